@@ -1,0 +1,52 @@
+#pragma once
+// Settings store: the registered identity, the chosen reduction type and
+// design kind, kept in Setup.ini between runs; plus the few operating-system
+// services the window needs.
+
+#include <QtCore/QString>
+
+#include "design/uTobiMoriQR.h"
+
+// Process-wide settings values, read and written directly by the window.
+extern QString RegStr;   // empty, or 102 hexadecimal digits of the identity bytes
+extern int RdcType;      // colour-reduction type, 0..2 after loading
+extern int DsnType;      // design kind 0..6
+extern QString OpenFolder;  // folder the open dialog showed last ("" = none yet)
+
+inline constexpr int RegStrLength = 102;
+
+// Reads Setup.ini into the values above and puts a valid RegStr's identity
+// bytes into mori (cleared first). Never throws: when the folder cannot be
+// created or the file cannot be read the values keep their defaults (the user
+// is unregistered) and the returned text says what failed; empty on success.
+[[nodiscard]] QString SettingsLoad(TMori& mori);
+// Writes the values. The file is replaced atomically, so a failed save leaves
+// the previous file whole. Returns what failed, empty on success.
+[[nodiscard]] QString SettingsSave();
+
+// RegStr := the identity bytes 42..87 and 103..107 of mori, each complemented
+// and written as two upper-case hexadecimal digits.
+void RegStrSet(const TMori& mori);
+// Clears mori and decodes RegStr into its identity bytes; false at the first
+// missing or non-hexadecimal pair (later bytes stay zero).
+bool RegStrToMori(TMori& mori);
+
+// Local application-data folder / "TAWNEL STUDIO" / program name, with a
+// trailing separator.
+[[nodiscard]] QString SettingsFolder();
+// The settings file: SettingsFolder() + "Setup.ini" unless overridden.
+[[nodiscard]] QString SettingsFilePath();
+// Uses file instead of the standard place (the command-line tool's
+// --settings); an empty text restores the standard place.
+void SetSettingsFile(const QString& file);
+// The program name that names the settings folder. Defaults to the running
+// program file's base name; the command-line tool sets the window program's
+// name so that both share one registration.
+void SetSettingsProgramName(const QString& name);
+[[nodiscard]] QString SettingsProgramName();
+
+[[nodiscard]] QString LocalAppDataPath();
+// The four-part program version, "1.0.0.0".
+[[nodiscard]] QString VersionString();
+// Opens a web address in the default browser; false when nothing could open it.
+bool OpenURL(const QString& text);

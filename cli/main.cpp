@@ -1,0 +1,185 @@
+// zembrik-cli: the design maker's steps without the window.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <QtGui/QGuiApplication>
+
+#include "app/uReg.h"
+#include "cli/cli_common.h"
+
+namespace {
+
+const char* const HelpText =
+    "Usage: zembrik-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  whoami [--settings FILE]            show the registered player and village\n"
+    "  register SCREENSHOT [--settings FILE]\n"
+    "                                      register from the sewing machine's QR picture\n"
+    "  read-screenshot SCREENSHOT -o RECORD.bin\n"
+    "                                      write the 620 record bytes of a screenshot\n"
+    "  make PICTURE [--kind 0..6] [--reduction 0|1] [--title T] [-o OUT.png]\n"
+    "       [--preview P.png] [--record R.bin] [--settings FILE]\n"
+    "                                      make a design's QR code sheet\n"
+    "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
+    "  record-qr RECORD.bin -o OUT.png     draw a 620- or 2160-byte record as QR codes\n"
+    "  qr encode (--text T [--sjis] | --hex H | --file F) [--version N] [--level L|M|Q|H]\n"
+    "       [--mode auto|numeric|alnum|byte|kanji] [--mask -1..7] [--count N]\n"
+    "       [--column N] [--scale N] -o OUT.png\n"
+    "                                      encode any data as QR code\n"
+    "  qr decode IMAGE                     decode one clean, upright QR code\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the program version\n"
+    "\n"
+    "Run 'zembrik-cli COMMAND --help' for a command's options.\n";
+
+}  // namespace
+
+void PrintOut(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PrintErr(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int UsageError(const QString& text)
+{
+    PrintErr(QStringLiteral("zembrik-cli: ") + text);
+    return ExitUsage;
+}
+
+int Failure(const QString& text)
+{
+    PrintErr(QStringLiteral("zembrik-cli: ") + text);
+    return ExitFailure;
+}
+
+bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int minPositional,
+                  int maxPositional, int* status)
+{
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this command's options."));
+    parser.addOption(help);
+    if (!parser.parse(args)) {
+        *status = UsageError(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        *status = ExitOk;
+        return false;
+    }
+    const qsizetype n = parser.positionalArguments().size();
+    if (n < minPositional || n > maxPositional) {
+        *status = UsageError(n < minPositional ? QStringLiteral("missing argument")
+                                               : QStringLiteral("unexpected argument \"%1\"")
+                                                     .arg(parser.positionalArguments().value(maxPositional)));
+        return false;
+    }
+    return true;
+}
+
+void ApplySettingsOption(const QCommandLineParser& parser)
+{
+    if (parser.isSet(QStringLiteral("settings")))
+        SetSettingsFile(parser.value(QStringLiteral("settings")));
+}
+
+int CmdWhoami(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 0, 0, &status))
+        return status;
+    ApplySettingsOption(parser);
+
+    TMori mori{};
+    if (const QString err = SettingsLoad(mori); !err.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: ") + err);
+    QString player = QStringLiteral("だれか");
+    QString village = QStringLiteral("どこかの");
+    if (!RegStr.isEmpty()) {
+        const auto [p, v] = MoriGetNames(mori);
+        player = QString::fromStdU16String(p);
+        village = QString::fromStdU16String(v);
+    }
+    PrintOut(QStringLiteral("ミシン利用者: ") + player + QStringLiteral(" さん / ") + village + QStringLiteral(" 村"));
+    PrintOut(QStringLiteral("RdcType=%1 DsnType=%2").arg(RdcType).arg(DsnType));
+    return ExitOk;
+}
+
+// Qt's own diagnostics (a missing runtime folder on a headless machine, font
+// notes) are not the tool's output; only critical messages get through.
+static void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        PrintErr(msg);
+}
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietMessages);
+    // Drawing text into pictures needs a GUI application, never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The tool shares the window program's settings, and so its registration.
+    SetSettingsProgramName(QStringLiteral("zembrik"));
+
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return UsageError(QStringLiteral("no command given; see --help"));
+    const QString cmd = args[1];
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+        std::fputs(HelpText, stdout);
+        return ExitOk;
+    }
+    if (cmd == QLatin1String("--version") || cmd == QLatin1String("-v")) {
+        PrintOut(VersionString());
+        return ExitOk;
+    }
+
+    // The command's own words, with the tool's name first as the parser expects.
+    auto rest = [&](int skip) {
+        QStringList r{args[0]};
+        r += args.mid(1 + skip);
+        return r;
+    };
+    try {
+        if (cmd == QLatin1String("whoami"))
+            return CmdWhoami(rest(1));
+        if (cmd == QLatin1String("register"))
+            return CmdRegister(rest(1));
+        if (cmd == QLatin1String("read-screenshot"))
+            return CmdReadScreenshot(rest(1));
+        if (cmd == QLatin1String("make"))
+            return CmdMake(rest(1));
+        if (cmd == QLatin1String("template"))
+            return CmdTemplate(rest(1));
+        if (cmd == QLatin1String("record-qr"))
+            return CmdRecordQr(rest(1));
+        if (cmd == QLatin1String("qr")) {
+            const QString sub = args.value(2);
+            if (sub == QLatin1String("encode"))
+                return CmdQrEncode(rest(2));
+            if (sub == QLatin1String("decode"))
+                return CmdQrDecode(rest(2));
+            return UsageError(sub.isEmpty() ? QStringLiteral("qr needs encode or decode")
+                                            : QStringLiteral("unknown qr command \"%1\"").arg(sub));
+        }
+    } catch (const std::exception& e) {
+        return Failure(QString::fromUtf8(e.what()));
+    }
+    return UsageError(QStringLiteral("unknown command \"%1\"; see --help").arg(cmd));
+}

@@ -1,0 +1,133 @@
+#include "design/uTobiMoriQR.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RowBytes = 16;  // 32 four-bit pixels a row
+
+constexpr int PlainFrontOffset = 108;
+constexpr int BackOffset = 620;
+constexpr int RightSleeveOffset = 1132;
+constexpr int LeftSleeveOffset = 1388;
+constexpr int FrontTailOffset = 1644;
+constexpr int BackTailOffset = 1900;
+constexpr int ZeroTailOffset = 2156;
+
+std::uint8_t packPair(std::int32_t left, std::int32_t right)
+{
+    return static_cast<std::uint8_t>((right * 16 + left) & 0xFF);
+}
+
+void putTitleAndPalette(TMori& mori, const std::u16string& name, const TMoriColors& colors)
+{
+    MoriPutText(mori, name.substr(0, MoriTitleUnits), MoriTitleOffset, MoriTitleUnits);
+    for (int i = 0; i < 15; ++i)
+        mori[MoriPaletteOffset + i] = static_cast<std::uint8_t>(colors[i] & 0xFF);
+}
+
+// Body rows [y0, y1) of a column-major 32 x 48 grid into consecutive rows at offset.
+void putBodyRows(TMori& mori, int offset, const TMoriBody& body, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int j = 0; j < RowBytes; ++j)
+            mori[offset + RowBytes * (y - y0) + j] =
+                packPair(body[(2 * j) * MoriBodyRows + y], body[(2 * j + 1) * MoriBodyRows + y]);
+}
+
+// A sleeve is stored turned a quarter turn counter-clockwise: stored row r is
+// grid column 15 - r read from the top, so the first row is the rightmost column.
+void putSleeve(TMori& mori, int offset, const TMoriSleeve& sleeve)
+{
+    for (int r = 0; r < MoriSleeveCols; ++r) {
+        const int x = MoriSleeveCols - 1 - r;
+        for (int j = 0; j < RowBytes; ++j)
+            mori[offset + RowBytes * r + j] =
+                packPair(sleeve[x * MoriSleeveRows + 2 * j], sleeve[x * MoriSleeveRows + 2 * j + 1]);
+    }
+}
+
+void blank(TMori& mori, int from, int to)  // [from, to)
+{
+    std::fill(mori.begin() + from, mori.begin() + to, MoriBlank);
+}
+
+}  // namespace
+
+void MoriClear(TMori& mori)
+{
+    mori.fill(0);
+}
+
+void MoriPutText(TMori& mori, const std::u16string& text, int o, int n)
+{
+    if (o < 0 || n <= 0)
+        return;
+    n = std::min(n, (MoriSize - o) / 2);
+    for (int i = 0; i < n; ++i)
+        mori[o + 2 * i] = mori[o + 2 * i + 1] = 0;
+    const int units = std::min<int>(n, static_cast<int>(text.size()));
+    for (int i = 0; i < units; ++i) {
+        mori[o + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        mori[o + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+}
+
+std::u16string MoriGetText(const TMori& mori, int o, int n)
+{
+    std::u16string text;
+    if (o < 0)
+        return text;
+    n = std::min(n, (MoriSize - o) / 2);
+    for (int i = 0; i < n; ++i) {
+        const char16_t unit = static_cast<char16_t>(mori[o + 2 * i] | (mori[o + 2 * i + 1] << 8));
+        if (unit != 0)
+            text.push_back(unit);
+    }
+    return text;
+}
+
+std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori)
+{
+    return {MoriGetText(mori, MoriPlayerOffset, MoriNameUnits),
+            MoriGetText(mori, MoriVillageOffset, MoriNameUnits)};
+}
+
+void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
+                   const TMoriBody& body)
+{
+    putTitleAndPalette(mori, name, colors);
+    putBodyRows(mori, PlainFrontOffset, body, 0, 32);
+}
+
+void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
+                      const TMoriBody& front, const TMoriBody& back,
+                      const TMoriSleeve& rightSleeve, const TMoriSleeve& leftSleeve)
+{
+    putTitleAndPalette(mori, name, colors);
+    putBodyRows(mori, PlainFrontOffset, front, 0, 32);
+    putBodyRows(mori, BackOffset, back, 0, 32);
+    putSleeve(mori, RightSleeveOffset, rightSleeve);
+    putSleeve(mori, LeftSleeveOffset, leftSleeve);
+    putBodyRows(mori, FrontTailOffset, front, 32, 48);
+    putBodyRows(mori, BackTailOffset, back, 32, 48);
+    std::fill(mori.begin() + ZeroTailOffset, mori.end(), 0);
+}
+
+void MoriSetProKind(TMori& mori, int proKind)
+{
+    mori[MoriKindOffset] = static_cast<std::uint8_t>(proKind & 0xFF);
+    const bool shirt = proKind == 3 || proKind == 4 || proKind == 5;
+    const bool shortSleeves = proKind == 1 || proKind == 4;
+    const bool noSleeves = proKind == 2 || proKind == 5;
+    if (shirt)
+        blank(mori, FrontTailOffset, ZeroTailOffset);
+    if (shortSleeves) {
+        // Stored pixels 16..31 of every sleeve row: a 16-row sleeve leaves them empty.
+        for (const int area : {RightSleeveOffset, LeftSleeveOffset})
+            for (int r = 0; r < MoriSleeveCols; ++r)
+                blank(mori, area + RowBytes * r + 8, area + RowBytes * r + 16);
+    }
+    if (noSleeves)
+        blank(mori, RightSleeveOffset, FrontTailOffset);
+}

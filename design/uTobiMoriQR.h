@@ -1,0 +1,70 @@
+#pragma once
+// The game's design record ("マイデザイン"): a fixed 2160-byte layout that a
+// plain design fills up to byte 619 and a PRO design fills whole. Also the
+// record's packaging into the game's QR picture and its reading back.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class QImage;
+class QString;
+
+inline constexpr int MoriSize = 2160;      // whole record (PRO design)
+inline constexpr int MoriPlainSize = 620;  // plain design: bytes 0..619
+inline constexpr int MoriBodyCols = 32, MoriBodyRows = 48;
+inline constexpr int MoriSleeveCols = 16, MoriSleeveRows = 32;
+inline constexpr std::uint8_t MoriBlank = 0xCC;  // palette position 12 twice
+
+using TMori = std::array<std::uint8_t, MoriSize>;
+// Game colour codes (0..255) of the 15 palette slots, not ARGB colours.
+using TMoriColors = std::array<std::int32_t, 15>;
+// Palette positions 0..14, column after column: (x, y) at x * 48 + y.
+using TMoriBody = std::array<std::int32_t, MoriBodyCols * MoriBodyRows>;
+// Palette positions 0..14, column after column: (x, y) at x * 32 + y.
+using TMoriSleeve = std::array<std::int32_t, MoriSleeveCols * MoriSleeveRows>;
+
+// Record layout (byte offsets).
+inline constexpr int MoriTitleOffset = 0, MoriTitleUnits = 12;
+inline constexpr int MoriIdHeadOffset = 42, MoriIdHeadSize = 46;    // 42..87
+inline constexpr int MoriPlayerOffset = 44, MoriVillageOffset = 66; // 6 units each
+inline constexpr int MoriNameUnits = 6;
+inline constexpr int MoriPaletteOffset = 88;                         // 88..102
+inline constexpr int MoriIdTailOffset = 103, MoriIdTailSize = 5;    // 103..107
+inline constexpr int MoriKindOffset = 105;
+
+void MoriClear(TMori& mori);
+// Zeroes n UTF-16 units at offset o, then writes text's units (low byte
+// first). Text longer than n units is the caller's fault and is cut at n so
+// the record is never overrun.
+void MoriPutText(TMori& mori, const std::u16string& text, int o, int n);
+// Reads n units at offset o; zero units are skipped, not taken as the end.
+[[nodiscard]] std::u16string MoriGetText(const TMori& mori, int o, int n);
+// Player name and village name.
+[[nodiscard]] std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori);
+
+void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
+                   const TMoriBody& body);
+void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
+                      const TMoriBody& front, const TMoriBody& back,
+                      const TMoriSleeve& rightSleeve, const TMoriSleeve& leftSleeve);
+// Kind byte 105 := proKind (0..5), then the areas the kind leaves unused are
+// blanked with 0xCC.
+void MoriSetProKind(TMori& mori, int proKind);
+
+// --- QR packaging: one version-19 symbol (plain) or four linked version-18
+// symbols (PRO). The target takes the encoder's picture; height 0 means the
+// data did not fit.
+void MoriToQR(const TMori& mori, QImage& target);
+void MoriToProQR(const TMori& mori, QImage& target);
+
+// --- Reading the game's QR picture back.
+// Replaces a 400 x 240 screenshot by its 191 x 192 QR area.
+bool ScreenshotCrop(QImage& picture);
+// Runs the decoder once; ok when it reports no error. The picture is
+// binarized in place.
+bool QRBitmapDecode(QImage& picture, QString& text);
+// Parses the decoder's 1860-character text into record bytes 0..619.
+bool MoriFromText(const QString& text, TMori& mori);
+bool MoriFromQRBitmap(QImage& picture, TMori& mori);

@@ -1,0 +1,198 @@
+// The settings store: Setup.ini in, clamped values and identity bytes out,
+// and never a crash or a lost file when the disk says no.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include "app/uReg.h"
+
+namespace {
+
+// The identity bytes of a registered design with player "ABC" / village "XYZ".
+TMori identityRecord()
+{
+    TMori m{};
+    for (int i = 42; i < 88; ++i)
+        m[i] = static_cast<std::uint8_t>(i);
+    MoriPutText(m, u"ABC", MoriPlayerOffset, MoriNameUnits);
+    MoriPutText(m, u"XYZ", MoriVillageOffset, MoriNameUnits);
+    for (int i = 103; i < 108; ++i)
+        m[i] = static_cast<std::uint8_t>(0xF0 + i - 103);
+    return m;
+}
+
+class Settings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("Setup.ini"));
+        SetSettingsFile(file);
+        RegStr.clear();
+        RdcType = DsnType = 0;
+        OpenFolder.clear();
+    }
+    void TearDown() override { SetSettingsFile({}); }
+
+    void write(const QByteArray& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+}  // namespace
+
+TEST(RegStrText, ComplementedUpperCaseHex)
+{
+    TMori zero{};
+    RegStrSet(zero);
+    EXPECT_EQ(RegStr, QString(102, QLatin1Char('F')));
+
+    const TMori id = identityRecord();
+    RegStrSet(id);
+    ASSERT_EQ(RegStr.size(), 102);
+    EXPECT_EQ(RegStr.left(4), QStringLiteral("D5D4"));  // ~42, ~43
+    EXPECT_EQ(RegStr.right(2), QStringLiteral("0B"));   // ~0xF4
+    TMori back{};
+    back.fill(0x99);
+    ASSERT_TRUE(RegStrToMori(back));
+    for (int i = 0; i < MoriSize; ++i) {
+        const bool identity = (i >= 42 && i < 88) || (i >= 103 && i < 108);
+        ASSERT_EQ(back[i], identity ? id[i] : 0) << "byte " << i;
+    }
+}
+
+TEST(RegStrText, BadPairStopsDecoding)
+{
+    RegStrSet(identityRecord());
+    RegStr[4] = QLatin1Char('Z');
+    RegStr[5] = QLatin1Char('Z');
+    TMori m{};
+    EXPECT_FALSE(RegStrToMori(m));
+    EXPECT_EQ(m[42], 42);
+    EXPECT_EQ(m[43], 43);
+    for (int i = 44; i < MoriSize; ++i)
+        ASSERT_EQ(m[i], 0) << "byte " << i;
+
+    for (const char* bad : {"+F", " F", "0x"}) {
+        RegStr = QString::fromLatin1(bad) + QString(100, QLatin1Char('F'));
+        EXPECT_FALSE(RegStrToMori(m)) << bad;
+    }
+}
+
+TEST_F(Settings, LoadsRegistrationAndClamps)
+{
+    RegStrSet(identityRecord());
+    const QByteArray reg = RegStr.toLatin1();
+    RegStr.clear();
+
+    struct Case {
+        const char* what;
+        QByteArray ini;
+        bool registered;
+        int rdc, dsn;
+    };
+    const Case cases[] = {
+        {"windows profile, CRLF", "[Setup]\r\nRegStr=" + reg + "\r\nRdcType=1\r\nDsnType=5\r\n", true, 1, 5},
+        {"lower case hex", "[Setup]\nRegStr=" + reg.toLower() + "\nRdcType=0\nDsnType=0\n", true, 0, 0},
+        {"clamped", "[Setup]\nRegStr=" + reg + "\nRdcType=7\nDsnType=-3\n", true, 2, 0},
+        {"not a number", "[Setup]\nRdcType=abc\nDsnType=abc\n", false, 0, 0},
+        {"101 characters", "[Setup]\nRegStr=" + reg.left(101) + "\nDsnType=9\n", false, 0, 6},
+        {"103 characters", "[Setup]\nRegStr=" + reg + "F\n", false, 0, 0},
+        {"pair ZZ", "[Setup]\nRegStr=" + reg.left(4) + "ZZ" + reg.mid(6) + "\n", false, 0, 0},
+        {"empty file", "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegStr.clear();
+        RdcType = DsnType = 0;
+        write(c.ini);
+        TMori m{};
+        m.fill(0x5A);
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(!RegStr.isEmpty(), c.registered);
+        EXPECT_EQ(RdcType, c.rdc);
+        EXPECT_EQ(DsnType, c.dsn);
+        const auto [player, village] = MoriGetNames(m);
+        if (c.registered) {
+            EXPECT_EQ(player, u"ABC");
+            EXPECT_EQ(village, u"XYZ");
+            EXPECT_EQ(RegStr.size(), 102);
+        }
+        EXPECT_EQ(m[0], 0);  // the record was cleared
+    }
+}
+
+TEST_F(Settings, MissingFileGivesDefaultsAndSaveRoundTrips)
+{
+    TMori m{};
+    ASSERT_EQ(SettingsLoad(m), QString());
+    EXPECT_TRUE(RegStr.isEmpty());
+    EXPECT_EQ(RdcType, 0);
+    EXPECT_EQ(DsnType, 0);
+
+    RegStrSet(identityRecord());
+    const QString reg = RegStr;
+    RdcType = 1;
+    DsnType = 4;
+    OpenFolder = QStringLiteral("/tmp/pictures");
+    ASSERT_EQ(SettingsSave(), QString());
+
+    RegStr.clear();
+    RdcType = DsnType = 0;
+    OpenFolder.clear();
+    ASSERT_EQ(SettingsLoad(m), QString());
+    EXPECT_EQ(RegStr, reg);
+    EXPECT_EQ(RdcType, 1);
+    EXPECT_EQ(DsnType, 4);
+    EXPECT_EQ(OpenFolder, QStringLiteral("/tmp/pictures"));
+    EXPECT_EQ(MoriGetNames(m).first, u"ABC");
+
+    // No temporary file is left beside the settings.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.ini")});
+}
+
+TEST_F(Settings, FailuresAreReportedNotFatal)
+{
+    // The settings "file" is a folder: it can be neither read nor replaced.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Setup.ini")));
+    RegStr = QStringLiteral("stale");
+    TMori m{};
+    EXPECT_FALSE(SettingsLoad(m).isEmpty());
+    EXPECT_FALSE(SettingsSave().isEmpty());
+
+    // A folder that cannot be created: a plain file stands where it should be.
+    const QString blockerPath = dir.filePath(QStringLiteral("blocker"));
+    QFile blocker(blockerPath);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SetSettingsFile(blockerPath + QStringLiteral("/sub/Setup.ini"));
+    RegStr.clear();
+    EXPECT_FALSE(SettingsLoad(m).isEmpty());
+    EXPECT_TRUE(RegStr.isEmpty());
+    EXPECT_FALSE(SettingsSave().isEmpty());
+}
+
+TEST(SettingsPlace, FolderFollowsTheProgramName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    SetSettingsFile({});
+    SetSettingsProgramName(QStringLiteral("PICTURE"));
+    const QString folder = SettingsFolder();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/TAWNEL STUDIO/PICTURE/"))) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith(LocalAppDataPath()));
+    EXPECT_EQ(SettingsFilePath(), folder + QStringLiteral("Setup.ini"));
+    SetSettingsProgramName({});
+    EXPECT_EQ(VersionString(), QStringLiteral("1.0.0.0"));
+}
