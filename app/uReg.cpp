@@ -191,6 +191,11 @@ QString VersionString()
     return QStringLiteral(ZEMBRIK_VERSION_STRING);
 }
 
+QString ProductURL()
+{
+    return QStringLiteral(ZEMBRIK_PRODUCT_URL);
+}
+
 bool OpenURL(const QString& text)
 {
     return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));

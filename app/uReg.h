@@ -48,5 +48,8 @@ void SetSettingsProgramName(const QString& name);
 [[nodiscard]] QString LocalAppDataPath();
 // The four-part program version, "1.0.0.0".
 [[nodiscard]] QString VersionString();
+// The maker's web page address: one build setting, used by the footer link
+// and the QR sheet; empty when the build sets none.
+[[nodiscard]] QString ProductURL();
 // Opens a web address in the default browser; false when nothing could open it.
 bool OpenURL(const QString& text);
