@@ -1,1 +1,176 @@
-// placeholder until this module lands
+// Template sheet, QR code sheet and the program's built-in pictures.
+
+#include "imaging/uFMXProc.h"
+
+#include <stdexcept>
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+
+#include "app/uReg.h"
+#include "resources/uResources.h"
+
+namespace {
+
+// Template areas and texts.
+constexpr QRgb TemplateBackground = 0xFFFFFFFF;
+constexpr QRgb TemplateFront = 0xFFFF2D2D;
+constexpr QRgb TemplateBack = 0xFFFF8C2D;
+constexpr QRgb TemplateRightSleeve = 0xFF2DFFFF;
+constexpr QRgb TemplateLeftSleeve = 0xFF2DFF2D;
+constexpr QRgb SheetText = 0xFF000000;
+constexpr QRgb TemplateWatermark = 0xFF888888;
+constexpr qreal WatermarkOpacity = 0.5;
+
+// The template shows every design pixel as 2 x 2 pixels; its texts scale
+// with it (15 and 5 design pixels high).
+constexpr int TemplateScale = 2;
+constexpr qreal TemplateLabelSize = 15.0 * TemplateScale;
+constexpr qreal TemplateWatermarkSize = 5.0 * TemplateScale;
+
+// QR sheet texts fill 80 % of the band between the top margin and the symbols.
+constexpr qreal SheetTextSize = (QRSheetTitleBand - QRSheetMargin) * 0.8;
+
+const QString MakerName = QStringLiteral("TAWNEL STUDIO");
+const QString Watermark = QStringLiteral("TAWNEL STUDIO(R)");
+
+struct ProGeometry {
+    int bodyH = 0;    // body rows of front and back
+    int sleeveH = 0;  // sleeve rows, 0 without sleeves
+};
+
+ProGeometry proGeometry(int proKind)
+{
+    switch (proKind) {
+    case 0: return {48, 32};
+    case 1: return {48, 16};
+    case 2: return {48, 0};
+    case 3: return {32, 32};
+    case 4: return {32, 16};
+    case 5: return {32, 0};
+    default:
+        throw std::invalid_argument("Illegal PRO kind : " + std::to_string(proKind));
+    }
+}
+
+// Texts are sized in pixels of the picture they are drawn on, whatever
+// resolution the picture claims.
+QFont pixelFont(const QPaintDevice& device, qreal pixels)
+{
+    QFont font;
+    font.setPointSizeF(pixels * 72.0 / device.logicalDpiY());
+    return font;
+}
+
+// One line, centred both ways, never wrapped; wider text runs over the sides.
+void drawCentred(QPainter& p, const QRectF& r, const QString& text)
+{
+    p.drawText(r, Qt::AlignCenter | Qt::TextDontClip, text);
+}
+
+void fillLabelled(QPainter& p, const QRectF& r, QRgb colour, const QString& label)
+{
+    p.fillRect(r, QColor::fromRgba(colour));
+    drawCentred(p, r, label);
+}
+
+}  // namespace
+
+QImage TemplateSheet(int proKind)
+{
+    const ProGeometry g = proGeometry(proKind);
+    const bool sleeves = g.sleeveH > 0;
+    const qreal w = TemplateScale * (sleeves ? 64 : 32);
+    const qreal h = TemplateScale * 2 * g.bodyH;
+    const qreal l = sleeves ? 0.25 : 0.0;
+    const qreal r = sleeves ? 0.75 : 1.0;
+    const qreal f = static_cast<qreal>(g.sleeveH) / (2 * g.bodyH);
+
+    QImage sheet(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    sheet.fill(TemplateBackground);
+    QPainter p(&sheet);
+    p.setPen(QColor::fromRgba(SheetText));
+    p.setFont(pixelFont(sheet, TemplateLabelSize));
+    fillLabelled(p, QRectF(QPointF(l * w, 0), QPointF(r * w, 0.5 * h)), TemplateFront, QStringLiteral("前"));
+    fillLabelled(p, QRectF(QPointF(l * w, 0.5 * h), QPointF(r * w, h)), TemplateBack, QStringLiteral("後"));
+    if (sleeves) {
+        fillLabelled(p, QRectF(QPointF(0, 0), QPointF(l * w, f * h)), TemplateRightSleeve, QStringLiteral("右"));
+        fillLabelled(p, QRectF(QPointF(r * w, 0), QPointF(w, f * h)), TemplateLeftSleeve, QStringLiteral("左"));
+    }
+    p.setFont(pixelFont(sheet, TemplateWatermarkSize));
+    p.setPen(QColor::fromRgba(TemplateWatermark));
+    p.setOpacity(WatermarkOpacity);
+    drawCentred(p, QRectF(QPointF(0, h - TemplateWatermarkSize), QPointF(w, h)), Watermark);
+    p.end();
+    return sheet;
+}
+
+void SaveTemplateSheet(const QString& fileName, int proKind)
+{
+    const QImage sheet = TemplateSheet(proKind);
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile file(fileName);
+    QImageWriter writer(&file, QFileInfo(fileName).suffix().toLatin1());
+    const bool ok = file.open(QIODevice::WriteOnly) && writer.write(sheet) && file.commit();
+    if (!ok) {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        throw std::runtime_error(
+            QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why).toStdString());
+    }
+}
+
+void FrameQRSheet(QImage& qr, const QString& title, int dsnType)
+{
+    QImage tile;
+    LoadResourceBitmap(tile, QString::fromLatin1(ResourceTileName.data(), ResourceTileName.size()));
+
+    const int qw = qr.width();
+    const int qh = qr.height();
+    QImage sheet(qw + 2 * QRSheetMargin, qh + QRSheetTitleBand + QRSheetMargin, QImage::Format_ARGB32);
+    const qreal hs = sheet.height();
+    QPainter p(&sheet);
+    // The brush repeats the tile from the sheet's top-left corner.
+    p.fillRect(sheet.rect(), QBrush(tile));
+    p.setPen(QColor::fromRgba(SheetText));
+    p.setFont(pixelFont(sheet, SheetTextSize));
+    p.drawImage(QPoint(QRSheetMargin, QRSheetTitleBand), qr);
+
+    const QString footer = ProductURL().isEmpty() ? MakerName : MakerName + QLatin1Char(' ') + ProductURL();
+    const qreal left = QRSheetMargin;
+    if (dsnType == 0) {
+        drawCentred(p, QRectF(QPointF(left, QRSheetMargin), QPointF(left + qw, QRSheetTitleBand)), title);
+        drawCentred(p, QRectF(QPointF(left, hs - QRSheetMargin), QPointF(left + qw, hs)), footer);
+    } else {
+        const qreal col = qw / 4.0;
+        for (int i = 0; i < 4; ++i) {
+            const QString caption = title + QStringLiteral(" %1/4").arg(i + 1);
+            drawCentred(p, QRectF(QPointF(left + i * col, QRSheetMargin), QPointF(left + (i + 1) * col, QRSheetTitleBand)),
+                        caption);
+        }
+        drawCentred(p, QRectF(QPointF(left + 3 * col, hs - QRSheetMargin), QPointF(left + 4 * col, hs)), footer);
+    }
+    p.end();
+    qr = std::move(sheet);
+}
+
+void LoadResourceBitmap(QImage& bitmap, const QString& name)
+{
+    ZembrikInitResources();
+    const QString path = QString::fromLatin1(ResourcePictureRoot.data(), ResourcePictureRoot.size()) + name;
+    QFile stream(path);
+    if (!stream.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("No built-in picture \"%1\"").arg(name).toStdString());
+    QImageReader reader(&stream);
+    QImage image;
+    if (!reader.read(&image))
+        throw std::runtime_error(
+            QStringLiteral("Cannot read the built-in picture \"%1\": %2").arg(name, reader.errorString()).toStdString());
+    bitmap = image.convertToFormat(QImage::Format_ARGB32);
+}
