@@ -1,17 +1,137 @@
+// zembrik-cli qr decode, register and read-screenshot: the decoder and the
+// registration without the window.
+
+#include <exception>
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QSaveFile>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+
+#include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "design/uTobiMoriQR.h"
+#include "qr/decode/uQRDeCode.h"
 
-int CmdQrDecode(const QStringList&)
+namespace {
+
+const QString RegisterFailed = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
+
+// Loads a picture; on failure returns false with the reader's reason.
+bool loadPicture(const QString& file, QImage& picture, QString& why)
 {
-    return Failure(QStringLiteral("this command is not available yet"));
+    QImageReader reader(file);
+    if (!reader.read(&picture) || picture.isNull()) {
+        why = QStringLiteral("cannot read the picture \"%1\": %2").arg(file, reader.errorString());
+        return false;
+    }
+    return true;
 }
 
-int CmdRegister(const QStringList&)
+}  // namespace
+
+int CmdQrDecode(const QStringList& args)
 {
-    return Failure(QStringLiteral("this command is not available yet"));
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("Picture of one clean, upright QR code."));
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 1, 1, &status))
+        return status;
+
+    QImage picture;
+    QString why;
+    if (!loadPicture(parser.positionalArguments().at(0), picture, why))
+        return Failure(why);
+    TQRDeCode decoder;
+    const QString text = decoder.getContsnts(picture);
+    if (!decoder.InternalError().isEmpty()) {
+        PrintErr(decoder.InternalError());
+        return ExitFailure;
+    }
+    PrintOut(text);
+    return ExitOk;
 }
 
-int CmdReadScreenshot(const QStringList&)
+int CmdRegister(const QStringList& args)
 {
-    return Failure(QStringLiteral("this command is not available yet"));
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("SCREENSHOT"),
+                                 QStringLiteral("The 400 x 240 picture the sewing machine saved."));
+    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to use."), QStringLiteral("FILE")});
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 1, 1, &status))
+        return status;
+    ApplySettingsOption(parser);
+
+    TMori registered{};
+    if (const QString err = SettingsLoad(registered); !err.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: ") + err);
+
+    // The new record is read into its own buffer: a failure leaves the
+    // earlier registration, and the settings file, as they were.
+    QImage picture;
+    QString why;
+    if (!loadPicture(parser.positionalArguments().at(0), picture, why)) {
+        PrintErr(QStringLiteral("zembrik-cli: ") + why);
+        PrintErr(RegisterFailed);
+        return ExitFailure;
+    }
+    TMori mori{};
+    MoriClear(mori);
+    bool ok = false;
+    try {
+        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, mori);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        PrintErr(RegisterFailed);
+        return ExitFailure;
+    }
+
+    RegStrSet(mori);
+    if (const QString err = SettingsSave(); !err.isEmpty())
+        return Failure(err);
+    const auto [player, village] = MoriGetNames(mori);
+    PrintOut(QStringLiteral("ミシン利用者: ") + QString::fromStdU16String(player) + QStringLiteral(" さん / ") +
+             QString::fromStdU16String(village) + QStringLiteral(" 村"));
+    return ExitOk;
 }
 
+int CmdReadScreenshot(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("SCREENSHOT"),
+                                 QStringLiteral("The 400 x 240 picture the sewing machine saved."));
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("File for the 620 record bytes."),
+                      QStringLiteral("RECORD.bin")});
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 1, 1, &status))
+        return status;
+    if (!parser.isSet(QStringLiteral("o")))
+        return UsageError(QStringLiteral("missing -o RECORD.bin"));
+
+    QImage picture;
+    QString why;
+    if (!loadPicture(parser.positionalArguments().at(0), picture, why))
+        return Failure(why);
+    if (!ScreenshotCrop(picture))
+        return Failure(QStringLiteral("the picture is %1 x %2, not the 400 x 240 screenshot")
+                           .arg(picture.width())
+                           .arg(picture.height()));
+    TQRDeCode decoder;
+    const QString text = decoder.getContsnts(picture);
+    if (!decoder.InternalError().isEmpty())
+        return Failure(QStringLiteral("no readable QR code: ") + decoder.InternalError().trimmed());
+    TMori mori{};
+    MoriClear(mori);
+    if (!MoriFromText(text, mori))
+        return Failure(QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size()));
+
+    QSaveFile out(parser.value(QStringLiteral("o")));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(mori.data()), MoriPlainSize) != MoriPlainSize || !out.commit())
+        return Failure(QStringLiteral("cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+    return ExitOk;
+}

@@ -1,1 +1,581 @@
-// placeholder until this module lands
+#include "qr/decode/uQRDeCode.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <QtCore/QStringDecoder>
+#include <QtGui/QImage>
+
+namespace {
+
+// ISO/IEC 18004, Format information: the pattern XORed onto the 15 format
+// bits so that they are never all zero.
+constexpr char FormatMask[] = "101010000010010";
+
+// ISO/IEC 18004, Alphanumeric mode: Table 5 (encoding/decoding table).
+constexpr char16_t AlnumTable[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+constexpr int AlnumCount = 45;
+
+constexpr char16_t HexDigits[] = u"0123456789ABCDEF";
+
+// The readers' real-number steps truncate toward zero, never round: a first
+// dark run of 20 pixels is a module size of 2.
+int truncDiv(double a, double b)
+{
+    return static_cast<int>(std::trunc(a / b));
+}
+
+}  // namespace
+
+int BinToInt(std::string_view bits)
+{
+    int v = 0;
+    for (const char c : bits)
+        v = (v << 1) | (c == '1' ? 1 : 0);
+    return v;
+}
+
+int LevelIndex(std::string_view errorCorrectLevel)
+{
+    if (errorCorrectLevel == "00")
+        return 1;
+    if (errorCorrectLevel == "11")
+        return 2;
+    if (errorCorrectLevel == "10")
+        return 3;
+    return 0;  // "01" and anything else
+}
+
+// --- TBlockMap -------------------------------------------------------------
+
+TBlockMap::TBlockMap(int version, int errorCorrectLevel)
+{
+    if (version < qrdec::MinVersion || version > qrdec::MaxVersion)
+        throw std::invalid_argument("TBlockMap: version " + std::to_string(version) + " is not within 1..40");
+    if (errorCorrectLevel < 0 || errorCorrectLevel > 3)
+        throw std::invalid_argument("TBlockMap: level index " + std::to_string(errorCorrectLevel) +
+                                    " is not within 0..3");
+    FR = qrdec::BlockTable[version];
+    const qrdec::TRS_BLOCK& g = FR[errorCorrectLevel];
+    FDataCode.assign(g.DataCodewords(), {});
+    // The error-correction codewords and, where the version has them, one
+    // last text of remainder bits.
+    FRsBlock.reserve(g.ECCodewords() + 1);
+    FBlockCount.assign(g.b1, g.k1);
+    FBlockCount.insert(FBlockCount.end(), g.b2, g.k2);
+    FDataBlock.resize(g.Blocks());
+}
+
+void TBlockMap::Push(bool bits)
+{
+    if (FBlockPoint_inner == 8) {
+        if (FDataCodeflag && FBlockPoint + 1 >= static_cast<int>(FDataCode.size())) {
+            FDataCodeflag = false;
+            FBlockPoint = 0;
+        } else {
+            ++FBlockPoint;
+        }
+        FBlockPoint_inner = 0;
+    }
+    if (!FDataCodeflag) {
+        if (FBlockPoint >= static_cast<int>(FRsBlock.size())) {
+            // A symbol holds at most 7 remainder bits after its last
+            // codeword; a grid that yields more is not this version's, and
+            // the surplus is never part of the data.
+            if (FRsBlock.size() == FRsBlock.capacity()) {
+                FBlockPoint_inner = 8;
+                FBlockPoint = static_cast<int>(FRsBlock.size()) - 1;
+                return;
+            }
+            FRsBlock.emplace_back();
+        }
+    }
+    std::string& code = FDataCodeflag ? FDataCode[FBlockPoint] : FRsBlock[FBlockPoint];
+    code += bits ? '1' : '0';
+    ++FBlockPoint_inner;
+}
+
+// ISO/IEC 18004, Constructing the final message codeword sequence: data
+// codeword j of block i was placed at j * B + i, except that the last
+// codeword of each longer block follows after all shorter blocks have ended.
+void TBlockMap::makeDataBlock(int /*version*/, int errorCorrectLevel)
+{
+    if (errorCorrectLevel < 0 || errorCorrectLevel > 3 ||
+        FR[errorCorrectLevel].DataCodewords() != static_cast<int>(FDataCode.size()))
+        throw std::invalid_argument("TBlockMap: level index does not match the codewords read");
+    const qrdec::TRS_BLOCK& g = FR[errorCorrectLevel];
+    const int numBlocks = g.Blocks();
+    for (int i = 0; i < numBlocks; ++i) {
+        const bool longer = i >= g.b1;
+        const int k = longer ? g.k2 : g.k1;
+        TdataCode& block = FDataBlock[i];
+        block.clear();
+        block.reserve(k);
+        for (int j = 0; j < k; ++j) {
+            const int at = (longer && j == g.k2 - 1) ? j * numBlocks + i - g.b1 : j * numBlocks + i;
+            block.push_back(FDataCode[at]);
+        }
+    }
+}
+
+std::string TBlockMap::silialize(int /*version*/, int /*errorCorrectLevel*/) const
+{
+    std::string bits;
+    bits.reserve(FDataCode.size() * 8);
+    for (const TdataCode& block : FDataBlock)
+        for (const std::string& code : block)
+            bits += code;
+    return bits;
+}
+
+// --- TQRDeCode: reading the symbol -----------------------------------------
+
+TQRDeCode::TQRDeCode() : FXORStr(FormatMask) {}
+
+QString TQRDeCode::getContsnts(QImage& imagedata)
+{
+    const QImage::Format f = imagedata.format();
+    if (f != QImage::Format_ARGB32 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        imagedata.convertTo(QImage::Format_ARGB32);
+    TBitmapData map;
+    if (!imagedata.isNull()) {
+        map.Data = reinterpret_cast<std::uint32_t*>(imagedata.bits());
+        map.Width = imagedata.width();
+        map.Height = imagedata.height();
+        map.Pitch = static_cast<int>(imagedata.bytesPerLine());
+    }
+    return getContsnts(map);
+}
+
+QString TQRDeCode::getContsnts(TBitmapData& imagedata)
+{
+    FInternalError.clear();
+
+    // 1. Black and white.
+    binarize(imagedata, 127);
+
+    // 2. Module size, version, module grid, format information.
+    readData(imagedata);
+    if (!FInternalError.isEmpty())
+        return {};
+
+    // 3. The data modules in placement order (ISO/IEC 18004, Symbol
+    // character placement): two-module columns from the right, alternately
+    // upward and downward, skipping the vertical timing pattern in column 6.
+    const int ecl = LevelIndex(FErrorCorrectLevel);
+    TBlockMap blocks(FVersion, ecl);
+    const int n = FPixel.Size();
+    bool upward = true;
+    for (int col = n - 1; col > 0; col -= (col == 8) ? 3 : 2) {
+        for (int k = 0; k < n; ++k) {
+            const int row = upward ? n - 1 - k : k;
+            for (const int c : {col, col - 1})
+                if (!FFunctionPattern(row, c))
+                    blocks.Push(unmusk(row, c));
+        }
+        upward = !upward;
+    }
+    if (!FInternalError.isEmpty())
+        return {};
+
+    // 4. De-interleave the data codewords into one bit text.
+    blocks.makeDataBlock(FVersion, ecl);
+    const std::string bits = blocks.silialize(FVersion, ecl);
+
+    // 5. Segments.
+    const QString text = getString(bits);
+    return FInternalError.isEmpty() ? text : FInternalError;
+}
+
+void TQRDeCode::binarize(TBitmapData& imageData, std::uint8_t threshold)
+{
+    const int limit = 3 * threshold;
+    const qsizetype stride = imageData.Pitch / 4;
+    for (int y = 0; y < imageData.Height; ++y) {
+        std::uint32_t* row = imageData.Data + y * stride;
+        for (int x = 0; x < imageData.Width; ++x) {
+            const std::uint32_t p = row[x];
+            const int s = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+            row[x] = s > limit ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    }
+}
+
+void TQRDeCode::readData(TBitmapData& imageData)
+{
+    // Locate the symbol: the first dark pixel is the top-left corner of the
+    // upper-left finder pattern, whose top edge is 7 modules long; the last
+    // dark pixel of that row is the top-right corner of the upper-right
+    // finder pattern.
+    const qsizetype stride = imageData.Pitch / 4;
+    int x0 = -1, y0 = -1, x1 = -1, x2 = -1;
+    for (int y = 0; y < imageData.Height && x1 < 0; ++y) {
+        for (int x = 0; x < imageData.Width; ++x) {
+            if (GetPointsisDark(imageData, y * stride + x)) {
+                if (x0 < 0) {
+                    x0 = x;
+                    y0 = y;
+                }
+                x2 = x;
+            } else if (x0 >= 0 && x1 < 0) {
+                x1 = x;
+            }
+        }
+    }
+    if (x0 < 0 || x1 < 0) {
+        FInternalError = QStringLiteral("No Symbol Error!");
+        return;
+    }
+
+    FModulesize = truncDiv(x1 - x0, 7);
+    if (FModulesize < 1) {
+        FInternalError = QStringLiteral("Module Size Error!");
+        return;
+    }
+    FVersion = truncDiv(static_cast<double>(x2 - x0 + 1) / FModulesize - 17, 4);
+    if (FVersion < qrdec::MinVersion || FVersion > qrdec::MaxVersion) {
+        FInternalError = QStringLiteral("Version Error!");
+        return;
+    }
+
+    // Sample one pixel per module, offset from its top-left pixel by half a
+    // module; every sample must lie inside the picture.
+    const int n = 4 * FVersion + 17;
+    const int half = FModulesize / 2;
+    const qint64 lastX = x0 + static_cast<qint64>(n - 1) * FModulesize + half;
+    const qint64 lastY = y0 + static_cast<qint64>(n - 1) * FModulesize + half;
+    if (lastX >= imageData.Width || lastY >= imageData.Height) {
+        FInternalError = QStringLiteral("Symbol Outside Picture Error!");
+        return;
+    }
+    FPixel = TModuleMap(n);
+    for (int r = 0; r < n; ++r) {
+        const qsizetype rowAddr = (y0 + static_cast<qsizetype>(r) * FModulesize + half) * stride;
+        for (int c = 0; c < n; ++c)
+            FPixel.Set(r, c, GetPointsisDark(imageData, rowAddr + x0 + c * FModulesize + half));
+    }
+
+    // ISO/IEC 18004, Format information: two copies of the 15 bits, bit 14
+    // first. Only their agreement is checked; the BCH bits are not.
+    std::string a, b;
+    a.reserve(15);
+    b.reserve(15);
+    for (const int c : {0, 1, 2, 3, 4, 5, 7, 8})
+        a += FPixel(8, c) ? '1' : '0';
+    for (const int r : {7, 5, 4, 3, 2, 1, 0})
+        a += FPixel(r, 8) ? '1' : '0';
+    for (int r = n - 1; r >= n - 7; --r)
+        b += FPixel(r, 8) ? '1' : '0';
+    for (int c = n - 8; c <= n - 1; ++c)
+        b += FPixel(8, c) ? '1' : '0';
+    if (a != b) {
+        FInternalError = QStringLiteral("Format Info Error!");
+        return;
+    }
+    std::string format(15, '0');
+    for (int k = 0; k < 15; ++k)
+        format[k] = a[k] == FXORStr[k] ? '0' : '1';
+    FErrorCorrectLevel = format.substr(0, 2);
+    SetMaskpattern(format.substr(2, 3));
+
+    makeFunctionPattern();
+}
+
+void TQRDeCode::makeFunctionPattern()
+{
+    const int n = 4 * FVersion + 17;
+    TModuleMap map(n);
+    auto mark = [&map](int r0, int r1, int c0, int c1) {  // inclusive ranges
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                map.Set(r, c, true);
+    };
+
+    // Finder patterns with their separators.
+    mark(0, 7, 0, 7);
+    mark(0, 7, n - 8, n - 1);
+    mark(n - 8, n - 1, 0, 7);
+    const TModuleMap corners = map;
+
+    // Alignment patterns, except where a centre falls in a finder corner.
+    // Those that cross a timing pattern are kept.
+    for (const int r : qrdec::AlignmentCentres[FVersion]) {
+        for (const int c : qrdec::AlignmentCentres[FVersion]) {
+            if (r == 0 || c == 0 || corners(r, c))
+                continue;
+            mark(r - 2, r + 2, c - 2, c + 2);
+        }
+    }
+
+    // Timing patterns.
+    mark(6, 6, 8, n - 9);
+    mark(8, n - 9, 6, 6);
+
+    // Format information, the always-dark module (n - 8, 8) included.
+    mark(0, 8, 8, 8);
+    mark(8, 8, 0, 7);
+    mark(8, 8, n - 8, n - 1);
+    mark(n - 8, n - 1, 8, 8);
+
+    // Version information (version 7 and above).
+    if (FVersion >= 7) {
+        mark(0, 6, n - 11, n - 8);
+        mark(n - 11, n - 8, 0, 6);
+    }
+    FFunctionPattern = std::move(map);
+}
+
+void TQRDeCode::SetMaskpattern(const std::string& maskpattern)
+{
+    FMaskpattern = maskpattern;
+    FMask = -1;
+    if (maskpattern.size() == 3 && maskpattern.find_first_not_of("01") == std::string::npos)
+        FMask = BinToInt(maskpattern);
+}
+
+// ISO/IEC 18004, Data masking: Table 10 (data mask pattern generation
+// conditions), i the row and j the column.
+bool TQRDeCode::unmusk(int i, int j)
+{
+    bool invert = false;
+    switch (FMask) {
+    case 0: invert = (i + j) % 2 == 0; break;
+    case 1: invert = i % 2 == 0; break;
+    case 2: invert = j % 3 == 0; break;
+    case 3: invert = (i + j) % 3 == 0; break;
+    case 4: invert = (i / 2 + j / 3) % 2 == 0; break;
+    case 5: invert = (i * j) % 2 + (i * j) % 3 == 0; break;
+    case 6: invert = ((i * j) % 2 + (i * j) % 3) % 2 == 0; break;
+    case 7: invert = ((i + j) % 2 + (i * j) % 3) % 2 == 0; break;
+    default:
+        FInternalError += QStringLiteral(" bad maskPattern:") + QString::fromStdString(FMaskpattern);
+        return false;
+    }
+    return FPixel(i, j) != invert;
+}
+
+// --- TQRDeCode: segments ---------------------------------------------------
+
+TQRDeCode::TMode TQRDeCode::modeOf(std::string_view mode)
+{
+    if (mode == "0001")
+        return TMode::Numeric;
+    if (mode == "0010")
+        return TMode::Alphanumeric;
+    if (mode == "0100")
+        return TMode::Byte;
+    if (mode == "1000")
+        return TMode::Kanji;
+    return TMode::Unknown;
+}
+
+// ISO/IEC 18004, Table 3 (number of bits in character count indicator).
+int TQRDeCode::getStrNum(std::string_view mode)
+{
+    const int range = FVersion <= 9 ? 0 : FVersion <= 26 ? 1 : 2;
+    static constexpr int Numeric[] = {10, 12, 14};
+    static constexpr int Alphanumeric[] = {9, 11, 13};
+    static constexpr int Byte[] = {8, 16, 16};
+    static constexpr int Kanji[] = {8, 10, 12};
+    switch (modeOf(mode)) {
+    case TMode::Numeric: return Numeric[range];
+    case TMode::Alphanumeric: return Alphanumeric[range];
+    case TMode::Byte: return Byte[range];
+    case TMode::Kanji: return Kanji[range];
+    case TMode::Unknown: break;
+    }
+    FInternalError += QStringLiteral(" bad String Count:") + QString::fromLatin1(mode.data(), mode.size());
+    return -1;
+}
+
+QString TQRDeCode::getString(std::string_view sirial)
+{
+    QString out;
+    parseSegments(sirial, TMode::Unknown, out);
+    return out;
+}
+
+QString TQRDeCode::getNumber(std::string_view sirial)
+{
+    QString out;
+    parseSegments(sirial, TMode::Numeric, out);
+    return out;
+}
+
+QString TQRDeCode::getAlphabet(std::string_view sirial)
+{
+    QString out;
+    parseSegments(sirial, TMode::Alphanumeric, out);
+    return out;
+}
+
+QString TQRDeCode::get8bitBite(std::string_view sirial)
+{
+    QString out;
+    parseSegments(sirial, TMode::Byte, out);
+    return out;
+}
+
+QString TQRDeCode::getKanji(std::string_view sirial)
+{
+    QString out;
+    parseSegments(sirial, TMode::Kanji, out);
+    return out;
+}
+
+// One segment after another until the terminator (up to four zero bits, or
+// the end of the data); a loop rather than one call per segment, so that a
+// symbol full of empty segments cannot exhaust the stack.
+void TQRDeCode::parseSegments(std::string_view sirial, TMode first, QString& out)
+{
+    TMode mode = first;
+    for (;;) {
+        if (mode == TMode::Unknown)
+            mode = modeOf(sirial.substr(0, 4));
+        qsizetype used = DataRanOut;
+        switch (mode) {
+        case TMode::Numeric: used = readNumber(sirial, out); break;
+        case TMode::Alphanumeric: used = readAlphabet(sirial, out); break;
+        case TMode::Byte: used = read8bitBite(sirial, out); break;
+        case TMode::Kanji: used = readKanji(sirial, out); break;
+        case TMode::Unknown: {
+            const std::string_view bits = sirial.substr(0, 4);
+            FInternalError += QStringLiteral(" unknown mode:") + QString::fromLatin1(bits.data(), bits.size());
+            return;
+        }
+        }
+        if (used == BadValue)
+            return;
+        if (used == DataRanOut) {
+            // The segment needs more bits than the data holds.
+            FInternalError += QStringLiteral(" unknown mode:");
+            return;
+        }
+        sirial.remove_prefix(static_cast<std::size_t>(used));
+        if (sirial.substr(0, 4).find_first_not_of('0') == std::string_view::npos)
+            return;
+        mode = TMode::Unknown;
+    }
+}
+
+int TQRDeCode::readCount(std::string_view sirial, std::string_view mode, qsizetype& pos)
+{
+    const int w = getStrNum(mode);
+    if (w < 0 || static_cast<qsizetype>(sirial.size()) < 4 + w)
+        return -1;
+    pos = 4 + w;
+    return BinToInt(sirial.substr(4, w));
+}
+
+qsizetype TQRDeCode::readNumber(std::string_view sirial, QString& out)
+{
+    qsizetype pos = 0;
+    const int count = readCount(sirial, "0001", pos);
+    if (count < 0)
+        return DataRanOut;
+    // Three digits in 10 bits; a last one or two in 4 or 7 bits.
+    static constexpr int Bits[] = {0, 4, 7};
+    static constexpr int Limit[] = {0, 10, 100};
+    const qsizetype need = static_cast<qsizetype>(count / 3) * 10 + Bits[count % 3];
+    if (static_cast<qsizetype>(sirial.size()) - pos < need)
+        return DataRanOut;
+    out.reserve(out.size() + count);
+    for (int left = count; left > 0; left -= 3) {
+        const int digits = left >= 3 ? 3 : left;
+        const int width = digits == 3 ? 10 : Bits[digits];
+        const std::string_view group = sirial.substr(pos, width);
+        const int v = BinToInt(group);
+        // A 10-bit group above 999 (7-bit above 99, 4-bit above 9) is no
+        // digit group: a misread, not data.
+        if (v >= (digits == 3 ? 1000 : Limit[digits])) {
+            FInternalError += QStringLiteral(" bad Numeric:") + QString::fromLatin1(group.data(), group.size());
+            return BadValue;
+        }
+        int div = digits == 3 ? 100 : digits == 2 ? 10 : 1;
+        for (; div > 0; div /= 10)
+            out += QChar(u'0' + (v / div) % 10);
+        pos += width;
+    }
+    return pos;
+}
+
+qsizetype TQRDeCode::readAlphabet(std::string_view sirial, QString& out)
+{
+    qsizetype pos = 0;
+    const int count = readCount(sirial, "0010", pos);
+    if (count < 0)
+        return DataRanOut;
+    const qsizetype need = static_cast<qsizetype>(count / 2) * 11 + (count % 2) * 6;
+    if (static_cast<qsizetype>(sirial.size()) - pos < need)
+        return DataRanOut;
+    out.reserve(out.size() + count);
+    // Pairs in 11 bits as 45 * first + second; a last single one in 6 bits.
+    for (int left = count; left > 0; left -= 2) {
+        const bool pair = left >= 2;
+        const std::string_view group = sirial.substr(pos, pair ? 11 : 6);
+        const int v = BinToInt(group);
+        if (v >= (pair ? AlnumCount * AlnumCount : AlnumCount)) {
+            FInternalError += QStringLiteral(" bad Alphanumeric:") + QString::fromLatin1(group.data(), group.size());
+            return BadValue;
+        }
+        if (pair)
+            out += QChar(AlnumTable[v / AlnumCount]);
+        out += QChar(AlnumTable[v % AlnumCount]);
+        pos += group.size();
+    }
+    return pos;
+}
+
+qsizetype TQRDeCode::read8bitBite(std::string_view sirial, QString& out)
+{
+    qsizetype pos = 0;
+    const int count = readCount(sirial, "0100", pos);
+    if (count < 0)
+        return DataRanOut;
+    if (static_cast<qsizetype>(sirial.size()) - pos < static_cast<qsizetype>(count) * 8)
+        return DataRanOut;
+    // Each byte as "$" and two upper-case hexadecimal digits.
+    out.reserve(out.size() + 3 * static_cast<qsizetype>(count));
+    for (int k = 0; k < count; ++k, pos += 8) {
+        const int v = BinToInt(sirial.substr(pos, 8));
+        out += QChar(u'$');
+        out += QChar(HexDigits[v >> 4]);
+        out += QChar(HexDigits[v & 0xF]);
+    }
+    return pos;
+}
+
+qsizetype TQRDeCode::readKanji(std::string_view sirial, QString& out)
+{
+    qsizetype pos = 0;
+    const int count = readCount(sirial, "1000", pos);
+    if (count < 0)
+        return DataRanOut;
+    if (static_cast<qsizetype>(sirial.size()) - pos < static_cast<qsizetype>(count) * 13)
+        return DataRanOut;
+    if (count == 0)
+        return pos;
+    QStringDecoder sjis("Shift_JIS");
+    if (!sjis.isValid()) {
+        FInternalError += QStringLiteral(" no Shift_JIS decoder");
+        return BadValue;
+    }
+    for (int k = 0; k < count; ++k, pos += 13) {
+        // ISO/IEC 18004, Kanji mode: the 13-bit value is (lead - base) * 0xC0
+        // + (trail - 0x40), base 0x81 below 0xA0 and 0xC1 from 0xE0 on.
+        const int v = BinToInt(sirial.substr(pos, 13));
+        const int a = (v / 0xC0) * 0x100 + v % 0xC0;
+        const int code = a + 0x8140 <= 0x9FFC ? a + 0x8140 : a + 0xC140;
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        sjis.resetState();
+        const QString ch = sjis.decode(QByteArrayView(bytes, 2));
+        // A code that is no character of the code page comes back as a
+        // replacement or substitution character; it can only be a misread.
+        if (ch.size() != 1 || ch[0] == QChar(0xFFFD) || ch[0] == QChar(0x1A)) {
+            FInternalError += QStringLiteral(" bad Kanji:$") + QString::number(code, 16).toUpper();
+            return BadValue;
+        }
+        out += ch;
+    }
+    return pos;
+}

@@ -1,0 +1,195 @@
+#pragma once
+// uQRDeCode: reads one QR Code symbol (model 2, versions 1 to 40) out of a
+// clean picture into text. The symbol must stand upright with its modules on
+// the pixel grid, every module the same whole number of pixels, with nothing
+// dark above or left of its upper-left finder pattern. There is no finder
+// search, no perspective correction and no error correction: a misread data
+// module changes the text or fails the segment parse.
+//
+// Pipeline (getContsnts): binarize -> readData (module size, version, grid,
+// format information, function pattern map) -> walk the data modules with
+// unmusk into a TBlockMap -> makeDataBlock (de-interleave) -> silialize ->
+// getString (segments).
+//
+// Bit texts are std::strings of '0' and '1', most significant bit first, as
+// the standard writes them. Success is an empty InternalError after
+// getContsnts.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QString>
+
+#include "qr/decode/uQRDeCodeTables.h"
+
+class QImage;
+
+// A mapped 32-bit picture: pixel (x, y) is the 0xAARRGGBB value at index
+// y * (Pitch div 4) + x of Data.
+struct TBitmapData {
+    std::uint32_t* Data = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Pitch = 0;  // bytes per row, a multiple of 4
+};
+
+// An N x N grid of module flags, indexed (row, column) from the top-left
+// module.
+class TModuleMap {
+public:
+    TModuleMap() = default;
+    explicit TModuleMap(int n) : FSize(n), FCells(static_cast<std::size_t>(n) * n, 0) {}
+
+    [[nodiscard]] int Size() const { return FSize; }
+    [[nodiscard]] bool operator()(int row, int col) const
+    {
+        return FCells[static_cast<std::size_t>(row) * FSize + col] != 0;
+    }
+    void Set(int row, int col, bool on) { FCells[static_cast<std::size_t>(row) * FSize + col] = on; }
+
+private:
+    int FSize = 0;
+    std::vector<std::uint8_t> FCells;
+};
+using TFunctionPattern = TModuleMap;
+
+// Value of a bit text read most significant first; any character other than
+// '1' counts as 0, and an empty text is 0.
+[[nodiscard]] int BinToInt(std::string_view bits);
+
+// Level index from the two level bits of the format information:
+// "01" -> 0 (L), "00" -> 1 (M), "11" -> 2 (Q), "10" -> 3 (H), else 0.
+[[nodiscard]] int LevelIndex(std::string_view errorCorrectLevel);
+
+// Codeword store of one decode: collects the bits of the data region in
+// placement order, eight to a codeword, and undoes the interleaving of the
+// data codewords over the error-correction blocks.
+class TBlockMap {
+public:
+    using TdataCode = std::vector<std::string>;
+    using TdataBlock = std::vector<TdataCode>;
+    using TblockCount = std::vector<int>;
+
+    // version 1..40 and level index 0..3; anything else throws
+    // std::invalid_argument.
+    TBlockMap(int version, int errorCorrectLevel);
+
+    // Appends one bit to the codeword being filled: first the data
+    // codewords, then the error-correction codewords and remainder bits.
+    void Push(bool bits);
+    // Fills dataBlock from dataCode. Only the level index is consulted; one
+    // whose data codeword count differs from what was read throws
+    // std::invalid_argument.
+    void makeDataBlock(int version, int errorCorrectLevel);
+    // The data codewords block after block: 8 * D characters. The arguments
+    // are not consulted.
+    [[nodiscard]] std::string silialize(int version, int errorCorrectLevel) const;
+
+    [[nodiscard]] const TdataBlock& dataBlock() const { return FDataBlock; }
+    [[nodiscard]] const TdataCode& dataCode() const { return FDataCode; }
+    [[nodiscard]] const TdataCode& rsBlock() const { return FRsBlock; }
+    [[nodiscard]] const TblockCount& blockCount() const { return FBlockCount; }
+    // The version's block table row, one entry per level index.
+    [[nodiscard]] const std::array<qrdec::TRS_BLOCK, 4>& r() const { return FR; }
+
+private:
+    TdataBlock FDataBlock;
+    TdataCode FDataCode;
+    TdataCode FRsBlock;
+    TblockCount FBlockCount;
+    int FBlockPoint = 0;
+    int FBlockPoint_inner = 0;
+    bool FDataCodeflag = true;
+    std::array<qrdec::TRS_BLOCK, 4> FR;
+};
+
+class TQRDeCode {
+public:
+    TQRDeCode();
+
+    // Decodes the picture and returns its text; on a failed segment parse the
+    // failure texts instead, on a failure while reading the symbol an empty
+    // text. The picture is binarized in place (a picture that is not 32 bits
+    // a pixel is first converted to ARGB32).
+    [[nodiscard]] QString getContsnts(QImage& imagedata);
+    [[nodiscard]] QString getContsnts(TBitmapData& imagedata);
+
+    // --- The pipeline's steps, in the order getContsnts runs them.
+    // Every pixel becomes opaque white when R + G + B > 3 * threshold, opaque
+    // black otherwise.
+    static void binarize(TBitmapData& imageData, std::uint8_t threshold);
+    // True when the pixel at index Addr has all 24 colour bits zero.
+    [[nodiscard]] static bool GetPointsisDark(const TBitmapData& BmpData, qsizetype Addr)
+    {
+        return (BmpData.Data[Addr] & 0x00FFFFFFu) == 0;
+    }
+    // Measures modulesize and version, samples pixel, reads the format
+    // information and builds functionPattern. Sets InternalError and returns
+    // early when the picture holds no measurable symbol or the two format
+    // copies differ.
+    void readData(TBitmapData& imageData);
+    void makeFunctionPattern();
+    // The data bit of the module at row i, column j: the sampled module,
+    // inverted where the mask pattern's condition holds.
+    [[nodiscard]] bool unmusk(int i, int j);
+
+    // --- Segments. Each takes a bit text that begins with a mode indicator
+    // and runs to the end of the data; each returns the text of its segment
+    // followed by that of every segment after it.
+    [[nodiscard]] QString getString(std::string_view sirial);
+    [[nodiscard]] QString getNumber(std::string_view sirial);
+    [[nodiscard]] QString getAlphabet(std::string_view sirial);
+    [[nodiscard]] QString get8bitBite(std::string_view sirial);
+    [[nodiscard]] QString getKanji(std::string_view sirial);
+    // Width of the character count field of a mode at the current version;
+    // -1 for an unknown mode.
+    [[nodiscard]] int getStrNum(std::string_view mode);
+
+    // --- Properties.
+    [[nodiscard]] const QString& InternalError() const { return FInternalError; }
+    [[nodiscard]] const std::string& XORStr() const { return FXORStr; }
+    [[nodiscard]] int version() const { return FVersion; }
+    // Lets the segment readers run on a bit text without a picture.
+    void SetVersion(int version) { FVersion = version; }
+    [[nodiscard]] const std::string& errorCorrectLevel() const { return FErrorCorrectLevel; }
+    [[nodiscard]] const std::string& maskpattern() const { return FMaskpattern; }
+    // Lets unmusk run on a grid of a chosen mask.
+    void SetMaskpattern(const std::string& maskpattern);
+    [[nodiscard]] int modulesize() const { return FModulesize; }
+    [[nodiscard]] const TFunctionPattern& functionPattern() const { return FFunctionPattern; }
+    [[nodiscard]] const TModuleMap& pixel() const { return FPixel; }
+    // Replaces the sampled grid (size 4 * version + 17).
+    void SetPixel(const TModuleMap& pixel) { FPixel = pixel; }
+
+private:
+    enum class TMode { Numeric, Alphanumeric, Byte, Kanji, Unknown };
+    // What a segment reader gives back instead of the length it used.
+    static constexpr qsizetype DataRanOut = -1;
+    static constexpr qsizetype BadValue = -2;
+
+    [[nodiscard]] static TMode modeOf(std::string_view mode);
+    // Parses segments from sirial on, the first one of mode first (or read
+    // from its indicator when Unknown), appending their text to out.
+    void parseSegments(std::string_view sirial, TMode first, QString& out);
+    // One segment of each mode: appends its text and returns the number of
+    // bits used, DataRanOut or BadValue.
+    [[nodiscard]] qsizetype readNumber(std::string_view sirial, QString& out);
+    [[nodiscard]] qsizetype readAlphabet(std::string_view sirial, QString& out);
+    [[nodiscard]] qsizetype read8bitBite(std::string_view sirial, QString& out);
+    [[nodiscard]] qsizetype readKanji(std::string_view sirial, QString& out);
+    // The character count of a segment, or -1 when its field runs past the data.
+    [[nodiscard]] int readCount(std::string_view sirial, std::string_view mode, qsizetype& pos);
+
+    std::string FXORStr;
+    int FVersion = -1;
+    std::string FErrorCorrectLevel;
+    std::string FMaskpattern;
+    int FMask = -1;  // FMaskpattern as a number, -1 when it is no pattern
+    int FModulesize = -1;
+    TFunctionPattern FFunctionPattern;
+    TModuleMap FPixel;
+    QString FInternalError;
+};
