@@ -1,1 +1,66 @@
-// placeholder until this module lands
+// Design record -> the game's QR picture.
+
+#include "design/uTobiMoriQR.h"
+
+#include <string>
+
+#include <QtGui/QImage>
+
+#include "qr/encode/uQREnCode.h"
+
+namespace {
+
+// "~", every record byte as two upper-case hexadecimal digits, "~": with
+// BinaryOperation on, the encoder's data are exactly the record bytes.
+std::string HexCode(const TMori& mori, int n)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string code;
+    code.reserve(static_cast<std::size_t>(2 * n + 2));
+    code += '~';
+    for (int i = 0; i < n; ++i) {
+        code += Hex[mori[static_cast<std::size_t>(i)] >> 4];
+        code += Hex[mori[static_cast<std::size_t>(i)] & 15];
+    }
+    code += '~';
+    return code;
+}
+
+// The picture of a paint that failed is not a design: the caller tests the
+// height, so leave the target empty rather than hand on a stale picture.
+void TakePicture(const TQRCodeBitmap& qr, QImage& target)
+{
+    target = qr.SymbolDisped() ? qr.Image() : QImage();
+}
+
+}  // namespace
+
+void MoriToQR(const TMori& mori, QImage& target)
+{
+    TQRCodeBitmap qr(0, 0);
+    qr.SetBinaryOperation(true);
+    qr.SetEclevel(1);
+    qr.SetMode(TQRMode::qrSingle);
+    qr.SetVersion(19);
+    qr.SetScale(2);
+    qr.SetEmode(2);
+    qr.SetColumn(1);
+    qr.SetCount(1);
+    qr.SetCode(HexCode(mori, MoriPlainSize));
+    TakePicture(qr, target);
+}
+
+void MoriToProQR(const TMori& mori, QImage& target)
+{
+    TQRCodeBitmap qr(0, 0);
+    qr.SetBinaryOperation(true);
+    qr.SetEclevel(1);
+    qr.SetColumn(4);
+    qr.SetVersion(18);
+    qr.SetScale(2);
+    qr.SetEmode(2);
+    // One version-18 symbol cannot hold 2160 bytes; the four linked ones below can.
+    qr.SetCode(HexCode(mori, MoriSize));
+    qr.SetCount(4);
+    TakePicture(qr, target);
+}
