@@ -1,7 +1,868 @@
 #include "app/uMainFrm.h"
 
-TMainFrm::TMainFrm(QWidget* parent) : QWidget(parent)
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QKeySequence>
+#include <QtGui/QPainter>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "app/uReg.h"
+#include "imaging/uFMXProc.h"
+#include "imaging/uMoriBitmap.h"
+#include "imaging/uPictureFile.h"
+#include "ui/uAnchors.h"
+#include "ui/uImageViewer.h"
+
+namespace {
+
+// ---- Sizes and colours of the window ---------------------------------------
+
+constexpr int FormW = 640, FormH = 480;
+constexpr int FooterH = 60;
+constexpr int ScreenH = FormH - FooterH;  // 420: what the screens get at start
+constexpr int HeaderH = 60;
+constexpr int SettingsColumnW = 290;
+constexpr int ButtonSize = 60;
+constexpr int DsnNameMaxLength = 12;
+constexpr double ViewerFill = 0.9;   // share of the viewer's height a picture takes
+constexpr double ResultMaxScale = 4.0;
+
+constexpr TAlphaColor White = 0xFFFFFFFF;
+constexpr TAlphaColor FooterColor = 0xFF95A5A6;
+constexpr TAlphaColor HeaderColor = 0xFFECF0F1;
+constexpr TAlphaColor LinkColor = 0xFF34495E;
+constexpr TAlphaColor Red = 0xFFFF0000;
+constexpr TAlphaColor Black = 0xFF000000;
+
+const QString MakerName = QStringLiteral("TAWNEL STUDIO");
+
+// ---- Texts -------------------------------------------------------------------
+
+const QString RegisterFailText = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
+
+const std::array<QString, 7> DsnTexts = {
+    QStringLiteral("デザイン名 : マイデザイン"),
+    QStringLiteral("デザイン名 : PRO ワンピース 長袖"),
+    QStringLiteral("デザイン名 : PRO ワンピース 半袖"),
+    QStringLiteral("デザイン名 : PRO ワンピース ノースリーブ"),
+    QStringLiteral("デザイン名 : PRO シャツ 長袖"),
+    QStringLiteral("デザイン名 : PRO シャツ 半袖"),
+    QStringLiteral("デザイン名 : PRO シャツ ノースリーブ"),
+};
+const QString DsnUnknownText = QStringLiteral("デザイン名 : 不明");
+const std::array<QString, 2> RdcTexts = {QStringLiteral("減色タイプ : タイプ1"),
+                                         QStringLiteral("減色タイプ : タイプ2")};
+const QString RdcUnknownText = QStringLiteral("減色タイプ : 不明");
+
+// Windows matches file patterns without regard to case; the desktop dialogs
+// elsewhere do not, so both spellings are listed.
+const QString PictureFilter =
+    QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp *.jpeg *.JPG *.PNG *.BMP *.JPEG)");
+const QString ScreenshotFilter = QStringLiteral("3DS画像ファイル (HNI_00*.jpg HNI_00*.JPG)");
+
+QColor toQColor(TAlphaColor c)
+{
+    return QColor::fromRgba(c);
+}
+
+QFont uiFont(int pixelSize)
+{
+    QFont f;
+    // Segoe UI and Meiryo where they exist; IPA's gothic keeps the Japanese
+    // texts readable elsewhere.
+    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic"),
+                   QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+// A label that can be clicked, can shorten a long text with an ellipsis
+// (text() keeps the whole), and can grow downwards to fit wrapped text.
+class TLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    std::function<void()> OnClick;
+    bool Elide = false;
+    int MinHeight = 0;  // > 0: word-wrapped, at least this high, grows to fit
+
+    void FitHeight()
+    {
+        if (MinHeight > 0)
+            resize(width(), qMax(MinHeight, heightForWidth(width())));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            OnClick();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (MinHeight > 0 && height() != qMax(MinHeight, heightForWidth(width())))
+            FitHeight();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!Elide) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        p.setFont(font());
+        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+    }
+};
+
+TLabel* makeLabel(QWidget* parent, const QString& text, int px, QPoint pos, QSize size = {})
+{
+    auto* l = new TLabel(text, parent);
+    l->setFont(uiFont(px));
+    l->move(pos);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (size.isValid())
+        l->resize(size);
+    else
+        l->adjustSize();
+    return l;
+}
+
+void setTextColor(QWidget* w, TAlphaColor c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, toQColor(c));
+    w->setPalette(pal);
+}
+
+void makeClickable(TLabel* l, std::function<void()> onClick)
+{
+    l->setCursor(Qt::PointingHandCursor);
+    l->OnClick = std::move(onClick);
+}
+
+// A plain area: a layout holder or, with a colour, a filled rectangle.
+QWidget* makeArea(QWidget* parent, QRect geometry, TAlphaColor fill = 0)
+{
+    auto* w = new QWidget(parent);
+    w->setGeometry(geometry);
+    if (fill != 0) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, toQColor(fill));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+    return w;
+}
+
+// Replaces the last extension of path's file name by ".png" (adds it when
+// there is none), the way the result and template are always written.
+QString pngPath(const QString& path)
+{
+    const QFileInfo fi(path);
+    QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return QDir(fi.path()).filePath(name + QStringLiteral(".png"));
+}
+
+class TBusyCursor
+{
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+QString droppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return {};
+    return mime->urls().constFirst().toLocalFile();
+}
+
+}  // namespace
+
+template <typename F>
+void TMainFrm::Guard(F&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("予期しないエラーが発生しました。"));
+    }
+}
+
+bool DesignNameValid(const QString& name)
+{
+    return !name.isEmpty();
+}
+
+// ---- Start-up and shut-down ------------------------------------------------
+
+TMainFrm::TMainFrm(std::unique_ptr<TDialogs> dialogs, QWidget* parent)
+    : QWidget(parent), FDialogs(dialogs ? std::move(dialogs) : MakeStandardDialogs())
+{
+    FormCreate();
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::FormCreate()
+{
+    ControlsCreate();
+    LabelVersion->setText(VersionString());
+    const QString loadError = SettingsLoad(Mori);
+    if (!RegStr.isEmpty()) {
+        const auto [user, village] = MoriGetNames(Mori);
+        UserName = QString::fromStdU16String(user);
+        VillageName = QString::fromStdU16String(village);
+    } else {
+        UserName = QStringLiteral("だれか");
+        VillageName = QStringLiteral("どこかの");
+    }
+    NameSet();
+    FlatButtonsCreate();
+    ShortcutsCreate();
+    MenuMode = 0;
+    MenuSet();
+    DsnXSet();
+    RdcXSet();
+    ErrorSet(QString(), Red);
+    EditDsnName->setMaxLength(DsnNameMaxLength);
+    MasterBitmap = QImage();
+    // Starting unregistered is safe, but the user must learn that the
+    // registration or choices could not be read.
+    if (!loadError.isEmpty())
+        ShowError(loadError);
+}
+
+void TMainFrm::FormDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    MasterBitmap = QImage();
+    const QString saveError = SettingsSave();
+    if (!saveError.isEmpty())
+        ShowError(saveError);
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event)
+{
+    FormDestroy();
+    event->accept();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* event)
+{
+    // The minimum size keeps every control of the screens in view.
+    QWidget::resizeEvent(event);
+    if (width() < FormW || height() < FormH)
+        resize(qMax(width(), FormW), qMax(height(), FormH));
+}
+
+// ---- Controls --------------------------------------------------------------
+
+void TMainFrm::ControlsCreate()
 {
     setWindowTitle(QStringLiteral("ZEMBRIK"));
-    resize(640, 480);
+    setFont(uiFont(12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, toQColor(White));
+    pal.setColor(QPalette::WindowText, toQColor(Black));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setMinimumSize(FormW, FormH);
+    resize(FormW, FormH);
+    setAcceptDrops(true);
+
+    // Footer band, across the whole width under the screens.
+    ToolRect = makeArea(this, {0, ScreenH, FormW, FooterH}, FooterColor);
+    SetAnchors(ToolRect, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    const QString url = ProductURL();
+    auto* labelURL = makeLabel(ToolRect, url.isEmpty() ? MakerName : url, 17, {0, 30}, {FormW, 30});
+    labelURL->setAlignment(Qt::AlignCenter);
+    setTextColor(labelURL, LinkColor);
+    // Without a web address the maker's name stands alone, with nothing to open.
+    if (!url.isEmpty())
+        makeClickable(labelURL, [this] { Guard([this] { LabelURLClick(); }); });
+    SetAnchors(labelURL, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    LabelURL = labelURL;
+
+    const QRect screen(0, 0, FormW, ScreenH);
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    const Qt::Edges top = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+    const Qt::Edges topRight = Qt::TopEdge | Qt::RightEdge;
+
+    // Screen 0: the menu.
+    Layout0 = makeArea(this, screen);
+    SetAnchors(Layout0, all);
+    RectTitle = makeArea(Layout0, {0, 0, FormW, HeaderH}, HeaderColor);
+    SetAnchors(RectTitle, top);
+    LabelTitle0 = makeLabel(RectTitle, QStringLiteral("ZEMBRIK"), 40, {10, 0}, {279, 60});
+    LabelVersion = makeLabel(RectTitle, QStringLiteral("1.0.0.0"), 12, {348, 12}, {281, 19});
+    LabelVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetAnchors(LabelVersion, topRight);
+    LabelName = makeLabel(RectTitle, QString(), 12, {348, 32}, {281, 20});
+    LabelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetAnchors(LabelName, topRight);
+    LabelComment0 = makeLabel(Layout0, QStringLiteral("とびだせ動物の森マイデザインを画像から作成します"), 12, {12, 68});
+    auto* labelUser = makeLabel(Layout0, QStringLiteral("利用者登録"), 30, {116, 100});
+    makeClickable(labelUser, [this] { Guard([this] { FlatUserExecute(); }); });
+    LabelUser = labelUser;
+    LabelUserSub = makeLabel(Layout0, QStringLiteral("ミシンのQRコードから作成者名を登録します"), 12, {116, 140});
+    auto* labelCloth = makeLabel(Layout0, QStringLiteral("マイデザインの作成"), 30, {116, 172});
+    makeClickable(labelCloth, [this] { Guard([this] { FlatClothExecute(); }); });
+    LabelCloth = labelCloth;
+    LabelClothsub = makeLabel(Layout0, QStringLiteral("一枚の画像からマイデザインを作成します"), 12, {116, 212});
+    auto* labelTemp = makeLabel(Layout0, QStringLiteral("型紙を保存"), 30, {116, 244});
+    makeClickable(labelTemp, [this] { Guard([this] { FlatTmTpExecute(); }); });
+    LabelTemp = labelTemp;
+    LabelTempSub = makeLabel(Layout0, QStringLiteral("マイデザインの配置がわかる画像を保存します"), 12, {116, 284});
+    // The message line wraps a long message onto a second line rather than
+    // cutting it off.
+    auto* labelError = makeLabel(Layout0, QString(), 24, {32, 316}, {577, 42});
+    labelError->setWordWrap(true);
+    labelError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelError->MinHeight = 42;
+    makeClickable(labelError, [this] { LabelErrorClick(); });
+    SetAnchors(labelError, top);
+    LabelError = labelError;
+
+    // Screen 1: design making; the settings column on the right.
+    Layout1 = makeArea(this, screen);
+    SetAnchors(Layout1, all);
+    Layout1T = makeArea(Layout1, {FormW - SettingsColumnW, 0, SettingsColumnW, ScreenH});
+    SetAnchors(Layout1T, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    auto* labelFile = makeLabel(Layout1T, QStringLiteral("ファイル名"), 12, {8, 10}, {273, 17});
+    labelFile->Elide = true;
+    LabelFile = labelFile;
+    LabelDsnName = makeLabel(Layout1T, QStringLiteral("デザイン名："), 12, {8, 37});
+    LabelDsnName->resize(LabelDsnName->width(), 22);
+    EditDsnName = new QLineEdit(QStringLiteral("衣装"), Layout1T);
+    EditDsnName->setGeometry(76, 36, 205, 22);
+    connect(EditDsnName, &QLineEdit::textChanged, this, [this] { EditDsnNameChangeTracking(); });
+    LayoutDsn = makeArea(Layout1T, {0, 70, SettingsColumnW, 170});
+    LabelDsn = makeLabel(LayoutDsn, DsnUnknownText, 12, {8, 0});
+    LabelRdc = makeLabel(Layout1T, RdcUnknownText, 12, {8, 238});
+    ImageViewer1 = new TImageViewer(Layout1);
+    ImageViewer1->setGeometry(0, 0, FormW - SettingsColumnW, ScreenH);
+    SetAnchors(ImageViewer1, all);
+    ImageViewer1->SetOnResize([this] { ImageViewer1Update(); });
+
+    // Screen 2: the result.
+    Layout2 = makeArea(this, screen);
+    SetAnchors(Layout2, all);
+    Layout2T = makeArea(Layout2, {0, 0, FormW, HeaderH});
+    SetAnchors(Layout2T, top);
+    Label3 = makeLabel(Layout2T, QStringLiteral("ZEMBRIK(ゼンブリク)"), 40, {10, 3});
+    ImageViewer2 = new TImageViewer(Layout2);
+    ImageViewer2->SetShowBackground(true);
+    ImageViewer2->setGeometry(0, HeaderH, FormW, ScreenH - HeaderH);
+    SetAnchors(ImageViewer2, all);
+    ImageViewer2->SetOnResize([this] { ImageViewer2Update(); });
+
+    // Screen 3: the template.
+    Layout3 = makeArea(this, screen);
+    SetAnchors(Layout3, all);
+    RectTempType = makeArea(Layout3, {0, 0, FormW, HeaderH}, HeaderColor);
+    SetAnchors(RectTempType, top);
+    LabelTempType = makeLabel(RectTempType, QStringLiteral("保存する型紙の服の種類を選んでください"), 25, {10, 12});
+
+    ToolRect->raise();
+}
+
+void TMainFrm::FlatButtonsCreate()
+{
+    struct Spec {
+        TFlatButton2** field;
+        QWidget* parent;
+        QPoint pos;
+        TAlphaColor color;
+        const char* picture;
+        int tag;
+        Qt::Edges anchors;
+        std::function<void(TFlatButton2*)> handler;
+    };
+    const Qt::Edges none;
+    const Qt::Edges rightBottom = Qt::RightEdge | Qt::BottomEdge;
+    const Qt::Edges topRight = Qt::TopEdge | Qt::RightEdge;
+    auto call = [this](void (TMainFrm::*fn)()) {
+        return [this, fn](TFlatButton2*) { Guard([this, fn] { (this->*fn)(); }); };
+    };
+    auto callSender = [this](void (TMainFrm::*fn)(TFlatButton2*)) {
+        return [this, fn](TFlatButton2* b) { Guard([this, fn, b] { (this->*fn)(b); }); };
+    };
+    const int right = FormW - ButtonSize;  // at the right edge; anchors keep it there
+    const std::array<Spec, 17> specs = {{
+        {&FlatUser, Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0, none, call(&TMainFrm::FlatUserExecute)},
+        {&FlatCloth, Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0, none, call(&TMainFrm::FlatClothExecute)},
+        {&FlatDsn0, LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn1, LayoutDsn, {80, 30}, 0xFFE74C3C, "CLOTH_WL", 1, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn2, LayoutDsn, {150, 30}, 0xFFE74C3C, "CLOTH_WS", 2, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn3, LayoutDsn, {220, 30}, 0xFFE74C3C, "CLOTH_WN", 3, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn4, LayoutDsn, {80, 100}, 0xFF3498DB, "CLOTH_ML", 4, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn5, LayoutDsn, {150, 100}, 0xFF3498DB, "CLOTH_MS", 5, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatDsn6, LayoutDsn, {220, 100}, 0xFF3498DB, "CLOTH_MN", 6, none, callSender(&TMainFrm::FlatDsnExecute)},
+        {&FlatRdc0, Layout1T, {10, 264}, 0xFFF1C40F, "DC1", 0, none, callSender(&TMainFrm::FlatRdcExecute)},
+        {&FlatRdc1, Layout1T, {80, 264}, 0xFFF1C40F, "DC2", 1, none, callSender(&TMainFrm::FlatRdcExecute)},
+        {&FlatMake, Layout1T, {220, 350}, 0xFF1ABC9C, "QRCODE", 0, rightBottom, call(&TMainFrm::FlatMakeExecute)},
+        {&FlatSave, Layout2T, {right, 0}, 0xFF1ABC9C, "SAVE", 0, topRight, call(&TMainFrm::FlatSaveExecute)},
+        {&FlatTmTp, Layout0, {40, 244}, 0xFFE67E22, "TEMPLATE", 0, none, call(&TMainFrm::FlatTmTpExecute)},
+        {&FlatTemp, Layout3, {570, 350}, 0xFFE67E22, "TEMPLATE", 0, rightBottom, call(&TMainFrm::FlatTempExecute)},
+        {&FlatClose, ToolRect, {right, 0}, 0xFFECF0F1, "CLOSE", 0, topRight, call(&TMainFrm::FlatCloseExecute)},
+        {&FlatBack, ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0, Qt::LeftEdge | Qt::TopEdge, call(&TMainFrm::FlatBackExecute)},
+    }};
+    for (const Spec& s : specs) {
+        auto* b = new TFlatButton2(s.parent, TFlatButtonType::mtSmallSingle);
+        b->move(s.pos);
+        b->SetColor(s.color);
+        const QString picture = QString::fromLatin1(s.picture);
+        // A missing glyph leaves a plain tile: the button still works.
+        if (!b->BitmapResSet(picture))
+            qWarning("No built-in picture %s for a button", s.picture);
+        b->SetTag(s.tag);
+        if (s.anchors)
+            SetAnchors(b, s.anchors);
+        b->SetOnExecute(s.handler);
+        b->setObjectName(picture);
+        *s.field = b;
+    }
+}
+
+void TMainFrm::ShortcutsCreate()
+{
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (FlatCloth->isEnabled())
+            Guard([this] { FlatClothExecute(); });
+    });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (MenuMode == 2)
+            Guard([this] { FlatSaveExecute(); });
+        else if (MenuMode == 3)
+            Guard([this] { FlatTempExecute(); });
+    });
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(back, &QShortcut::activated, this, [this] {
+        if (MenuMode != 0)
+            Guard([this] { FlatBackExecute(); });
+    });
+}
+
+std::array<TFlatButton2*, 7> TMainFrm::FlatDsns() const
+{
+    return {FlatDsn0, FlatDsn1, FlatDsn2, FlatDsn3, FlatDsn4, FlatDsn5, FlatDsn6};
+}
+
+// ---- Screen switch, labels, message line -------------------------------------
+
+void TMainFrm::MenuSet()
+{
+    FlatBack->setVisible(MenuMode != 0);
+    Layout0->setVisible(MenuMode == 0);
+    Layout1->setVisible(MenuMode == 1);
+    Layout2->setVisible(MenuMode == 2);
+    Layout3->setVisible(MenuMode == 3);
+    // The kind buttons serve both the making and the template screen.
+    QWidget* dsnParent = MenuMode == 3 ? Layout3 : Layout1T;
+    if (LayoutDsn->parentWidget() != dsnParent)
+        LayoutDsn->setParent(dsnParent);
+    LayoutDsn->move(0, 70);
+    LayoutDsn->show();
+    FlatDsn0->setEnabled(MenuMode == 1);
+    const bool registered = !RegStr.isEmpty();
+    LabelCloth->setEnabled(registered);
+    FlatCloth->setEnabled(registered);
+}
+
+void TMainFrm::NameSet()
+{
+    LabelName->setText(QStringLiteral("ミシン利用者: ") + UserName + QStringLiteral(" さん / ") + VillageName +
+                       QStringLiteral(" 村"));
+}
+
+void TMainFrm::ErrorSet(const QString& s, TAlphaColor c)
+{
+    LabelError->setVisible(!s.isEmpty());
+    if (s.isEmpty())
+        return;
+    LabelError->setText(s);
+    setTextColor(LabelError, c);
+    static_cast<TLabel*>(LabelError)->FitHeight();
+}
+
+void TMainFrm::DsnXSet()
+{
+    const auto buttons = FlatDsns();
+    for (int i = 0; i < int(buttons.size()); ++i)
+        buttons[i]->SetDown(i == DsnType);
+    LabelDsn->setText(DsnType >= 0 && DsnType < int(DsnTexts.size()) ? DsnTexts[DsnType] : DsnUnknownText);
+    LabelDsn->adjustSize();
+}
+
+void TMainFrm::RdcXSet()
+{
+    FlatRdc0->SetDown(RdcType == 0);
+    FlatRdc1->SetDown(RdcType == 1);
+    LabelRdc->setText(RdcType >= 0 && RdcType < int(RdcTexts.size()) ? RdcTexts[RdcType] : RdcUnknownText);
+    LabelRdc->adjustSize();
+}
+
+void TMainFrm::EditDsnNameChangeTracking()
+{
+    FlatMake->setEnabled(DesignNameValid(EditDsnName->text()));
+}
+
+void TMainFrm::ImageViewer1Update()
+{
+    const QImage& bmp = ImageViewer1->Bitmap();
+    if (bmp.height() > 0)
+        ImageViewer1->SetBitmapScale(double(ImageViewer1->height()) / bmp.height() * ViewerFill);
+}
+
+void TMainFrm::ImageViewer2Update()
+{
+    const QImage& bmp = ImageViewer2->Bitmap();
+    if (bmp.height() > 0)
+        ImageViewer2->SetBitmapScale(qMin(double(ImageViewer2->height()) / bmp.height() * ViewerFill, ResultMaxScale));
+}
+
+void TMainFrm::LabelURLClick()
+{
+    if (!OpenURL(LabelURL->text()))
+        ShowError(QStringLiteral("ウェブページを開けませんでした。\n") + LabelURL->text());
+}
+
+void TMainFrm::LabelErrorClick()
+{
+    ErrorSet(QString(), Red);
+}
+
+// ---- Navigation --------------------------------------------------------------
+
+void TMainFrm::FlatTmTpExecute()
+{
+    MenuMode = 3;
+    // The plain design has no template: the first PRO kind stands in.
+    if (DsnType == 0) {
+        DsnType = 1;
+        DsnXSet();
+    }
+    EditDsnNameChangeTracking();
+    MenuSet();
+}
+
+void TMainFrm::FlatBackExecute()
+{
+    if (MenuMode == 0)
+        return;
+    MenuMode = MenuMode == 3 ? 0 : MenuMode - 1;
+    MenuSet();
+}
+
+void TMainFrm::FlatCloseExecute()
+{
+    close();
+}
+
+// ---- Registration ------------------------------------------------------------
+
+void TMainFrm::FlatUserExecute()
+{
+    MoriClear(Mori);
+    const QString path = FDialogs->OpenFileName(
+        this, {QStringLiteral("3DSで保存したあなたのQRコードの画像"), ScreenshotFilter, StartFolder(),
+               QStringLiteral("HNI_00*.jpg"), QStringLiteral("jpg")});
+    if (path.isEmpty())
+        return;
+    OpenFolder = QFileInfo(path).absolutePath();
+    RegisterFromFile(path);
+}
+
+void TMainFrm::RegisterFromFile(const QString& path)
+{
+    QImage picture;
+    QString error;
+    if (!LoadPictureFile(path, picture, error)) {
+        ShowError(QStringLiteral("画像を開けませんでした。\n") + error);
+        return;
+    }
+    if (picture.isNull())
+        return;
+    bool ok = false;
+    try {
+        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, Mori);
+    } catch (const std::exception&) {
+        // A picture the decoder cannot cope with is the user's wrong choice
+        // of file, which the failure message says.
+        ok = false;
+    }
+    if (!ok) {
+        ErrorSet(RegisterFailText, Red);
+        return;
+    }
+    const auto [user, village] = MoriGetNames(Mori);
+    UserName = QString::fromStdU16String(user);
+    VillageName = QString::fromStdU16String(village);
+    NameSet();
+    RegStrSet(Mori);
+    ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録します。"), Black);
+    MenuSet();
+}
+
+// ---- Design making -----------------------------------------------------------
+
+void TMainFrm::FlatClothExecute()
+{
+    const QString path = FDialogs->OpenFileName(
+        this, {QStringLiteral("マイデザインの画像を選択"), PictureFilter, StartFolder(),
+               QStringLiteral("*.jpg;*.png;*.bmp"), QStringLiteral("jpg")});
+    if (path.isEmpty())
+        return;
+    OpenFolder = QFileInfo(path).absolutePath();
+    OpenPictureFile(path);
+}
+
+void TMainFrm::OpenPictureFile(const QString& path)
+{
+    QImage picture;
+    QString error;
+    {
+        TBusyCursor busy;
+        if (!LoadPictureFile(path, picture, error))
+            picture = QImage();
+    }
+    if (!error.isEmpty() || picture.isNull()) {
+        ShowError(QStringLiteral("画像を開けませんでした。\n") +
+                  (error.isEmpty() ? QDir::toNativeSeparators(path) : error));
+        return;
+    }
+    MasterBitmap = picture;
+    MasterFileName = path;
+    MenuMode = 1;
+    EditDsnNameChangeTracking();
+    MenuSet();
+    FileNameSet();
+    ImageViewer1Set();
+}
+
+void TMainFrm::FileNameSet()
+{
+    const QString name = QFileInfo(MasterFileName).fileName();
+    LabelFile->setText(QStringLiteral("ファイル名 : ") + name);
+    LabelFile->setToolTip(QDir::toNativeSeparators(MasterFileName));
+    QString title = name;
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        title.truncate(dot);
+    EditDsnName->setText(title);
+}
+
+void TMainFrm::ImageViewer1Set()
+{
+    const std::u16string name = EditDsnName->text().toStdU16String();
+    MoriClear(Mori);
+    (void)RegStrToMori(Mori);  // a bad RegStr was dropped at start-up
+    if (MasterBitmap.isNull())
+        return;
+    TBusyCursor busy;
+    QImage preview;
+    if (DsnType != 0) {
+        TMoriBody front{}, back{};
+        TMoriSleeve rightSleeve{}, leftSleeve{};
+        if (ReduceProDesign(MasterBitmap, DsnType - 1, RdcType, preview, MColors, front, back, rightSleeve,
+                            leftSleeve)) {
+            MoriSetProDesign(Mori, name, MColors, front, back, rightSleeve, leftSleeve);
+            MoriSetProKind(Mori, DsnType - 1);
+        }
+    } else {
+        TMoriBody body{};
+        if (ReduceDesign(MasterBitmap, RdcType, preview, MColors, body))
+            MoriSetDesign(Mori, name, MColors, body);
+    }
+    if (preview.height() > 0)
+        ImageViewer1->SetBitmap(preview);
+    ImageViewer1Update();
+}
+
+void TMainFrm::FlatDsnExecute(TFlatButton2* sender)
+{
+    DsnType = sender->Tag();
+    DsnXSet();
+    if (MenuMode == 1)
+        ImageViewer1Set();
+}
+
+void TMainFrm::FlatRdcExecute(TFlatButton2* sender)
+{
+    RdcType = sender->Tag();
+    RdcXSet();
+    ImageViewer1Set();
+}
+
+void TMainFrm::FlatMakeExecute()
+{
+    if (!DesignNameValid(EditDsnName->text()))
+        return;
+    ImageViewer1Set();
+    QImage result;
+    {
+        TBusyCursor busy;
+        if (DsnType == 0)
+            MoriToQR(Mori, result);
+        else
+            MoriToProQR(Mori, result);
+    }
+    if (result.height() <= 0) {
+        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        return;
+    }
+    MenuMode = 2;
+    FrameQRSheet(result, EditDsnName->text(), DsnType);
+    ImageViewer2->SetBitmap(result);
+    MenuSet();
+    ImageViewer2Update();
+}
+
+void TMainFrm::FlatSaveExecute()
+{
+    const QImage& sheet = ImageViewer2->Bitmap();
+    if (sheet.isNull())
+        return;
+    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+                                      FSaveFolder.isEmpty() ? StartFolder() : FSaveFolder,
+                                      QStringLiteral("QR_CODE.png"), QStringLiteral("png")});
+    if (!path.isEmpty())
+        SavePng(sheet, path);
+}
+
+void TMainFrm::FlatTempExecute()
+{
+    if (DsnType < 1 || DsnType > 6)
+        return;
+    const QString kind = LabelDsn->text();
+    const QString path = AskSavePath({kind + QStringLiteral(" 型紙を保存します"),
+                                      kind + QStringLiteral(" 型紙画像ファイル (*.png)"),
+                                      FSaveFolder.isEmpty() ? StartFolder() : FSaveFolder, FLastSaveName,
+                                      QStringLiteral("png")});
+    if (path.isEmpty())
+        return;
+    try {
+        SaveTemplateSheet(path, DsnType - 1);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("型紙を保存できませんでした。\n") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+QString TMainFrm::AskSavePath(const TFileAsk& ask)
+{
+    const QString chosen = FDialogs->SaveFileName(this, ask);
+    if (chosen.isEmpty())
+        return {};
+    FLastSaveName = chosen;
+    FSaveFolder = QFileInfo(chosen).absolutePath();
+    // The dialog asked about the name as typed; the file written is its
+    // ".png" form, which may be another file that is already there.
+    const QString path = pngPath(chosen);
+    if (QFileInfo(path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath() && QFileInfo::exists(path) &&
+        !FDialogs->Confirm(this, QDir::toNativeSeparators(path) +
+                                     QStringLiteral(" は既に存在します。\n上書きしますか?")))
+        return {};
+    return path;
+}
+
+bool TMainFrm::SavePng(const QImage& picture, const QString& path)
+{
+    // Written beside the target and renamed over it, so a failed save leaves
+    // an earlier file whole.
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (!picture.save(&file, "PNG")) {
+        reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PNG encoding failed");
+        file.cancelWriting();
+    } else if (!file.commit())
+        reason = file.errorString();
+    if (reason.isEmpty())
+        return true;
+    ShowError(QStringLiteral("画像を保存できませんでした。\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+              reason);
+    return false;
+}
+
+// ---- Dropping files ----------------------------------------------------------
+
+int TMainFrm::DropTarget(const QString& path) const
+{
+    const QString name = QFileInfo(path).fileName();
+    const bool screenshot = name.startsWith(QStringLiteral("HNI_"), Qt::CaseInsensitive) &&
+                            name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
+    if (MenuMode == 0 && screenshot)
+        return 1;
+    if (FlatCloth->isEnabled())
+        return 2;
+    return 0;
+}
+
+void TMainFrm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (!path.isEmpty() && DropTarget(path) != 0)
+        event->acceptProposedAction();
+}
+
+void TMainFrm::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    const int target = path.isEmpty() ? 0 : DropTarget(path);
+    if (target == 0)
+        return;
+    event->acceptProposedAction();
+    Guard([this, target, path] {
+        if (target == 1) {
+            MoriClear(Mori);
+            RegisterFromFile(path);
+        } else {
+            OpenPictureFile(path);
+        }
+    });
+}
+
+// ---- Errors --------------------------------------------------------------------
+
+void TMainFrm::ShowError(const QString& text)
+{
+    FDialogs->ShowError(this, text);
+}
+
+QString TMainFrm::StartFolder() const
+{
+    if (!OpenFolder.isEmpty() && QFileInfo(OpenFolder).isDir())
+        return OpenFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }

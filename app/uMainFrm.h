@@ -1,11 +1,158 @@
 #pragma once
+// The program's one window: four screens (menu, design making, result,
+// template) sharing one client area above a footer band with back, close and
+// the maker's link.
 
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-// The program's one window. Placeholder until the window lands.
+#include <array>
+#include <memory>
+
+#include "app/uDialogs.h"
+#include "design/uTobiMoriQR.h"
+#include "ui/uFlatButton2.h"
+
+class QLabel;
+class QLineEdit;
+class TImageViewer;
+
+// True exactly when the name can title a design: it is not empty.
+[[nodiscard]] bool DesignNameValid(const QString& name);
+
+// The form keeps its controls and state public, as the form's own record of
+// what it shows; everything that changes them goes through the methods below.
 class TMainFrm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMainFrm(QWidget* parent = nullptr);
+    // dialogs: the seam for file dialogs and message boxes; null means the
+    // desktop's own. Start-up runs here.
+    explicit TMainFrm(std::unique_ptr<TDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // ---- Screen switch, labels and message line
+    void MenuSet();
+    void NameSet();
+    // Shows s on the message line in colour c; an empty s hides the line.
+    void ErrorSet(const QString& s, TAlphaColor c);
+    void DsnXSet();
+    void RdcXSet();
+    void EditDsnNameChangeTracking();
+    void ImageViewer1Update();
+    void ImageViewer2Update();
+
+    // ---- Button handlers
+    void FlatUserExecute();           // registration
+    void FlatClothExecute();          // open a picture
+    void FlatDsnExecute(TFlatButton2* sender);
+    void FlatRdcExecute(TFlatButton2* sender);
+    void FlatMakeExecute();
+    void FlatSaveExecute();
+    void FlatTempExecute();
+    void FlatTmTpExecute();
+    void FlatBackExecute();
+    void FlatCloseExecute();
+
+    // ---- Flows behind the dialogs (also reached by dropping a file)
+    // Registers from the game's screenshot at path.
+    void RegisterFromFile(const QString& path);
+    // Loads path as the master picture and enters the design-making screen.
+    // A file that is not a picture keeps everything as it was and says so.
+    void OpenPictureFile(const QString& path);
+    void FileNameSet();
+    void ImageViewer1Set();
+
+    // ---- State
+    int MenuMode = 0;
+    QImage MasterBitmap;
+    QString MasterFileName;  // path of the picture in MasterBitmap
+    TMori Mori{};
+    TMoriColors MColors{};
+    QString UserName, VillageName;
+
+    // ---- Controls, built by ControlsCreate and FlatButtonsCreate
+    QWidget* ToolRect = nullptr;
+    QLabel* LabelURL = nullptr;
+    QWidget* Layout0 = nullptr;
+    QWidget* RectTitle = nullptr;
+    QLabel* LabelTitle0 = nullptr;
+    QLabel* LabelVersion = nullptr;
+    QLabel* LabelName = nullptr;
+    QLabel* LabelComment0 = nullptr;
+    QLabel* LabelUser = nullptr;
+    QLabel* LabelUserSub = nullptr;
+    QLabel* LabelCloth = nullptr;
+    QLabel* LabelClothsub = nullptr;
+    QLabel* LabelTemp = nullptr;
+    QLabel* LabelTempSub = nullptr;
+    QLabel* LabelError = nullptr;
+    QWidget* Layout1 = nullptr;
+    QWidget* Layout1T = nullptr;
+    QLabel* LabelFile = nullptr;
+    QLabel* LabelDsnName = nullptr;
+    QLineEdit* EditDsnName = nullptr;
+    QWidget* LayoutDsn = nullptr;
+    QLabel* LabelDsn = nullptr;
+    QLabel* LabelRdc = nullptr;
+    TImageViewer* ImageViewer1 = nullptr;
+    QWidget* Layout2 = nullptr;
+    QWidget* Layout2T = nullptr;
+    QLabel* Label3 = nullptr;
+    TImageViewer* ImageViewer2 = nullptr;
+    QWidget* Layout3 = nullptr;
+    QWidget* RectTempType = nullptr;
+    QLabel* LabelTempType = nullptr;
+
+    TFlatButton2* FlatUser = nullptr;
+    TFlatButton2* FlatCloth = nullptr;
+    TFlatButton2* FlatTmTp = nullptr;
+    TFlatButton2* FlatDsn0 = nullptr;
+    TFlatButton2* FlatDsn1 = nullptr;
+    TFlatButton2* FlatDsn2 = nullptr;
+    TFlatButton2* FlatDsn3 = nullptr;
+    TFlatButton2* FlatDsn4 = nullptr;
+    TFlatButton2* FlatDsn5 = nullptr;
+    TFlatButton2* FlatDsn6 = nullptr;
+    TFlatButton2* FlatRdc0 = nullptr;
+    TFlatButton2* FlatRdc1 = nullptr;
+    TFlatButton2* FlatMake = nullptr;
+    TFlatButton2* FlatSave = nullptr;
+    TFlatButton2* FlatTemp = nullptr;
+    TFlatButton2* FlatClose = nullptr;
+    TFlatButton2* FlatBack = nullptr;
+
+    // FlatDsn0 ... FlatDsn6 by design kind.
+    [[nodiscard]] std::array<TFlatButton2*, 7> FlatDsns() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void ControlsCreate();
+    void FlatButtonsCreate();
+    void ShortcutsCreate();
+    void LabelURLClick();
+    void LabelErrorClick();
+    // Runs a handler; any exception escaping it is shown in a message box
+    // and the window stays as the handler left it.
+    template <typename F>
+    void Guard(F&& handler);
+    void ShowError(const QString& text);
+    // Where a dropped file would go: 1 registration, 2 open, 0 refused.
+    [[nodiscard]] int DropTarget(const QString& path) const;
+    [[nodiscard]] QString StartFolder() const;
+    // Writes picture to the ".png" form of path; false after telling the user why.
+    bool SavePng(const QImage& picture, const QString& path);
+    [[nodiscard]] QString AskSavePath(const TFileAsk& ask);
+
+    std::unique_ptr<TDialogs> FDialogs;
+    QString FSaveFolder;       // folder of the last save
+    QString FLastSaveName;     // path the save dialog returned last
+    bool FDestroyed = false;   // shut-down ran
 };

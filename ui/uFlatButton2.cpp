@@ -168,7 +168,7 @@ void TFlatButton2::SetDown(bool down)
 bool TFlatButton2::BitmapResSet(const QString& rn)
 {
     ZembrikInitResources();
-    QImage glyph(QStringLiteral(":/") + rn);
+    const QImage glyph(QString::fromLatin1(ResourcePictureRoot.data(), qsizetype(ResourcePictureRoot.size())) + rn);
     FBitmap = glyph.convertToFormat(QImage::Format_ARGB32);
     return !glyph.isNull();
 }

@@ -80,7 +80,7 @@ public:
     [[nodiscard]] int Tag() const { return FTag; }
     void SetTag(int tag) { FTag = tag; }
 
-    // Loads the glyph from the program's picture named rn (":/rn"). False,
+    // Loads the glyph from the program's built-in picture named rn. False,
     // with the glyph left empty, when there is no such picture; the button
     // then draws no glyph.
     bool BitmapResSet(const QString& rn);

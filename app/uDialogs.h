@@ -1,0 +1,35 @@
+#pragma once
+// Everything the window asks of the user through a modal dialog. The window
+// calls only this interface, so tests drive every flow with a scripted
+// implementation and real files.
+
+#include <QtCore/QString>
+
+#include <memory>
+
+class QWidget;
+
+struct TFileAsk {
+    QString title;
+    QString filter;         // Qt form: "Description (*.a *.b)"
+    QString folder;         // where the dialog opens
+    QString fileName;       // offered name; may be a pattern like "HNI_00*.jpg"
+    QString defaultSuffix;  // appended when the typed name has none, without the dot
+};
+
+class TDialogs
+{
+public:
+    virtual ~TDialogs() = default;
+    // The chosen file's path; empty when the user cancelled.
+    [[nodiscard]] virtual QString OpenFileName(QWidget* parent, const TFileAsk& ask) = 0;
+    // The chosen path; the dialog has asked before overwriting it.
+    [[nodiscard]] virtual QString SaveFileName(QWidget* parent, const TFileAsk& ask) = 0;
+    // A failure the user must know about.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // A yes/no question; true for yes.
+    [[nodiscard]] virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+};
+
+// The desktop's file dialogs and message boxes.
+[[nodiscard]] std::unique_ptr<TDialogs> MakeStandardDialogs();

@@ -1,0 +1,36 @@
+#pragma once
+// A scrolling picture viewer: shows one picture at a settable scale, centred
+// when it is smaller than the view, with scroll bars when it is larger.
+
+#include <QtGui/QImage>
+#include <QtWidgets/QScrollArea>
+
+#include <functional>
+
+class TImageViewer : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit TImageViewer(QWidget* parent = nullptr);
+
+    [[nodiscard]] const QImage& Bitmap() const { return FBitmap; }
+    void SetBitmap(const QImage& picture);
+    // Screen pixels per picture pixel; values of 0 or below are ignored.
+    [[nodiscard]] double BitmapScale() const { return FBitmapScale; }
+    void SetBitmapScale(double scale);
+    // A checker ground behind the picture, so its own transparent or white
+    // edges stay visible.
+    void SetShowBackground(bool show);
+    // Called after every resize of the viewer.
+    void SetOnResize(std::function<void()> handler) { FOnResize = std::move(handler); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdateCanvas();
+
+    QImage FBitmap;
+    double FBitmapScale = 1.0;
+    std::function<void()> FOnResize;
+};
