@@ -35,6 +35,17 @@ int BinToInt(std::string_view bits)
     return v;
 }
 
+std::array<TRS_BLOCK, 4> RSBlockRow(int version)
+{
+    std::array<TRS_BLOCK, 4> row{};
+    for (int l = 0; l < 4; ++l) {
+        const qr::TQRLevelInfo& li = qr::VersionTable[version].level[l];
+        row[l] = {li.block[0].count, li.block[0].codewords, li.block[0].datawords,
+                  li.block[1].count, li.block[1].codewords, li.block[1].datawords};
+    }
+    return row;
+}
+
 int LevelIndex(std::string_view errorCorrectLevel)
 {
     if (errorCorrectLevel == "00")
@@ -50,13 +61,13 @@ int LevelIndex(std::string_view errorCorrectLevel)
 
 TBlockMap::TBlockMap(int version, int errorCorrectLevel)
 {
-    if (version < qrdec::MinVersion || version > qrdec::MaxVersion)
+    if (version < qr::MinVersion || version > qr::MaxVersion)
         throw std::invalid_argument("TBlockMap: version " + std::to_string(version) + " is not within 1..40");
     if (errorCorrectLevel < 0 || errorCorrectLevel > 3)
         throw std::invalid_argument("TBlockMap: level index " + std::to_string(errorCorrectLevel) +
                                     " is not within 0..3");
-    FR = qrdec::BlockTable[version];
-    const qrdec::TRS_BLOCK& g = FR[errorCorrectLevel];
+    FR = RSBlockRow(version);
+    const TRS_BLOCK& g = FR[errorCorrectLevel];
     FDataCode.assign(g.DataCodewords(), {});
     // The error-correction codewords and, where the version has them, one
     // last text of remainder bits.
@@ -103,7 +114,7 @@ void TBlockMap::makeDataBlock(int /*version*/, int errorCorrectLevel)
     if (errorCorrectLevel < 0 || errorCorrectLevel > 3 ||
         FR[errorCorrectLevel].DataCodewords() != static_cast<int>(FDataCode.size()))
         throw std::invalid_argument("TBlockMap: level index does not match the codewords read");
-    const qrdec::TRS_BLOCK& g = FR[errorCorrectLevel];
+    const TRS_BLOCK& g = FR[errorCorrectLevel];
     const int numBlocks = g.Blocks();
     for (int i = 0; i < numBlocks; ++i) {
         const bool longer = i >= g.b1;
@@ -233,7 +244,7 @@ void TQRDeCode::readData(TBitmapData& imageData)
         return;
     }
     FVersion = truncDiv(static_cast<double>(x2 - x0 + 1) / FModulesize - 17, 4);
-    if (FVersion < qrdec::MinVersion || FVersion > qrdec::MaxVersion) {
+    if (FVersion < qr::MinVersion || FVersion > qr::MaxVersion) {
         FInternalError = QStringLiteral("Version Error!");
         return;
     }
@@ -299,9 +310,11 @@ void TQRDeCode::makeFunctionPattern()
 
     // Alignment patterns, except where a centre falls in a finder corner.
     // Those that cross a timing pattern are kept.
-    for (const int r : qrdec::AlignmentCentres[FVersion]) {
-        for (const int c : qrdec::AlignmentCentres[FVersion]) {
-            if (r == 0 || c == 0 || corners(r, c))
+    const qr::TQRVersionInfo& vi = qr::VersionTable[FVersion];
+    for (int a = 0; a < vi.alignments; ++a) {
+        for (int b = 0; b < vi.alignments; ++b) {
+            const int r = vi.alignment[a], c = vi.alignment[b];
+            if (corners(r, c))
                 continue;
             mark(r - 2, r + 2, c - 2, c + 2);
         }
@@ -372,16 +385,12 @@ TQRDeCode::TMode TQRDeCode::modeOf(std::string_view mode)
 // ISO/IEC 18004, Table 3 (number of bits in character count indicator).
 int TQRDeCode::getStrNum(std::string_view mode)
 {
-    const int range = FVersion <= 9 ? 0 : FVersion <= 26 ? 1 : 2;
-    static constexpr int Numeric[] = {10, 12, 14};
-    static constexpr int Alphanumeric[] = {9, 11, 13};
-    static constexpr int Byte[] = {8, 16, 16};
-    static constexpr int Kanji[] = {8, 10, 12};
+    const std::array<std::int32_t, 4> widths = qr::CountIndicatorBits(FVersion);
     switch (modeOf(mode)) {
-    case TMode::Numeric: return Numeric[range];
-    case TMode::Alphanumeric: return Alphanumeric[range];
-    case TMode::Byte: return Byte[range];
-    case TMode::Kanji: return Kanji[range];
+    case TMode::Numeric: return widths[0];
+    case TMode::Alphanumeric: return widths[1];
+    case TMode::Byte: return widths[2];
+    case TMode::Kanji: return widths[3];
     case TMode::Unknown: break;
     }
     FInternalError += QStringLiteral(" bad String Count:") + QString::fromLatin1(mode.data(), mode.size());

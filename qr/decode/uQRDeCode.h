@@ -23,7 +23,7 @@
 
 #include <QtCore/QString>
 
-#include "qr/decode/uQRDeCodeTables.h"
+#include "qr/encode/QRTables.h"
 
 class QImage;
 
@@ -60,6 +60,22 @@ using TFunctionPattern = TModuleMap;
 // '1' counts as 0, and an empty text is 0.
 [[nodiscard]] int BinToInt(std::string_view bits);
 
+// One version and level of ISO/IEC 18004, Table 9 (error correction
+// characteristics): b1 blocks of c1 codewords holding k1 data codewords each,
+// then b2 blocks of c2 = c1 + 1 holding k2 = k1 + 1 (b2 = 0 when all blocks
+// have one length). The shorter blocks come first.
+struct TRS_BLOCK {
+    int b1 = 0, c1 = 0, k1 = 0;
+    int b2 = 0, c2 = 0, k2 = 0;
+
+    [[nodiscard]] constexpr int Blocks() const { return b1 + b2; }
+    [[nodiscard]] constexpr int DataCodewords() const { return b1 * k1 + b2 * k2; }
+    [[nodiscard]] constexpr int ECCodewords() const { return b1 * (c1 - k1) + b2 * (c2 - k2); }
+};
+// The block table row of a version 1..40 (from the table the encoder uses),
+// one entry per level index 0 = L, 1 = M, 2 = Q, 3 = H.
+[[nodiscard]] std::array<TRS_BLOCK, 4> RSBlockRow(int version);
+
 // Level index from the two level bits of the format information:
 // "01" -> 0 (L), "00" -> 1 (M), "11" -> 2 (Q), "10" -> 3 (H), else 0.
 [[nodiscard]] int LevelIndex(std::string_view errorCorrectLevel);
@@ -93,7 +109,7 @@ public:
     [[nodiscard]] const TdataCode& rsBlock() const { return FRsBlock; }
     [[nodiscard]] const TblockCount& blockCount() const { return FBlockCount; }
     // The version's block table row, one entry per level index.
-    [[nodiscard]] const std::array<qrdec::TRS_BLOCK, 4>& r() const { return FR; }
+    [[nodiscard]] const std::array<TRS_BLOCK, 4>& r() const { return FR; }
 
 private:
     TdataBlock FDataBlock;
@@ -103,7 +119,7 @@ private:
     int FBlockPoint = 0;
     int FBlockPoint_inner = 0;
     bool FDataCodeflag = true;
-    std::array<qrdec::TRS_BLOCK, 4> FR;
+    std::array<TRS_BLOCK, 4> FR;
 };
 
 class TQRDeCode {

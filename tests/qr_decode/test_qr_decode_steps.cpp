@@ -294,27 +294,10 @@ TEST(QRDeCodeFunctionPattern, FreeModulesHoldTheTablesCodewords)
         const int total = free / 8;
         EXPECT_TRUE(std::set<int>({0, 3, 4, 7}).count(free % 8)) << free % 8;
         for (int l = 0; l < 4; ++l) {
-            const qrdec::TRS_BLOCK& g = qrdec::BlockTable[v][l];
+            const TRS_BLOCK g = RSBlockRow(v)[l];
             EXPECT_EQ(g.DataCodewords() + g.ECCodewords(), total) << "level " << l;
             EXPECT_TRUE(g.b2 == 0 || (g.c2 == g.c1 + 1 && g.k2 == g.k1 + 1)) << "level " << l;
         }
-    }
-}
-
-// The centres follow the standard's rule: the last is n - 7, the steps
-// between the others are equal and even, and the first is always 6.
-TEST(QRDeCodeTables, AlignmentCentresFollowTheRule)
-{
-    for (int v = 2; v <= 40; ++v) {
-        SCOPED_TRACE(v);
-        const int count = v / 7 + 2;
-        const int step = v == 32 ? 26 : (v * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
-        const auto& row = qrdec::AlignmentCentres[v];
-        EXPECT_EQ(row[0], 6);
-        for (int k = 1; k < count; ++k)
-            EXPECT_EQ(row[k], 4 * v + 10 - (count - 1 - k) * step) << k;
-        for (int k = count; k < 7; ++k)
-            EXPECT_EQ(row[k], 0) << k;
     }
 }
 
@@ -394,7 +377,7 @@ TEST(QRDeCodeBlockMap, DeinterleavesEveryVersionAndLevel)
     for (int v = 1; v <= 40; ++v) {
         for (int l = 0; l < 4; ++l) {
             SCOPED_TRACE(testing::Message() << "version " << v << " level " << l);
-            const qrdec::TRS_BLOCK& g = qrdec::BlockTable[v][l];
+            const TRS_BLOCK g = RSBlockRow(v)[l];
             std::vector<std::vector<int>> blocks;
             std::string expected;
             for (int i = 0; i < g.Blocks(); ++i) {
@@ -420,7 +403,7 @@ TEST(QRDeCodeBlockMap, WorkedPositions)
     // Codeword t of the data sequence holds t's low byte.
     auto fill = [](int v, int l) {
         auto map = std::make_unique<TBlockMap>(v, l);
-        const qrdec::TRS_BLOCK& g = qrdec::BlockTable[v][l];
+        const TRS_BLOCK g = RSBlockRow(v)[l];
         for (int t = 0; t < g.DataCodewords() + g.ECCodewords(); ++t)
             for (const char c : Bits(t & 0xFF, 8))
                 map->Push(c == '1');
