@@ -510,23 +510,31 @@ void TwoPass(const QImage& src, const std::vector<int>* rowMap, int vh, QImage& 
   }
 }
 
+void RunPasses(const QImage& src, const std::vector<int>* colMap, const std::vector<int>* rowMap,
+               int vh, const TCListList& hlists, const TCListList& vlists, QImage& dst) {
+  const TPlan hplan = BuildPlan(hlists, colMap);
+  bool vfast = true;
+  for (const TCList& l : vlists) {
+    std::int64_t absSum = 0;
+    for (int k = 0; k < l.n; ++k) {
+      const std::int64_t w = l.p[k].weight;
+      absSum += w < 0 ? -w : w;
+      if (w < std::numeric_limits<std::int16_t>::min() || w > std::numeric_limits<std::int16_t>::max())
+        vfast = false;
+    }
+    if (absSum * 255 > std::numeric_limits<std::int32_t>::max()) vfast = false;
+  }
+  dst.detach();
+  if (vfast) TwoPass<std::int32_t>(src, rowMap, vh, dst, hplan, vlists);
+  else TwoPass<std::int64_t>(src, rowMap, vh, dst, hplan, vlists);
+}
+
 void ResampleKernel(const QImage& src, const std::vector<int>* colMap, int vw,
                     const std::vector<int>* rowMap, int vh, QImage& dst, TResampleFilter filter) {
   const TCListList hlists = MakeContributors(vw, dst.width(), filter);
   const TCListList vlists = MakeContributors(vh, dst.height(), filter);
   if (hlists.empty() || vlists.empty()) return;
-  const TPlan hplan = BuildPlan(hlists, colMap);
-  bool vfast = true;
-  for (const TCList& l : vlists) {
-    std::int64_t absSum = 0;
-    for (int k = 0; k < l.n; ++k) absSum += std::abs(static_cast<std::int64_t>(l.p[k].weight));
-    if (absSum * 255 > std::numeric_limits<std::int32_t>::max()) vfast = false;
-    for (int k = 0; k < l.n; ++k)
-      if (std::abs(l.p[k].weight) > std::numeric_limits<std::int16_t>::max()) vfast = false;
-  }
-  dst.detach();
-  if (vfast) TwoPass<std::int32_t>(src, rowMap, vh, dst, hplan, vlists);
-  else TwoPass<std::int64_t>(src, rowMap, vh, dst, hplan, vlists);
+  RunPasses(src, colMap, rowMap, vh, hlists, vlists, dst);
 }
 
 }  // namespace
@@ -667,6 +675,29 @@ void ResampleMapped(const QImage& src0, const std::vector<int>& colMap, const st
     return;
   }
   ResampleKernel(src, &cols, vw, &rows, vh, dst, filter);
+}
+
+void ResampleContributors(const QImage& src0, const TCListList& hlists, const TCListList& vlists,
+                          QImage& dst) {
+  if (Empty(src0) || Empty(dst)) return;
+  if (hlists.size() != static_cast<std::size_t>(dst.width()) ||
+      vlists.size() != static_cast<std::size_t>(dst.height()))
+    return;
+  const QImage src = AsArgb32(src0);
+  EnsureArgb32(dst);
+  // Taps outside the picture are brought to its edge, as the lists'
+  // own mirroring would.
+  auto fit = [](const TCListList& lists, int n) {
+    TCListList out(lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      const int count = std::clamp<int>(lists[i].n, 0, static_cast<int>(lists[i].p.size()));
+      for (int k = 0; k < count; ++k)
+        out[i].p.push_back({std::clamp(lists[i].p[k].pixel, 0, n - 1), lists[i].p[k].weight});
+      out[i].n = count;
+    }
+    return out;
+  };
+  RunPasses(src, nullptr, nullptr, src.height(), fit(hlists, src.width()), fit(vlists, src.height()), dst);
 }
 
 // ---- Id 9: fixed-point linear blend / box mean --------------------------

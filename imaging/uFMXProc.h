@@ -71,6 +71,12 @@ using TCListList = std::vector<TCList>;
 // along one axis with kernel filter 1..8 (an empty result for other ids).
 [[nodiscard]] TCListList MakeContributors(int n, int m, TResampleFilter filter);
 
+// Both passes of ResampleFiltered with the given taps: one list per
+// destination column (taps on source columns) and one per destination row
+// (taps on source rows). Nothing happens when the counts do not match dst.
+void ResampleContributors(const QImage& src, const TCListList& hlists, const TCListList& vlists,
+                          QImage& dst);
+
 // Resampling of a picture seen through index maps: destination-sized pixel
 // (x, y) of the virtual source is src(colMap[x], rowMap[y]). Lets a caller
 // resample a nearest-neighbour cut of a picture without building the cut.
