@@ -11,7 +11,9 @@
 #include <string>
 
 // Runs "qrencode -t PNG -o FILE args..." with input on standard input and
-// loads the picture; a null picture and a reason in why when it failed.
+// loads the picture (the first one of a structured append sequence, which
+// qrencode writes as FILE-01, FILE-02, ...); a null picture and a reason in
+// why when it failed.
 inline QImage QrEncode(const QStringList& args, const QByteArray& input, std::string* why = nullptr)
 {
     QTemporaryDir dir;
@@ -32,7 +34,10 @@ inline QImage QrEncode(const QStringList& args, const QByteArray& input, std::st
             *why = "qrencode failed: " + p.readAllStandardError().toStdString();
         return {};
     }
-    return QImage(file);
+    QImage picture(file);
+    if (picture.isNull())
+        picture.load(dir.filePath(QStringLiteral("symbol-01.png")));
+    return picture;
 }
 
 // The decoder's text for bytes of an 8-bit segment: "$" and two upper-case
