@@ -1,0 +1,340 @@
+// zembrik-cli make and template: a picture becomes a design sheet whose QR
+// codes an independent reader turns back into the very record written.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+
+#ifdef ZEMBRIK_HAVE_ZXING
+#include <ZXing/ReadBarcode.h>
+#endif
+
+#include "tests/cli/cli_run.h"
+
+namespace {
+
+class CliMakeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_cli_make";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Identity of player "ABC" from village "XYZ": record bytes 42..87 and
+        // 103..107, each stored complemented as two hexadecimal digits.
+        QByteArray id(51, '\0');
+        const char player[] = {'A', 0, 'B', 0, 'C', 0};
+        const char village[] = {'X', 0, 'Y', 0, 'Z', 0};
+        for (int i = 0; i < 6; ++i) {
+            id[44 - 42 + i] = player[i];
+            id[66 - 42 + i] = village[i];
+        }
+        QByteArray reg;
+        for (const char b : id)
+            reg += QByteArray::number(255 - static_cast<unsigned char>(b), 16).rightJustified(2, '0').toUpper();
+        QFile f(settings());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\nRegStr=" + reg + "\r\n");
+    }
+
+    [[nodiscard]] QString file(const QString& name) const { return dir.filePath(name); }
+    [[nodiscard]] QString settings() const { return file(QStringLiteral("Setup.ini")); }
+
+    CliResult make(const QString& picture, QStringList more) const
+    {
+        QStringList args{QStringLiteral("make"), picture, QStringLiteral("--settings"), settings()};
+        args += more;
+        return RunCli(args);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Colour bands and a diagonal, so both reductions have work to do.
+QImage fixturePicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(0xFFFFF0E0);
+    QPainter p(&img);
+    const QRgb bands[] = {0xFFE03030, 0xFF30A040, 0xFF3050E0, 0xFFF0D020, 0xFF202020};
+    for (int i = 0; i < 5; ++i)
+        p.fillRect(QRect(0, i * h / 5, w / 2, h / 5), QColor::fromRgba(bands[i]));
+    p.setPen(QPen(QColor(160, 40, 200), 3));
+    p.drawLine(w / 2, 0, w, h);
+    p.end();
+    return img;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+#ifdef ZEMBRIK_HAVE_ZXING
+// Reads one QR symbol in pure mode (an upright, unrotated code with nothing
+// else in the picture) and returns its raw data bytes.
+ZXing::Result readSymbol(const QImage& symbol)
+{
+    const QImage grey = symbol.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setIsPure(true);
+    return ZXing::ReadBarcode(view, hints);
+}
+#endif
+
+}  // namespace
+
+TEST_F(CliMakeTest, SheetDecodesToTheRecordWritten)
+{
+#ifndef ZEMBRIK_HAVE_ZXING
+    GTEST_SKIP() << "ZXing-C++ is not installed";
+#else
+    // The default title is the file's name without extension, cut to 12 units.
+    const QString picture = file(QStringLiteral("sakura-no-hana-1.png"));
+    ASSERT_TRUE(fixturePicture(64, 96).save(picture));
+
+    struct Case {
+        int kind;
+        int reduction;
+        int symbols;
+        QSize preview;
+        int recordSize;
+    };
+    const std::array<Case, 3> cases = {{
+        {0, 0, 1, {320, 320}, 620},
+        {1, 1, 4, {640, 960}, 2160},
+        {6, 0, 4, {320, 640}, 2160},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        const QString sheetFile = file(QStringLiteral("sheet%1.png").arg(c.kind));
+        const QString previewFile = file(QStringLiteral("preview%1.png").arg(c.kind));
+        const QString recordFile = file(QStringLiteral("record%1.bin").arg(c.kind));
+        const CliResult r = make(picture, {QStringLiteral("--kind"), QString::number(c.kind),
+                                           QStringLiteral("--reduction"), QString::number(c.reduction),
+                                           QStringLiteral("-o"), sheetFile, QStringLiteral("--preview"),
+                                           previewFile, QStringLiteral("--record"), recordFile});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+        const QByteArray record = readAll(recordFile);
+        ASSERT_EQ(record.size(), c.recordSize);
+        EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(record.constData()), 12),
+                  QStringLiteral("sakura-no-ha"));
+        EXPECT_EQ(record.mid(44, 6), QByteArray("A\0B\0C\0", 6));  // the registered player
+        EXPECT_EQ(record.mid(66, 6), QByteArray("X\0Y\0Z\0", 6));
+        if (c.kind != 0) {
+            EXPECT_EQ(record[105], static_cast<char>(c.kind - 1));
+        }
+        EXPECT_EQ(QImage(previewFile).size(), c.preview);
+
+        // Four symbols of version 18 or one of version 19, 2 pixels a module
+        // with a 4-module quiet zone, framed 16 pixels in and 32 down.
+        const QImage sheet(sheetFile);
+        const int side = c.symbols == 1 ? 202 : 194;
+        ASSERT_EQ(sheet.size(), QSize(c.symbols * side + 32, side + 48));
+        QByteArray decoded;
+        for (int i = 0; i < c.symbols; ++i) {
+            SCOPED_TRACE(i);
+            const ZXing::Result symbol = readSymbol(sheet.copy(16 + i * side, 32, side, side));
+            ASSERT_TRUE(symbol.isValid());
+            if (c.symbols > 1) {
+                EXPECT_EQ(symbol.sequenceIndex(), i);
+                EXPECT_EQ(symbol.sequenceSize(), 4);
+            }
+            const ZXing::ByteArray& bytes = symbol.bytes();
+            decoded += QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        }
+        EXPECT_EQ(decoded.toHex(), record.toHex());
+    }
+#endif
+}
+
+TEST_F(CliMakeTest, TitleOptionAndTheRecordsTwelveUnits)
+{
+    const QString picture = file(QStringLiteral("p.png"));
+    ASSERT_TRUE(fixturePicture(32, 32).save(picture));
+    struct Case {
+        QString title;
+        QString stored;
+    };
+    // U+1F338 (cherry blossom) is two UTF-16 units and is not cut in half.
+    const std::array<Case, 3> cases = {{
+        {QStringLiteral("春"), QStringLiteral("春")},
+        {QStringLiteral("abcdefghijklmnopq"), QStringLiteral("abcdefghijkl")},
+        {QStringLiteral("abcdefghijk\U0001F338"), QStringLiteral("abcdefghijk")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString record = file(QStringLiteral("r.bin"));
+        const CliResult r = make(picture, {QStringLiteral("--title"), c.title, QStringLiteral("-o"),
+                                           file(QStringLiteral("s.png")), QStringLiteral("--record"), record});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QByteArray bytes = readAll(record);
+        ASSERT_EQ(bytes.size(), 620);
+        QString stored = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), 12);
+        stored.truncate(stored.indexOf(QChar(0)) < 0 ? 12 : stored.indexOf(QChar(0)));
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST_F(CliMakeTest, RefusesWithoutRegistrationOrWithBadOptions)
+{
+    const QString picture = file(QStringLiteral("p.png"));
+    ASSERT_TRUE(fixturePicture(32, 32).save(picture));
+
+    const CliResult unregistered = RunCli({QStringLiteral("make"), picture, QStringLiteral("--settings"),
+                                           file(QStringLiteral("none.ini")), QStringLiteral("-o"),
+                                           file(QStringLiteral("out.png"))});
+    EXPECT_EQ(unregistered.status, 1);
+    EXPECT_TRUE(unregistered.err.contains(QStringLiteral("register"))) << unregistered.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("out.png"))));
+
+    const std::array<QStringList, 6> usage = {{
+        {},
+        {QStringLiteral("--kind"), QStringLiteral("7")},
+        {QStringLiteral("--kind"), QStringLiteral("one")},
+        {QStringLiteral("--reduction"), QStringLiteral("2")},
+        {QStringLiteral("--bogus")},
+        {QStringLiteral("second.png")},
+    }};
+    for (const QStringList& extra : usage) {
+        SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
+        const CliResult r = extra.isEmpty() ? RunCli({QStringLiteral("make")}) : make(picture, extra);
+        EXPECT_EQ(r.status, 2);
+    }
+
+    const CliResult noTitle = make(picture, {QStringLiteral("--title"), QString()});
+    EXPECT_EQ(noTitle.status, 1);
+    EXPECT_TRUE(noTitle.err.contains(QStringLiteral("title")));
+}
+
+TEST_F(CliMakeTest, OddPicturesGiveADesignOrAClearMessage)
+{
+    // Pictures the reduction must cope with: degenerate shapes for every kind.
+    for (const QSize size : {QSize(1, 1), QSize(1, 4000), QSize(4000, 1)}) {
+        const QString picture = file(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()));
+        ASSERT_TRUE(fixturePicture(size.width(), size.height()).save(picture));
+        for (int kind = 0; kind <= 6; ++kind) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " kind " << kind);
+            const CliResult r = make(picture, {QStringLiteral("--kind"), QString::number(kind), QStringLiteral("-o"),
+                                               file(QStringLiteral("odd.png"))});
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        }
+    }
+
+    // Every encoding of an ordinary picture makes a design.
+    struct Encoded {
+        const char* name;
+        const char* format;
+        QImage::Format pixels;
+        bool progressive;
+    };
+    const std::array<Encoded, 6> encodings = {{
+        {"alpha.png", "png", QImage::Format_ARGB32, false},
+        {"grey.png", "png", QImage::Format_Grayscale8, false},
+        {"palette.png", "png", QImage::Format_Indexed8, false},
+        {"deep.png", "png", QImage::Format_RGBA64, false},
+        {"progressive.jpg", "jpeg", QImage::Format_RGB32, true},
+        {"picture.bmp", "bmp", QImage::Format_RGB32, false},
+    }};
+    for (const Encoded& e : encodings) {
+        SCOPED_TRACE(e.name);
+        QImage img = fixturePicture(48, 40);
+        if (e.pixels == QImage::Format_ARGB32)
+            QPainter(&img).fillRect(0, 0, 24, 40, Qt::transparent);  // fully transparent half
+        QImageWriter writer(file(QString::fromLatin1(e.name)), e.format);
+        writer.setProgressiveScanWrite(e.progressive);
+        ASSERT_TRUE(writer.write(img.convertToFormat(e.pixels)));
+        const CliResult r = make(file(QString::fromLatin1(e.name)),
+                                 {QStringLiteral("--kind"), QStringLiteral("2"), QStringLiteral("-o"),
+                                  file(QStringLiteral("enc.png"))});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    }
+
+    // Files that hold no usable picture: one line saying so, no sheet.
+    {
+        QFile empty(file(QStringLiteral("empty.jpg")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile text(file(QStringLiteral("notes.png")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a picture at all\n");
+    }
+    {
+        // A PNG header claiming 20000 x 20000 pixels; no decoder must try it.
+        QFile huge(file(QStringLiteral("huge.png")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200004e2000004e200806000000e3704639"
+                                       "0000000b49444154789c6360000200000500017a5eab3f"
+                                       "0000000049454e44ae426082"));
+    }
+    struct Bad {
+        const char* name;
+        const char* says;
+    };
+    const std::array<Bad, 4> bad = {{
+        {"empty.jpg", "not a JPEG, PNG or BMP picture"},
+        {"notes.png", "not a JPEG, PNG or BMP picture"},
+        {"huge.png", "too large"},
+        {"missing.png", "not a file"},
+    }};
+    for (const auto& [name, says] : bad) {
+        SCOPED_TRACE(name);
+        const QString out = file(QStringLiteral("bad.png"));
+        const CliResult r = make(file(QString::fromLatin1(name)), {QStringLiteral("-o"), out});
+        EXPECT_EQ(r.status, 1);
+        // The tool's own message ends the output (a codec may have noted its
+        // trouble before it).
+        const QString last = r.err.trimmed().split(QLatin1Char('\n')).last();
+        EXPECT_TRUE(last.startsWith(QStringLiteral("zembrik-cli: "))) << r.err.toStdString();
+        EXPECT_TRUE(last.contains(QString::fromLatin1(name))) << r.err.toStdString();
+        EXPECT_TRUE(last.contains(QString::fromLatin1(says))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(CliMakeTest, TemplateWritesTheSheetOfAProKind)
+{
+    const std::array<QSize, 6> sizes = {{{128, 192}, {128, 192}, {64, 192}, {128, 128}, {128, 128}, {64, 128}}};
+    for (int kind = 1; kind <= 6; ++kind) {
+        SCOPED_TRACE(kind);
+        const QString out = file(QStringLiteral("t%1.png").arg(kind));
+        const CliResult r = RunCli({QStringLiteral("template"), QString::number(kind), QStringLiteral("-o"), out});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage sheet(out);
+        EXPECT_EQ(sheet.size(), sizes[kind - 1]);
+        EXPECT_EQ(sheet.pixel(sheet.width() / 2, 2), 0xFFFF2D2Du);  // the front at the top
+    }
+    for (const QStringList& args : {QStringList{QStringLiteral("template"), QStringLiteral("0"), QStringLiteral("-o"),
+                                                file(QStringLiteral("x.png"))},
+                                    QStringList{QStringLiteral("template"), QStringLiteral("7"), QStringLiteral("-o"),
+                                                file(QStringLiteral("x.png"))},
+                                    QStringList{QStringLiteral("template"), QStringLiteral("1")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(RunCli(args).status, 2);
+    }
+    const CliResult unwritable = RunCli({QStringLiteral("template"), QStringLiteral("1"), QStringLiteral("-o"),
+                                         file(QStringLiteral("no/such/folder/t.png"))});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(unwritable.err.contains(QStringLiteral("no/such/folder"))) << unwritable.err.toStdString();
+}
