@@ -279,8 +279,11 @@ void TMainFrm::resizeEvent(QResizeEvent* event)
 {
     // The minimum size keeps every control of the screens in view.
     QWidget::resizeEvent(event);
-    if (width() < FormW || height() < FormH)
+    if (width() < FormW || height() < FormH) {
         resize(qMax(width(), FormW), qMax(height(), FormH));
+        return;
+    }
+    ApplyAnchors(this);
 }
 
 // ---- Controls --------------------------------------------------------------

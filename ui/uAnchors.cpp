@@ -20,7 +20,13 @@ struct TAnchored {
 class TAnchorKeeper : public QObject
 {
 public:
-    explicit TAnchorKeeper(QWidget* parent) : QObject(parent), FParent(parent) { parent->installEventFilter(this); }
+    static inline const QString Name = QStringLiteral("zembrik-anchor-keeper");
+
+    explicit TAnchorKeeper(QWidget* parent) : QObject(parent), FParent(parent)
+    {
+        setObjectName(Name);
+        parent->installEventFilter(this);
+    }
 
     void Add(QWidget* child, Qt::Edges edges)
     {
@@ -39,20 +45,6 @@ public:
         return false;
     }
 
-private:
-    // One axis: near and far edge anchors, design start and length, growth.
-    static void axis(bool near, bool far, int start, int length, int grow, int& pos, int& len)
-    {
-        if (near && far) {
-            pos = start;
-            len = qMax(0, length + grow);
-        } else if (far) {
-            pos = start + grow;
-        } else if (near) {
-            pos = start;
-        }
-    }
-
     void Apply()
     {
         const QSize now = FParent->size();
@@ -69,9 +61,29 @@ private:
         }
     }
 
+private:
+    // One axis: near and far edge anchors, design start and length, growth.
+    static void axis(bool near, bool far, int start, int length, int grow, int& pos, int& len)
+    {
+        if (near && far) {
+            pos = start;
+            len = qMax(0, length + grow);
+        } else if (far) {
+            pos = start + grow;
+        } else if (near) {
+            pos = start;
+        }
+    }
+
     QWidget* FParent;
     QList<TAnchored> FItems;
 };
+
+TAnchorKeeper* keeperOf(QWidget* parent)
+{
+    // The keeper has no meta-object of its own, so it is found by its name.
+    return static_cast<TAnchorKeeper*>(parent->findChild<QObject*>(TAnchorKeeper::Name, Qt::FindDirectChildrenOnly));
+}
 
 }  // namespace
 
@@ -80,8 +92,16 @@ void SetAnchors(QWidget* child, Qt::Edges edges)
     QWidget* parent = child->parentWidget();
     if (!parent)
         return;
-    auto* keeper = parent->findChild<TAnchorKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* keeper = keeperOf(parent);
     if (!keeper)
         keeper = new TAnchorKeeper(parent);
     keeper->Add(child, edges);
+}
+
+void ApplyAnchors(QWidget* root)
+{
+    if (auto* keeper = keeperOf(root))
+        keeper->Apply();
+    for (QWidget* child : root->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        ApplyAnchors(child);
 }

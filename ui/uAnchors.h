@@ -12,3 +12,9 @@ class QWidget;
 // reference, so call it once the child is placed in a parent of its initial
 // size. An axis with neither edge anchored keeps the child's place on it.
 void SetAnchors(QWidget* child, Qt::Edges edges);
+
+// Applies the anchors of root's children and then, level by level, of their
+// children. Qt holds back resize events of hidden widgets until they are
+// shown; the window calls this on every resize so that hidden screens are
+// laid out too.
+void ApplyAnchors(QWidget* root);

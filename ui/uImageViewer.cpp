@@ -29,17 +29,21 @@ private:
     const TImageViewer& FViewer;
 };
 
-class TChecker : public QWidget
+// The ground behind the picture: plain, or a checker pattern.
+class TGround : public QWidget
 {
 public:
     using QWidget::QWidget;
+    bool Checker = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         constexpr int cell = 8;
         QPainter p(this);
-        p.fillRect(rect(), QColor(0xF4, 0xF4, 0xF4));
+        p.fillRect(rect(), Checker ? QColor(0xF4, 0xF4, 0xF4) : palette().color(QPalette::Base));
+        if (!Checker)
+            return;
         for (int y = 0; y < height(); y += cell)
             for (int x = (y / cell % 2) * cell; x < width(); x += 2 * cell)
                 p.fillRect(x, y, cell, cell, QColor(0xE0, 0xE0, 0xE0));
@@ -53,14 +57,15 @@ TImageViewer::TImageViewer(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignCenter);
     setWidgetResizable(false);
-    setCursor(Qt::PointingHandCursor);
-    auto* canvas = new TCanvas(*this, this);
+    // The viewport first: replacing it later would delete the canvas inside.
+    auto* ground = new TGround;
+    ground->setCursor(Qt::PointingHandCursor);
+    setViewport(ground);
+    auto* canvas = new TCanvas(*this, nullptr);
     canvas->setAttribute(Qt::WA_TranslucentBackground);
     canvas->resize(0, 0);
     setWidget(canvas);
-    viewport()->setAutoFillBackground(true);
-    viewport()->setBackgroundRole(QPalette::Base);
-    widget()->setAutoFillBackground(false);
+    setCursor(Qt::PointingHandCursor);
 }
 
 void TImageViewer::SetBitmap(const QImage& picture)
@@ -79,13 +84,8 @@ void TImageViewer::SetBitmapScale(double scale)
 
 void TImageViewer::SetShowBackground(bool show)
 {
-    if (show) {
-        auto* ground = new TChecker;
-        setViewport(ground);
-    } else {
-        setViewport(new QWidget);
-    }
-    viewport()->setCursor(Qt::PointingHandCursor);
+    static_cast<TGround*>(viewport())->Checker = show;
+    viewport()->update();
 }
 
 void TImageViewer::UpdateCanvas()

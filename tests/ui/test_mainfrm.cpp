@@ -1,0 +1,793 @@
+// The main window on Qt's offscreen platform: its screens and controls, and
+// every flow driven through the dialog seam with real files.
+
+#include "app/uMainFrm.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtGui/QImageReader>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "app/uReg.h"
+#include "ui/uImageViewer.h"
+
+#ifdef ZEMBRIK_HAVE_ZXING
+#include "tests/qr_encode/zxing_read.h"
+#endif
+
+namespace {
+
+const QString Fixtures = QStringLiteral(ZEMBRIK_FIXTURES);
+constexpr TAlphaColor Red = 0xFFFF0000, Black = 0xFF000000;
+
+// Answers the window's dialogs from a script and records what was asked.
+class TScriptedDialogs : public TDialogs
+{
+public:
+    std::deque<QString> openAnswers, saveAnswers;  // none left: the user cancels
+    std::vector<TFileAsk> opens, saves;
+    QStringList errors, questions;
+    bool confirmAnswer = false;
+
+    QString OpenFileName(QWidget*, const TFileAsk& ask) override { return answer(opens, openAnswers, ask); }
+    QString SaveFileName(QWidget*, const TFileAsk& ask) override { return answer(saves, saveAnswers, ask); }
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    bool Confirm(QWidget*, const QString& text) override
+    {
+        questions << text;
+        return confirmAnswer;
+    }
+
+private:
+    static QString answer(std::vector<TFileAsk>& log, std::deque<QString>& answers, const TFileAsk& ask)
+    {
+        log.push_back(ask);
+        if (answers.empty())
+            return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+TMori FixtureRecord(const QString& name)
+{
+    QFile f(Fixtures + QLatin1Char('/') + name);
+    TMori m{};
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray b = f.readAll();
+        std::copy_n(b.constData(), std::min<qsizetype>(b.size(), MoriSize), m.begin());
+    }
+    return m;
+}
+
+QColor textColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+void click(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+class MainFrm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetSettingsFile(dir.filePath(QStringLiteral("Setup.ini")));
+        ForgetSettings();
+    }
+    void TearDown() override
+    {
+        frm.reset();
+        SetSettingsFile(QString());
+        ForgetSettings();
+    }
+    // The process-wide values as before any load.
+    static void ForgetSettings()
+    {
+        RegStr.clear();
+        RdcType = 0;
+        DsnType = 0;
+        OpenFolder.clear();
+    }
+    TMainFrm& Start()
+    {
+        auto d = std::make_unique<TScriptedDialogs>();
+        dlg = d.get();
+        frm = std::make_unique<TMainFrm>(std::move(d));
+        frm->show();
+        return *frm;
+    }
+    // Closes the window (settings are written) and starts the program again.
+    TMainFrm& Restart()
+    {
+        frm->close();
+        frm.reset();
+        ForgetSettings();
+        return Start();
+    }
+    // A settings file holding the sewing-machine fixture's identity.
+    void RegisteredSettings()
+    {
+        RegStrSet(FixtureRecord(QStringLiteral("HNI_0001.bin")));
+        ASSERT_TRUE(SettingsSave().isEmpty());
+        ForgetSettings();
+    }
+    // A colourful picture of the given size, in the format the name's
+    // extension names.
+    QString Picture(const QString& name, QSize size = {120, 90})
+    {
+        QImage img(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                img.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 0xFF));
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path));
+        return path;
+    }
+    // Opens path through the open button's dialog.
+    void Open(const QString& path)
+    {
+        dlg->openAnswers.push_back(path);
+        frm->FlatClothExecute();
+    }
+    QPoint At(const QWidget* w) const { return w->mapTo(frm.get(), QPoint(0, 0)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainFrm> frm;
+    TScriptedDialogs* dlg = nullptr;
+};
+
+// ---- Start-up and controls ----------------------------------------------------
+
+TEST_F(MainFrm, FirstStartWithoutSettings)
+{
+    TMainFrm& f = Start();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("ZEMBRIK"));
+    EXPECT_EQ(f.size(), QSize(640, 480));
+    EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: だれか さん / どこかの 村"));
+    EXPECT_EQ(f.LabelVersion->text(), VersionString());
+    EXPECT_FALSE(f.LabelCloth->isEnabled());
+    EXPECT_FALSE(f.FlatCloth->isEnabled());
+    EXPECT_TRUE(f.LabelTemp->isEnabled());
+    EXPECT_TRUE(f.FlatTmTp->isEnabled());
+    EXPECT_TRUE(f.FlatUser->isEnabled());
+    EXPECT_FALSE(f.FlatBack->isVisible());
+    EXPECT_TRUE(f.FlatClose->isVisible());
+    EXPECT_TRUE(f.Layout0->isVisible());
+    EXPECT_FALSE(f.Layout1->isVisible() || f.Layout2->isVisible() || f.Layout3->isVisible());
+    EXPECT_FALSE(f.LabelError->isVisible());
+    EXPECT_EQ(f.EditDsnName->maxLength(), 12);
+    EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("衣装"));
+    EXPECT_TRUE(f.MasterBitmap.isNull());
+    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザイン名 : マイデザイン"));
+    EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ1"));
+    EXPECT_TRUE(dlg->errors.isEmpty());
+
+    // Nothing is written before shut-down; closing writes the file.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
+    f.close();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
+}
+
+TEST_F(MainFrm, SeventeenButtonsInPlace)
+{
+    TMainFrm& f = Start();
+    struct Case {
+        TFlatButton2* TMainFrm::*field;
+        QWidget* TMainFrm::*parent;
+        QPoint pos;
+        TAlphaColor color;
+        const char* picture;
+        int tag;
+    };
+    const std::array<Case, 17> cases{{
+        {&TMainFrm::FlatUser, &TMainFrm::Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0},
+        {&TMainFrm::FlatCloth, &TMainFrm::Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0},
+        {&TMainFrm::FlatDsn0, &TMainFrm::LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0},
+        {&TMainFrm::FlatDsn1, &TMainFrm::LayoutDsn, {80, 30}, 0xFFE74C3C, "CLOTH_WL", 1},
+        {&TMainFrm::FlatDsn2, &TMainFrm::LayoutDsn, {150, 30}, 0xFFE74C3C, "CLOTH_WS", 2},
+        {&TMainFrm::FlatDsn3, &TMainFrm::LayoutDsn, {220, 30}, 0xFFE74C3C, "CLOTH_WN", 3},
+        {&TMainFrm::FlatDsn4, &TMainFrm::LayoutDsn, {80, 100}, 0xFF3498DB, "CLOTH_ML", 4},
+        {&TMainFrm::FlatDsn5, &TMainFrm::LayoutDsn, {150, 100}, 0xFF3498DB, "CLOTH_MS", 5},
+        {&TMainFrm::FlatDsn6, &TMainFrm::LayoutDsn, {220, 100}, 0xFF3498DB, "CLOTH_MN", 6},
+        {&TMainFrm::FlatRdc0, &TMainFrm::Layout1T, {10, 264}, 0xFFF1C40F, "DC1", 0},
+        {&TMainFrm::FlatRdc1, &TMainFrm::Layout1T, {80, 264}, 0xFFF1C40F, "DC2", 1},
+        {&TMainFrm::FlatMake, &TMainFrm::Layout1T, {220, 350}, 0xFF1ABC9C, "QRCODE", 0},
+        {&TMainFrm::FlatSave, &TMainFrm::Layout2T, {580, 0}, 0xFF1ABC9C, "SAVE", 0},
+        {&TMainFrm::FlatTmTp, &TMainFrm::Layout0, {40, 244}, 0xFFE67E22, "TEMPLATE", 0},
+        {&TMainFrm::FlatTemp, &TMainFrm::Layout3, {570, 350}, 0xFFE67E22, "TEMPLATE", 0},
+        {&TMainFrm::FlatClose, &TMainFrm::ToolRect, {580, 0}, 0xFFECF0F1, "CLOSE", 0},
+        {&TMainFrm::FlatBack, &TMainFrm::ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0},
+    }};
+    const auto buttons = f.findChildren<TFlatButton2*>();
+    EXPECT_EQ(buttons.size(), 17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const TFlatButton2* b = f.*c.field;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->parentWidget(), f.*c.parent);
+        EXPECT_EQ(b->pos(), c.pos);
+        EXPECT_EQ(b->size(), QSize(60, 60));
+        EXPECT_EQ(b->Color(), c.color);
+        EXPECT_EQ(b->Tag(), c.tag);
+        EXPECT_EQ(b->objectName(), QString::fromLatin1(c.picture));
+        EXPECT_EQ(b->Bitmap().size(), QSize(60, 60)) << "glyph";
+    }
+}
+
+TEST_F(MainFrm, KindAndReductionLabels)
+{
+    TMainFrm& f = Start();
+    struct Case {
+        int value;
+        const char* dsnText;
+        const char* rdcText;
+    };
+    constexpr std::array<Case, 8> cases{{
+        {0, "デザイン名 : マイデザイン", "減色タイプ : タイプ1"},
+        {1, "デザイン名 : PRO ワンピース 長袖", "減色タイプ : タイプ2"},
+        {2, "デザイン名 : PRO ワンピース 半袖", "減色タイプ : 不明"},
+        {3, "デザイン名 : PRO ワンピース ノースリーブ", "減色タイプ : 不明"},
+        {4, "デザイン名 : PRO シャツ 長袖", "減色タイプ : 不明"},
+        {5, "デザイン名 : PRO シャツ 半袖", "減色タイプ : 不明"},
+        {6, "デザイン名 : PRO シャツ ノースリーブ", "減色タイプ : 不明"},
+        {7, "デザイン名 : 不明", "減色タイプ : 不明"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        DsnType = c.value;
+        RdcType = c.value;
+        f.DsnXSet();
+        f.RdcXSet();
+        EXPECT_EQ(f.LabelDsn->text(), QString::fromUtf8(c.dsnText));
+        EXPECT_EQ(f.LabelRdc->text(), QString::fromUtf8(c.rdcText));
+        const auto dsn = f.FlatDsns();
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(dsn[i]->Down(), i == c.value) << "FlatDsn" << i;
+        EXPECT_EQ(f.FlatRdc0->Down(), c.value == 0);
+        EXPECT_EQ(f.FlatRdc1->Down(), c.value == 1);
+        // The longest label still fits its column.
+        EXPECT_LE(f.LabelDsn->geometry().right(), f.LayoutDsn->width());
+    }
+}
+
+TEST_F(MainFrm, TemplateScreenAndBack)
+{
+    TMainFrm& f = Start();
+    click(f.LabelTemp);
+    EXPECT_EQ(f.MenuMode, 3);
+    EXPECT_TRUE(f.Layout3->isVisible());
+    EXPECT_FALSE(f.Layout0->isVisible());
+    EXPECT_TRUE(f.FlatBack->isVisible());
+    // The plain kind has no template: the long-sleeved dress is chosen.
+    EXPECT_EQ(DsnType, 1);
+    EXPECT_TRUE(f.FlatDsn1->Down());
+    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザイン名 : PRO ワンピース 長袖"));
+    EXPECT_EQ(f.LayoutDsn->parentWidget(), f.Layout3);
+    EXPECT_EQ(f.LayoutDsn->pos(), QPoint(0, 70));
+    EXPECT_TRUE(f.FlatDsn0->isVisible());
+    EXPECT_FALSE(f.FlatDsn0->isEnabled());
+    EXPECT_TRUE(f.FlatDsn4->isVisible());
+
+    click(f.FlatDsn4);
+    EXPECT_EQ(DsnType, 4);
+    EXPECT_EQ(f.MenuMode, 3);
+
+    click(f.FlatBack);
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_TRUE(f.Layout0->isVisible());
+    EXPECT_FALSE(f.FlatBack->isVisible());
+    EXPECT_EQ(f.LayoutDsn->parentWidget(), f.Layout1T);
+    EXPECT_EQ(DsnType, 4);
+}
+
+TEST_F(MainFrm, MinimumSizeAndRightAnchors)
+{
+    TMainFrm& f = Start();
+    f.resize(500, 400);
+    EXPECT_EQ(f.size(), QSize(640, 480));
+
+    f.resize(900, 700);
+    ASSERT_EQ(f.size(), QSize(900, 700));
+    const int dw = 260, dh = 220;
+    struct Case {
+        const char* name;
+        TFlatButton2* b;
+        QPoint at;  // in window coordinates
+    };
+    const std::array<Case, 5> cases{{
+        {"FlatMake", f.FlatMake, {350 + 220 + dw, 350 + dh}},
+        {"FlatSave", f.FlatSave, {580 + dw, 0}},
+        {"FlatTemp", f.FlatTemp, {570 + dw, 350 + dh}},
+        {"FlatClose", f.FlatClose, {580 + dw, 420 + dh}},
+        {"FlatBack", f.FlatBack, {0, 420 + dh}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(At(c.b), c.at);
+    }
+    EXPECT_EQ(f.ToolRect->geometry(), QRect(0, 640, 900, 60));
+    EXPECT_EQ(f.LabelURL->geometry(), QRect(0, 30, 900, 30));
+    EXPECT_EQ(f.Layout1T->geometry(), QRect(610, 0, 290, 640));
+    EXPECT_EQ(f.ImageViewer1->geometry(), QRect(0, 0, 610, 640));
+    EXPECT_EQ(f.ImageViewer2->geometry(), QRect(0, 60, 900, 580));
+    EXPECT_EQ(At(f.LabelName).x() + f.LabelName->width(), 348 + 281 + dw);
+    EXPECT_EQ(f.LabelError->width(), 577 + dw);
+
+    // And back to the start size.
+    f.resize(640, 480);
+    EXPECT_EQ(At(f.FlatClose), QPoint(580, 420));
+    EXPECT_EQ(At(f.FlatMake), QPoint(570, 350));
+}
+
+TEST_F(MainFrm, MessageLine)
+{
+    TMainFrm& f = Start();
+    f.ErrorSet(QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。"), Red);
+    EXPECT_TRUE(f.LabelError->isVisible());
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::red));
+    // The whole message shows: a long one wraps rather than being cut off,
+    // and stays above the footer.
+    EXPECT_GE(f.LabelError->height(), f.LabelError->heightForWidth(f.LabelError->width()));
+    EXPECT_LE(f.LabelError->geometry().bottom(), f.Layout0->height());
+    click(f.LabelError);
+    EXPECT_FALSE(f.LabelError->isVisible());
+
+    f.ErrorSet(QStringLiteral("ok"), Black);
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
+    f.ErrorSet(QString(), Black);
+    EXPECT_FALSE(f.LabelError->isVisible());
+}
+
+TEST_F(MainFrm, ViewerScales)
+{
+    TMainFrm& f = Start();
+    struct Case {
+        int height;
+        double want1, want2;  // preview, result (capped at 4)
+    };
+    const double h1 = f.ImageViewer1->height(), h2 = f.ImageViewer2->height();
+    const std::array<Case, 3> cases{{
+        {10, h1 / 10 * 0.9, 4.0},
+        {360, h1 / 360 * 0.9, h2 / 360 * 0.9},
+        {2000, h1 / 2000 * 0.9, h2 / 2000 * 0.9},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        QImage img(c.height, c.height, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        f.ImageViewer1->SetBitmap(img);
+        f.ImageViewer2->SetBitmap(img);
+        f.ImageViewer1Update();
+        f.ImageViewer2Update();
+        EXPECT_DOUBLE_EQ(f.ImageViewer1->BitmapScale(), c.want1);
+        EXPECT_DOUBLE_EQ(f.ImageViewer2->BitmapScale(), c.want2);
+    }
+}
+
+TEST_F(MainFrm, SettingsFailuresAreShown)
+{
+    // A settings "file" under a plain file: its folder cannot exist.
+    const QString blocker = Picture(QStringLiteral("blocker.png"));
+    SetSettingsFile(blocker + QStringLiteral("/Setup.ini"));
+    TMainFrm& f = Start();
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: だれか さん / どこかの 村"));
+    f.close();
+    EXPECT_EQ(dlg->errors.size(), 2);
+}
+
+// ---- Registration --------------------------------------------------------------
+
+TEST_F(MainFrm, RegistrationFromScreenshotThenRestart)
+{
+    TMainFrm& f = Start();
+    dlg->openAnswers.push_back(Fixtures + QStringLiteral("/HNI_0001.jpg"));
+    click(f.FlatUser);
+    ASSERT_EQ(dlg->opens.size(), 1u);
+    EXPECT_EQ(dlg->opens[0].title, QStringLiteral("3DSで保存したあなたのQRコードの画像"));
+    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("3DS画像ファイル (HNI_00*.jpg")));
+    EXPECT_TRUE(dlg->errors.isEmpty());
+
+    EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
+    EXPECT_TRUE(f.LabelError->isVisible());
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("あつこ さん / ひだまり 村 で登録します。"));
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
+    EXPECT_TRUE(f.LabelCloth->isEnabled());
+    EXPECT_TRUE(f.FlatCloth->isEnabled());
+    EXPECT_EQ(RegStr.size(), RegStrLength);
+    const QString registered = RegStr;
+    click(f.LabelError);
+    EXPECT_FALSE(f.LabelError->isVisible());
+
+    TMainFrm& g = Restart();
+    EXPECT_EQ(RegStr, registered);
+    EXPECT_EQ(g.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
+    EXPECT_TRUE(g.FlatCloth->isEnabled());
+}
+
+TEST_F(MainFrm, FailedRegistrationKeepsTheEarlierOne)
+{
+    RegisteredSettings();
+    TMainFrm& f = Start();
+    const QString registered = RegStr;
+    ASSERT_EQ(registered.size(), RegStrLength);
+    const QString name = f.LabelName->text();
+
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const std::array<Case, 2> cases{{
+        {"640 x 480 picture", Picture(QStringLiteral("big.jpg"), {640, 480})},
+        {"one of a PRO design's four codes", Fixtures + QStringLiteral("/HNI_0002.jpg")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.ErrorSet(QString(), Red);
+        dlg->openAnswers.push_back(c.path);
+        f.FlatUserExecute();
+        EXPECT_EQ(f.LabelError->text(), QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。"));
+        EXPECT_TRUE(f.LabelError->isVisible());
+        EXPECT_EQ(textColor(f.LabelError), QColor(Qt::red));
+        EXPECT_EQ(RegStr, registered);
+        EXPECT_EQ(f.LabelName->text(), name);
+        EXPECT_TRUE(f.FlatCloth->isEnabled());
+    }
+    // Cancelling changes nothing visible.
+    f.ErrorSet(QString(), Red);
+    f.FlatUserExecute();
+    EXPECT_FALSE(f.LabelError->isVisible());
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+TEST_F(MainFrm, DroppedFiles)
+{
+    TMainFrm& f = Start();
+    auto drop = [&](const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &dropEv);
+        return accepted;
+    };
+    const QString photo = Picture(QStringLiteral("photo.png"));
+    // Unregistered: an ordinary picture has nowhere to go.
+    EXPECT_FALSE(drop(photo));
+    EXPECT_EQ(f.MenuMode, 0);
+    // The sewing machine's screenshot registers.
+    EXPECT_TRUE(drop(Fixtures + QStringLiteral("/HNI_0001.jpg")));
+    EXPECT_EQ(RegStr.size(), RegStrLength);
+    EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
+    // Now a picture opens as the open button would.
+    EXPECT_TRUE(drop(photo));
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : photo.png"));
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+// ---- Design making ---------------------------------------------------------------
+
+class MainFrmRegistered : public MainFrm
+{
+protected:
+    void SetUp() override
+    {
+        MainFrm::SetUp();
+        RegisteredSettings();
+        Start();
+    }
+};
+
+TEST_F(MainFrmRegistered, OpenShowsPreviewOfEveryKind)
+{
+    TMainFrm& f = *frm;
+    const QString photo = Picture(QStringLiteral("photo.jpeg"), {200, 300});
+    Open(photo);
+    ASSERT_EQ(dlg->opens.size(), 1u);
+    EXPECT_EQ(dlg->opens[0].title, QStringLiteral("マイデザインの画像を選択"));
+    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp")));
+    EXPECT_EQ(OpenFolder, dir.path());
+    ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_TRUE(f.Layout1->isVisible());
+    EXPECT_TRUE(f.FlatBack->isVisible());
+    EXPECT_TRUE(f.FlatDsn0->isEnabled());
+    EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : photo.jpeg"));
+    EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("photo"));
+    EXPECT_EQ(f.MasterBitmap.size(), QSize(200, 300));
+
+    struct Case {
+        int kind;
+        QSize preview;
+    };
+    constexpr std::array<Case, 7> cases{{
+        {0, {320, 320}},
+        {1, {640, 960}},
+        {2, {640, 960}},
+        {3, {320, 960}},
+        {4, {640, 640}},
+        {5, {640, 640}},
+        {6, {320, 640}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const qint64 before = f.ImageViewer1->Bitmap().cacheKey();
+        click(f.FlatDsns()[c.kind]);
+        EXPECT_EQ(DsnType, c.kind);
+        EXPECT_NE(f.ImageViewer1->Bitmap().cacheKey(), before) << "preview rebuilt at once";
+        EXPECT_EQ(f.ImageViewer1->Bitmap().size(), c.preview);
+        EXPECT_DOUBLE_EQ(f.ImageViewer1->BitmapScale(), f.ImageViewer1->height() * 0.9 / c.preview.height());
+        EXPECT_EQ(f.Mori[MoriIdHeadOffset + 2], FixtureRecord(QStringLiteral("HNI_0001.bin"))[MoriIdHeadOffset + 2])
+            << "identity restored in the record";
+    }
+
+    // A reduction button always rebuilds; a name change alone does not.
+    qint64 key = f.ImageViewer1->Bitmap().cacheKey();
+    click(f.FlatRdc1);
+    EXPECT_EQ(RdcType, 1);
+    EXPECT_TRUE(f.FlatRdc1->Down());
+    EXPECT_NE(f.ImageViewer1->Bitmap().cacheKey(), key);
+    key = f.ImageViewer1->Bitmap().cacheKey();
+    f.EditDsnName->setText(QStringLiteral("new"));
+    EXPECT_EQ(f.ImageViewer1->Bitmap().cacheKey(), key);
+
+    // On the template screen a kind button only changes the selection.
+    click(f.FlatBack);
+    f.FlatTmTpExecute();
+    click(f.FlatDsn2);
+    EXPECT_EQ(DsnType, 2);
+    EXPECT_EQ(f.ImageViewer1->Bitmap().cacheKey(), key);
+}
+
+TEST_F(MainFrmRegistered, DesignNameRules)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("abcdefghijklmnop.png")));
+    EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("abcdefghijkl"));
+    EXPECT_TRUE(f.FlatMake->isEnabled());
+    f.EditDsnName->clear();
+    EXPECT_FALSE(f.FlatMake->isEnabled());
+    f.FlatMakeExecute();  // refused: nothing happens
+    EXPECT_EQ(f.MenuMode, 1);
+    QTest::keyClick(f.EditDsnName, Qt::Key_A);
+    EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("a"));
+    EXPECT_TRUE(f.FlatMake->isEnabled());
+    EXPECT_FALSE(DesignNameValid(QString()));
+    EXPECT_TRUE(DesignNameValid(QStringLiteral(" ")));
+}
+
+TEST_F(MainFrmRegistered, NotAPictureKeepsEverything)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("first.png")));
+    const qint64 master = f.MasterBitmap.cacheKey();
+    f.EditDsnName->setText(QStringLiteral("mine"));
+    click(f.FlatBack);
+    ASSERT_EQ(f.MenuMode, 0);
+
+    const QString bogus = dir.filePath(QStringLiteral("notes.jpg"));
+    QFile file(bogus);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture\n");
+    file.close();
+    Open(bogus);
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_EQ(f.MasterBitmap.cacheKey(), master);
+    EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : first.png"));
+    EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("mine"));
+
+    // A cancelled dialog: nothing at all.
+    f.FlatClothExecute();
+    EXPECT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(f.MenuMode, 0);
+}
+
+#ifdef ZEMBRIK_HAVE_ZXING
+// The record bytes that ZXing reads from the sheet's symbols, in sequence.
+std::vector<std::uint8_t> ReadSheet(const QImage& sheet, int symbols)
+{
+    // The symbols sit at (16, 32), side by side, with 16 pixels of sheet
+    // to the left and right and 48 above and below together.
+    const int w = (sheet.width() - 32) / symbols, h = sheet.height() - 48;
+    std::map<int, std::vector<std::uint8_t>> parts;
+    for (int i = 0; i < symbols; ++i) {
+        const ZxRead r = ZxDecode(sheet, QRect(16 + i * w, 32, w, h));
+        EXPECT_TRUE(r.ok) << "symbol " << i;
+        parts[symbols == 1 ? 0 : r.sequenceIndex] = r.bytes;
+    }
+    std::vector<std::uint8_t> all;
+    for (const auto& [index, bytes] : parts)
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    return all;
+}
+#endif
+
+TEST_F(MainFrmRegistered, MakeShowsSheetThatReadsBack)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("sunset.png"), {160, 240}));
+    struct Case {
+        int kind;
+        int symbols;
+        int bytes;
+    };
+    constexpr std::array<Case, 3> cases{{{0, 1, MoriPlainSize}, {1, 4, MoriSize}, {5, 4, MoriSize}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        click(f.FlatDsns()[c.kind]);
+        f.EditDsnName->setText(QStringLiteral("夕焼け%1").arg(c.kind));
+        click(f.FlatMake);
+        ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(f.MenuMode, 2);
+        EXPECT_TRUE(f.Layout2->isVisible());
+        const QImage& sheet = f.ImageViewer2->Bitmap();
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_LE(f.ImageViewer2->BitmapScale(), 4.0);
+        EXPECT_EQ(QString::fromStdU16String(MoriGetText(f.Mori, MoriTitleOffset, MoriTitleUnits)),
+                  QStringLiteral("夕焼け%1").arg(c.kind));
+#ifdef ZEMBRIK_HAVE_ZXING
+        const std::vector<std::uint8_t> got = ReadSheet(sheet, c.symbols);
+        EXPECT_EQ(got, std::vector<std::uint8_t>(f.Mori.begin(), f.Mori.begin() + c.bytes));
+#endif
+        // Back shows the making screen as it was.
+        const qint64 preview = f.ImageViewer1->Bitmap().cacheKey();
+        click(f.FlatBack);
+        EXPECT_EQ(f.MenuMode, 1);
+        EXPECT_TRUE(f.Layout1->isVisible());
+        EXPECT_EQ(f.ImageViewer1->Bitmap().cacheKey(), preview);
+        EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("夕焼け%1").arg(c.kind));
+        EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : sunset.png"));
+        EXPECT_EQ(DsnType, c.kind);
+    }
+}
+
+TEST_F(MainFrmRegistered, SaveWritesPng)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("photo.png")));
+    f.FlatMakeExecute();
+    ASSERT_EQ(f.MenuMode, 2);
+    const QImage sheet = f.ImageViewer2->Bitmap();
+
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    constexpr std::array<Case, 3> cases{{
+        {"result", "result.png"},
+        {"result.bmp", "result.png"},
+        {"QR_CODE.png", "QR_CODE.png"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QFile::remove(dir.filePath(QString::fromLatin1(c.written)));
+        dlg->saveAnswers.push_back(dir.filePath(QString::fromLatin1(c.chosen)));
+        click(f.FlatSave);
+        const QString written = dir.filePath(QString::fromLatin1(c.written));
+        EXPECT_EQ(QImageReader(written).format(), QByteArray("png"));
+        EXPECT_EQ(QImage(written).convertToFormat(QImage::Format_ARGB32), sheet.convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("result.bmp"))));
+    ASSERT_FALSE(dlg->saves.empty());
+    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("QRCodeを保存します"));
+    EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("PNGファイル (*.png)"));
+    EXPECT_EQ(dlg->saves[0].fileName, QStringLiteral("QR_CODE.png"));
+    EXPECT_TRUE(dlg->errors.isEmpty());
+    EXPECT_TRUE(dlg->questions.isEmpty());
+}
+
+TEST_F(MainFrmRegistered, FailedOrRefusedSaveLosesNothing)
+{
+    TMainFrm& f = *frm;
+    const QString photo = Picture(QStringLiteral("photo.png"));
+    const QByteArray original = [&] {
+        QFile file(photo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    Open(photo);
+    f.FlatMakeExecute();
+    ASSERT_EQ(f.MenuMode, 2);
+
+    // "photo.jpg" is written as photo.png, which is the user's own picture:
+    // the user is asked, and a no keeps the file.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("photo.jpg")));
+    f.FlatSaveExecute();
+    ASSERT_EQ(dlg->questions.size(), 1);
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    file.close();
+
+    // A folder that is not there: the failure is reported, the screen stays.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("missing/result.png")));
+    f.FlatSaveExecute();
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("result.png")));
+    EXPECT_EQ(f.MenuMode, 2);
+    EXPECT_FALSE(f.ImageViewer2->Bitmap().isNull());
+
+    // Saving again into a good place still works.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("again.png")));
+    f.FlatSaveExecute();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("again.png"))));
+    EXPECT_EQ(dlg->errors.size(), 1);
+}
+
+TEST_F(MainFrmRegistered, TemplateSave)
+{
+    TMainFrm& f = *frm;
+    f.FlatTmTpExecute();
+    click(f.FlatDsn4);
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("shirt.bmp")));
+    click(f.FlatTemp);
+    ASSERT_EQ(dlg->saves.size(), 1u);
+    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("デザイン名 : PRO シャツ 長袖 型紙を保存します"));
+    EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("デザイン名 : PRO シャツ 長袖 型紙画像ファイル (*.png)"));
+    const QString written = dir.filePath(QStringLiteral("shirt.png"));
+    EXPECT_EQ(QImageReader(written).format(), QByteArray("png"));
+    EXPECT_FALSE(QImage(written).isNull());
+    EXPECT_TRUE(dlg->errors.isEmpty());
+
+    // The next template dialog offers the name chosen last.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("nowhere/x.png")));
+    f.FlatTempExecute();
+    ASSERT_EQ(dlg->saves.size(), 2u);
+    EXPECT_EQ(dlg->saves[1].fileName, dir.filePath(QStringLiteral("shirt.bmp")));
+    EXPECT_EQ(dlg->errors.size(), 1);
+}
+
+TEST_F(MainFrmRegistered, KeyboardShortcuts)
+{
+    TMainFrm& f = *frm;
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    dlg->openAnswers.push_back(Picture(QStringLiteral("photo.png")));
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(f.MenuMode, 1);
+    f.FlatMakeExecute();
+    ASSERT_EQ(f.MenuMode, 2);
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("keys.png")));
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("keys.png"))));
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_EQ(f.MenuMode, 1);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_TRUE(f.Layout0->isVisible());
+}
+
+}  // namespace
