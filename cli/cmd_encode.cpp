@@ -1,12 +1,235 @@
+// zembrik-cli qr encode / record-qr: the QR encoder without the window.
+
+#include <array>
+#include <optional>
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringConverter>
+#include <QtGui/QImage>
+
 #include "cli/cli_common.h"
+#include "design/uTobiMoriQR.h"
+#include "qr/encode/uQREnCode.h"
 
-int CmdQrEncode(const QStringList&)
+namespace {
+
+constexpr std::array<const char*, 4> ModeNames{"numeric", "alnum", "byte", "kanji"};
+const QString LevelNames = QStringLiteral("LMQH");
+
+// An integer option within lo..hi; nullopt (with a usage error in *status) otherwise.
+std::optional<int> IntOption(const QCommandLineParser& parser, const QString& name, int fallback, int lo, int hi,
+                             int* status)
 {
-    return Failure(QStringLiteral("this command is not available yet"));
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int v = parser.value(name).toInt(&ok);
+    if (!ok || v < lo || v > hi) {
+        *status = UsageError(QStringLiteral("--%1 must be a number from %2 to %3").arg(name).arg(lo).arg(hi));
+        return std::nullopt;
+    }
+    return v;
 }
 
-int CmdRecordQr(const QStringList&)
+// Strict hexadecimal: pairs of digits, spaces between pairs allowed.
+std::optional<QByteArray> ParseHex(QString text)
 {
-    return Failure(QStringLiteral("this command is not available yet"));
+    text.remove(QLatin1Char(' '));
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(text.toLatin1());
 }
 
+bool SavePng(const QImage& image, const QString& path, int* status)
+{
+    if (image.isNull() || !image.save(path, "PNG")) {
+        *status = Failure(QStringLiteral("cannot write \"%1\"").arg(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int CmdQrEncode(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Encode data as QR code symbols and save them as PNG."));
+    parser.addOptions({
+        {QStringLiteral("text"), QStringLiteral("Text to encode (its UTF-8 bytes)."), QStringLiteral("T")},
+        {QStringLiteral("sjis"), QStringLiteral("Convert --text to Shift_JIS first, so Kanji mode can apply.")},
+        {QStringLiteral("hex"), QStringLiteral("Bytes to encode, as hexadecimal digits."), QStringLiteral("H")},
+        {QStringLiteral("file"), QStringLiteral("File whose bytes to encode."), QStringLiteral("F")},
+        {QStringLiteral("version"), QStringLiteral("Symbol version 1..40 (default: the smallest that fits)."),
+         QStringLiteral("N")},
+        {QStringLiteral("level"), QStringLiteral("Error correction level L, M, Q or H (default M)."),
+         QStringLiteral("L")},
+        {QStringLiteral("mode"), QStringLiteral("auto, numeric, alnum, byte or kanji (default auto)."),
+         QStringLiteral("MODE")},
+        {QStringLiteral("mask"), QStringLiteral("Data mask 0..7, or -1 to choose (default -1)."), QStringLiteral("M")},
+        {QStringLiteral("count"), QStringLiteral("Number of symbols 1..1024 (default 1)."), QStringLiteral("N")},
+        {QStringLiteral("column"), QStringLiteral("Symbols per row 1..1024 (default 16)."), QStringLiteral("N")},
+        {QStringLiteral("scale"), QStringLiteral("Pixels per module 1..64 (default 4)."), QStringLiteral("N")},
+        {QStringLiteral("o"), QStringLiteral("PNG file to write."), QStringLiteral("OUT.png")},
+    });
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 0, 0, &status))
+        return status;
+
+    const int sources = int(parser.isSet(QStringLiteral("text"))) + int(parser.isSet(QStringLiteral("hex"))) +
+                        int(parser.isSet(QStringLiteral("file")));
+    if (sources != 1)
+        return UsageError(QStringLiteral("give exactly one of --text, --hex and --file"));
+    if (parser.isSet(QStringLiteral("sjis")) && !parser.isSet(QStringLiteral("text")))
+        return UsageError(QStringLiteral("--sjis applies to --text only"));
+    if (!parser.isSet(QStringLiteral("o")))
+        return UsageError(QStringLiteral("missing -o OUT.png"));
+
+    const auto version = IntOption(parser, QStringLiteral("version"), 0, 1, 40, &status);
+    const auto mask = IntOption(parser, QStringLiteral("mask"), -1, -1, 7, &status);
+    const auto count = IntOption(parser, QStringLiteral("count"), 1, 1, TQRCodeBitmap::MaxCount, &status);
+    const auto column = IntOption(parser, QStringLiteral("column"), 16, 1, TQRCodeBitmap::MaxCount, &status);
+    const auto scale = IntOption(parser, QStringLiteral("scale"), 4, 1, 64, &status);
+    if (!version || !mask || !count || !column || !scale)
+        return status;
+    const QString levelText = parser.value(QStringLiteral("level")).toUpper();
+    const qsizetype level = parser.isSet(QStringLiteral("level")) ? LevelNames.indexOf(levelText) : 1;
+    if (level < 0 || levelText.size() > 1)
+        return UsageError(QStringLiteral("--level must be L, M, Q or H"));
+    int emode = -1;
+    if (parser.isSet(QStringLiteral("mode"))) {
+        const QString m = parser.value(QStringLiteral("mode"));
+        emode = m == QLatin1String("auto") ? -1 : -2;
+        for (int i = 0; i < 4; ++i) {
+            if (m == QLatin1String(ModeNames[static_cast<std::size_t>(i)]))
+                emode = i;
+        }
+        if (emode == -2)
+            return UsageError(QStringLiteral("--mode must be auto, numeric, alnum, byte or kanji"));
+    }
+
+    QByteArray data;
+    if (parser.isSet(QStringLiteral("text"))) {
+        const QString text = parser.value(QStringLiteral("text"));
+        if (parser.isSet(QStringLiteral("sjis"))) {
+            QStringEncoder sjis("Shift_JIS");
+            if (!sjis.isValid())
+                return Failure(QStringLiteral("Shift_JIS conversion is not available on this system"));
+            data = sjis.encode(text);
+            if (sjis.hasError())
+                return UsageError(QStringLiteral("the text has characters that Shift_JIS lacks"));
+        } else {
+            data = text.toUtf8();
+        }
+    } else if (parser.isSet(QStringLiteral("hex"))) {
+        const auto bytes = ParseHex(parser.value(QStringLiteral("hex")));
+        if (!bytes)
+            return UsageError(QStringLiteral("--hex must be pairs of hexadecimal digits"));
+        data = *bytes;
+    } else {
+        QFile f(parser.value(QStringLiteral("file")));
+        if (!f.open(QIODevice::ReadOnly))
+            return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
+        data = f.readAll();
+    }
+
+    TQRCodeBitmap qr;
+    qr.SetSymbolEnabled(false);
+    qr.SetEclevel(static_cast<int>(level));
+    qr.SetEmode(emode);
+    qr.SetMasktype(*mask);
+    qr.SetScale(*scale);
+    qr.SetColumn(*column);
+    // Literal bytes: no "~" escapes in what the user gave.
+    qr.SetCode(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    qr.SetCount(*count);
+
+    // Without --version, the smallest version whose symbols all fit.
+    int used = *version;
+    if (used == 0) {
+        qr.SetSymbolDebug(true);
+        qr.SetSymbolEnabled(true);
+        for (used = 1; used < 40; ++used) {
+            qr.SetCount(*count);
+            qr.SetVersion(used);
+            if (qr.SymbolDisped())
+                break;
+        }
+        qr.SetSymbolEnabled(false);
+        qr.SetSymbolDebug(false);
+    }
+    qr.SetCount(*count);
+    qr.SetVersion(used);
+    qr.SetSymbolEnabled(true);
+    if (!qr.SymbolDisped()) {
+        qr.SetSymbolDebug(true);
+        qr.QRCodeRepaintSymbol();
+        if (qr.SymbolDisped())
+            return Failure(QStringLiteral("the picture would be too large; use a smaller --scale or --column"));
+        return Failure(QStringLiteral("data do not fit version %1 at level %2").arg(used).arg(LevelNames[level]));
+    }
+
+    const QString out = parser.value(QStringLiteral("o"));
+    if (!SavePng(qr.Image(), out, &status))
+        return status;
+
+    const int modeUsed = qr.EmodeR();
+    QString modeText = modeUsed < 0 ? QStringLiteral("none") : QString::fromLatin1(ModeNames[static_cast<std::size_t>(modeUsed)]);
+    if (emode == -1)
+        modeText = QStringLiteral("auto (last segment %1)").arg(modeText);
+    QStringList parts;
+    for (int i = 0; i < qr.Count(); ++i)
+        parts << QString::number(qr.GetOffset(i + 1) - qr.GetOffset(i));
+    PrintOut(QStringLiteral("version %1, level %2, %3 symbol(s)").arg(used).arg(LevelNames[level]).arg(qr.Count()));
+    PrintOut(QStringLiteral("mode %1").arg(modeText));
+    PrintOut(QStringLiteral("mask %1").arg(qr.MasktypeR()));
+    PrintOut(QStringLiteral("parts %1").arg(parts.join(QLatin1Char(' '))));
+    PrintOut(QStringLiteral("picture %1 x %2").arg(qr.Image().width()).arg(qr.Image().height()));
+    return ExitOk;
+}
+
+int CmdRecordQr(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Draw a design record as the game's QR codes."));
+    parser.addPositionalArgument(QStringLiteral("RECORD.bin"), QStringLiteral("620-byte plain or 2160-byte PRO record."));
+    parser.addOption({QStringLiteral("o"), QStringLiteral("PNG file to write."), QStringLiteral("OUT.png")});
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 1, 1, &status))
+        return status;
+    if (!parser.isSet(QStringLiteral("o")))
+        return UsageError(QStringLiteral("missing -o OUT.png"));
+
+    QFile f(parser.positionalArguments().constFirst());
+    if (!f.open(QIODevice::ReadOnly))
+        return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
+    const QByteArray bytes = f.read(MoriSize + 1);
+    if (bytes.size() != MoriPlainSize && bytes.size() != MoriSize)
+        return UsageError(QStringLiteral("a record holds %1 or %2 bytes, \"%3\" has %4")
+                              .arg(MoriPlainSize)
+                              .arg(MoriSize)
+                              .arg(f.fileName())
+                              .arg(QFileInfo(f).size()));
+
+    TMori mori{};
+    std::copy(bytes.cbegin(), bytes.cend(), mori.begin());
+    QImage picture;
+    if (bytes.size() == MoriPlainSize)
+        MoriToQR(mori, picture);
+    else
+        MoriToProQR(mori, picture);
+    if (picture.height() == 0)
+        return Failure(QStringLiteral("the record does not fit its QR symbols"));
+    if (!SavePng(picture, parser.value(QStringLiteral("o")), &status))
+        return status;
+    PrintOut(QStringLiteral("%1 design, picture %2 x %3")
+                 .arg(bytes.size() == MoriPlainSize ? QStringLiteral("plain") : QStringLiteral("PRO"))
+                 .arg(picture.width())
+                 .arg(picture.height()));
+    return ExitOk;
+}

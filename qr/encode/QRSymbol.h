@@ -86,6 +86,7 @@ public:
     [[nodiscard]] std::uint8_t* DataWords() { return dataword.data(); }
     [[nodiscard]] const std::uint8_t* EcWords() const { return ecword.data(); }
     [[nodiscard]] const std::uint8_t* CodeWords() const { return codeword.data(); }
+    [[nodiscard]] std::uint8_t* CodeWords() { return codeword.data(); }
     [[nodiscard]] int DataPosition() const { return dwpos; }
     [[nodiscard]] int DataBit() const { return dwbit; }
 

@@ -380,22 +380,22 @@ void TQRCodeBitmap::SplitData()
         FMode = TQRMode::qrConnect;
 }
 
-void TQRCodeBitmap::CheckData() const
+void QRCheckParts(int len, int count, TQRMode qrmode, int column, const int* offsets)
 {
-    const int mode = static_cast<int>(FMode);
+    const int mode = static_cast<int>(qrmode);
     const auto offset = [](int k) { return "Offset[" + std::to_string(k) + "]"; };
-    if (FLen < 0)
-        Illegal("Len", FLen);
-    if (FCount < 1 || FCount > MaxCount)
-        Illegal("Count", FCount);
+    if (len < 0)
+        Illegal("Len", len);
+    if (count < 1 || count > TQRCodeBitmap::MaxCount)
+        Illegal("Count", count);
     if (mode < 0 || mode > 2)
         Illegal("Mode", mode);
-    if (FColumn < 1 || FColumn > MaxCount)
-        Illegal("Column", FColumn);
-    if (FLen == 0) {
-        if (FCount != 1)
-            Illegal("Count", FCount);
-        if (FMode != TQRMode::qrSingle)
+    if (column < 1 || column > TQRCodeBitmap::MaxCount)
+        Illegal("Column", column);
+    if (len == 0) {
+        if (count != 1)
+            Illegal("Count", count);
+        if (qrmode != TQRMode::qrSingle)
             Illegal("Mode", mode);
         if (offsets[0] != 0)
             Illegal(offset(0), offsets[0]);
@@ -403,22 +403,27 @@ void TQRCodeBitmap::CheckData() const
             Illegal(offset(1), offsets[1]);
         return;
     }
-    if (FLen < FCount)
-        Illegal("Count", FCount);
-    if (FMode == TQRMode::qrSingle && FCount != 1)
-        Illegal("Count", FCount);
-    if (FMode == TQRMode::qrConnect && (FCount < 2 || FCount > 16))
-        Illegal("Count", FCount);
-    if (FMode == TQRMode::qrPlus && (FCount < 2 || FCount > MaxCount))
-        Illegal("Count", FCount);
+    if (len < count)
+        Illegal("Count", count);
+    if (qrmode == TQRMode::qrSingle && count != 1)
+        Illegal("Count", count);
+    if (qrmode == TQRMode::qrConnect && (count < 2 || count > 16))
+        Illegal("Count", count);
+    if (qrmode == TQRMode::qrPlus && (count < 2 || count > TQRCodeBitmap::MaxCount))
+        Illegal("Count", count);
     if (offsets[0] != 0)
         Illegal(offset(0), offsets[0]);
-    if (offsets[FCount] != FLen)
-        Illegal(offset(FCount), offsets[FCount]);
-    for (int k = 1; k <= FCount; ++k) {
+    if (offsets[count] != len)
+        Illegal(offset(count), offsets[count]);
+    for (int k = 1; k <= count; ++k) {
         if (offsets[k] <= offsets[k - 1])
             Illegal(offset(k), offsets[k]);
     }
+}
+
+void TQRCodeBitmap::CheckData() const
+{
+    QRCheckParts(FLen, FCount, FMode, FColumn, offsets.data());
 }
 
 // ---------------------------------------------------------------- repaint

@@ -29,6 +29,11 @@ enum class TQRMode : int {
     qrPlus = 2,    // 2..1024 symbols, the data simply continue
 };
 
+// The consistency tests run before every paint: the first failing one raises
+// std::runtime_error "Illegal <subject> : <value>". offsets holds count + 1
+// entries.
+void QRCheckParts(int len, int count, TQRMode mode, int column, const int* offsets);
+
 class TQRCodeBitmap {
 public:
     static constexpr int MaxCount = 1024;
