@@ -376,7 +376,14 @@ TMoriColors SelectMedianCut(const TAB3& pixels) {
   while (last < MaxBoxes - 1 && boxes[chosen].Variance[channel] > 0.0) {
     ++last;
     boxes[last] = boxes[chosen];
-    const int m = BoxMedian(boxes[chosen], channel, pixels);
+    int m = BoxMedian(boxes[chosen], channel, pixels);
+    if (m <= boxes[chosen].Lo[channel]) {
+      // When half the values or more sit at the smallest one the median is
+      // that value and a split there would leave the new box empty and this
+      // one as it was (a two-colour picture would then get neither of its
+      // colours). Splitting just above the smallest value parts them.
+      m = boxes[chosen].Lo[channel] + 1;
+    }
     boxes[chosen].Lo[channel] = m;  // keeps the values >= m
     boxes[last].Hi[channel] = m;    // takes the values < m
     BoxUpdate(boxes[chosen], pixels);
