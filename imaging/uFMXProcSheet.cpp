@@ -3,6 +3,8 @@
 #include "imaging/uFMXProc.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
