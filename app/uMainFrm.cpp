@@ -295,6 +295,7 @@ void TMainFrm::ControlsCreate()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(White));
     pal.setColor(QPalette::WindowText, toQColor(Black));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xB0, 0xB0, 0xB0));
     setPalette(pal);
     setAutoFillBackground(true);
     setMinimumSize(FormW, FormH);

@@ -29,27 +29,6 @@ private:
     const TImageViewer& FViewer;
 };
 
-// The ground behind the picture: plain, or a checker pattern.
-class TGround : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    bool Checker = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        constexpr int cell = 8;
-        QPainter p(this);
-        p.fillRect(rect(), Checker ? QColor(0xF4, 0xF4, 0xF4) : palette().color(QPalette::Base));
-        if (!Checker)
-            return;
-        for (int y = 0; y < height(); y += cell)
-            for (int x = (y / cell % 2) * cell; x < width(); x += 2 * cell)
-                p.fillRect(x, y, cell, cell, QColor(0xE0, 0xE0, 0xE0));
-    }
-};
-
 }  // namespace
 
 TImageViewer::TImageViewer(QWidget* parent) : QScrollArea(parent)
@@ -57,10 +36,7 @@ TImageViewer::TImageViewer(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignCenter);
     setWidgetResizable(false);
-    // The viewport first: replacing it later would delete the canvas inside.
-    auto* ground = new TGround;
-    ground->setCursor(Qt::PointingHandCursor);
-    setViewport(ground);
+    viewport()->setCursor(Qt::PointingHandCursor);
     auto* canvas = new TCanvas(*this, nullptr);
     canvas->setAttribute(Qt::WA_TranslucentBackground);
     canvas->resize(0, 0);
@@ -84,7 +60,7 @@ void TImageViewer::SetBitmapScale(double scale)
 
 void TImageViewer::SetShowBackground(bool show)
 {
-    static_cast<TGround*>(viewport())->Checker = show;
+    FShowBackground = show;
     viewport()->update();
 }
 
@@ -102,4 +78,17 @@ void TImageViewer::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     if (FOnResize)
         FOnResize();
+}
+
+void TImageViewer::paintEvent(QPaintEvent*)
+{
+    // The viewport's paint events arrive here.
+    constexpr int cell = 8;
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), FShowBackground ? QColor(0xF4, 0xF4, 0xF4) : palette().color(QPalette::Base));
+    if (!FShowBackground)
+        return;
+    for (int y = 0; y < viewport()->height(); y += cell)
+        for (int x = (y / cell % 2) * cell; x < viewport()->width(); x += 2 * cell)
+            p.fillRect(x, y, cell, cell, QColor(0xE4, 0xE4, 0xE4));
 }

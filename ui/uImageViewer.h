@@ -26,11 +26,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateCanvas();
 
     QImage FBitmap;
     double FBitmapScale = 1.0;
+    bool FShowBackground = false;
     std::function<void()> FOnResize;
 };

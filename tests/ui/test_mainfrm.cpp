@@ -20,11 +20,11 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <map>
 #include <vector>
 
 #include "app/uReg.h"
+#include "scripted_dialogs.h"
 #include "ui/uImageViewer.h"
 
 #ifdef ZEMBRIK_HAVE_ZXING
@@ -35,36 +35,6 @@ namespace {
 
 const QString Fixtures = QStringLiteral(ZEMBRIK_FIXTURES);
 constexpr TAlphaColor Red = 0xFFFF0000, Black = 0xFF000000;
-
-// Answers the window's dialogs from a script and records what was asked.
-class TScriptedDialogs : public TDialogs
-{
-public:
-    std::deque<QString> openAnswers, saveAnswers;  // none left: the user cancels
-    std::vector<TFileAsk> opens, saves;
-    QStringList errors, questions;
-    bool confirmAnswer = false;
-
-    QString OpenFileName(QWidget*, const TFileAsk& ask) override { return answer(opens, openAnswers, ask); }
-    QString SaveFileName(QWidget*, const TFileAsk& ask) override { return answer(saves, saveAnswers, ask); }
-    void ShowError(QWidget*, const QString& text) override { errors << text; }
-    bool Confirm(QWidget*, const QString& text) override
-    {
-        questions << text;
-        return confirmAnswer;
-    }
-
-private:
-    static QString answer(std::vector<TFileAsk>& log, std::deque<QString>& answers, const TFileAsk& ask)
-    {
-        log.push_back(ask);
-        if (answers.empty())
-            return {};
-        QString a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 TMori FixtureRecord(const QString& name)
 {

@@ -1,0 +1,133 @@
+// Drives the window through every screen and saves each as a PNG picture, for
+// looking at the program's appearance (scripts/screenshots). Not a test: it
+// asserts nothing and is built only on request.
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QEnterEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/uMainFrm.h"
+#include "app/uReg.h"
+#include "scripted_dialogs.h"
+
+namespace {
+
+// A picture with the colours and shapes a user's photo might have.
+QImage samplePicture()
+{
+    QImage img(480, 640, QImage::Format_ARGB32);
+    QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, 640);
+    sky.setColorAt(0, QColor(0x2C, 0x3E, 0x90));
+    sky.setColorAt(0.6, QColor(0xF3, 0x9C, 0x5A));
+    sky.setColorAt(1, QColor(0x6A, 0x3D, 0x2A));
+    p.fillRect(img.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xFF, 0xE0, 0x66));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(240, 300), 90, 90);
+    p.setBrush(QColor(0x2E, 0x7D, 0x32));
+    p.drawRect(0, 480, 480, 160);
+    p.setBrush(QColor(0xE9, 0x1E, 0x63));
+    for (int i = 0; i < 6; ++i)
+        p.drawEllipse(QPointF(40 + i * 80, 540), 22, 22);
+    return img;
+}
+
+void hover(QWidget* w)
+{
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w)
+{
+    const QPointF at(5, 5);
+    QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir work;
+    SetSettingsFile(work.filePath(QStringLiteral("Setup.ini")));
+    const QString photo = work.filePath(QStringLiteral("sunset_over_the_village.png"));
+    samplePicture().save(photo);
+
+    auto d = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs* dlg = d.get();
+    TMainFrm frm(std::move(d));
+    frm.show();
+    int n = 0;
+    auto shot = [&](const char* name) {
+        QApplication::processEvents();
+        const QString file = out.filePath(QStringLiteral("%1-%2.png").arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name)));
+        frm.grab().save(file);
+        std::printf("%s\n", qPrintable(file));
+    };
+
+    shot("menu-first-start");
+    dlg->openAnswers.push_back(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0002.jpg"));
+    frm.FlatUserExecute();
+    shot("menu-registration-failed");
+    dlg->openAnswers.push_back(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0001.jpg"));
+    frm.FlatUserExecute();
+    shot("menu-registered");
+    frm.ErrorSet(QString(), 0xFFFF0000);
+    hover(frm.FlatCloth);
+    shot("menu-hover");
+
+    dlg->openAnswers.push_back(photo);
+    frm.FlatClothExecute();
+    shot("design-plain");
+    frm.FlatDsnExecute(frm.FlatDsn1);
+    frm.FlatRdcExecute(frm.FlatRdc1);
+    press(frm.FlatDsn1);
+    shot("design-dress-long-type2-pressed");
+    frm.FlatDsnExecute(frm.FlatDsn6);
+    frm.EditDsnName->clear();
+    shot("design-shirt-no-sleeves-no-name");
+    frm.EditDsnName->setText(QStringLiteral("夕焼けの村"));
+    frm.FlatDsnExecute(frm.FlatDsn0);
+    frm.FlatMakeExecute();
+    shot("result-plain");
+    frm.FlatBackExecute();
+    frm.FlatDsnExecute(frm.FlatDsn5);
+    frm.FlatMakeExecute();
+    shot("result-pro");
+    frm.FlatBackExecute();
+    frm.FlatBackExecute();
+    frm.FlatTmTpExecute();
+    shot("template");
+
+    frm.resize(1000, 720);
+    shot("template-wide");
+    frm.FlatBackExecute();
+    shot("menu-wide");
+    dlg->openAnswers.push_back(photo);
+    frm.FlatClothExecute();
+    shot("design-wide");
+    frm.FlatMakeExecute();
+    shot("result-wide");
+
+    for (const QString& e : dlg->errors)
+        std::fprintf(stderr, "message box: %s\n", qPrintable(e));
+    frm.close();
+    SetSettingsFile(QString());
+    return dlg->errors.isEmpty() ? 0 : 1;
+}
