@@ -177,7 +177,8 @@ TPlan BuildPlan(const TCListList& lists, const std::vector<int>* map) {
     std::int64_t total = 0;
     for (int t = 0; t < list.n; ++t) {
       const TContributor& c = list.p[t];
-      taps.emplace_back(map ? (*map)[c.pixel] : c.pixel, c.weight);
+      taps.emplace_back(map ? (*map)[std::clamp(c.pixel, 0, static_cast<int>(map->size()) - 1)] : c.pixel,
+                        c.weight);
       total += c.weight;
     }
     std::sort(taps.begin(), taps.end(),
@@ -474,7 +475,7 @@ void TwoPass(const QImage& src, const std::vector<int>* rowMap, int vh, QImage& 
     taps.clear();
     for (int r = r0; r < r1; ++r)
       for (int k = 0; k < vlists[r].n; ++k)
-        taps.push_back({vlists[r].p[k].pixel, r - r0, vlists[r].p[k].weight});
+        taps.push_back({std::clamp(vlists[r].p[k].pixel, 0, vh - 1), r - r0, vlists[r].p[k].weight});
     std::sort(taps.begin(), taps.end(), [](const TVTap& a, const TVTap& b) {
       return a.row != b.row ? a.row < b.row : a.out < b.out;
     });
@@ -591,8 +592,10 @@ void ResizeBitmap(QImage& bitmap, int width, int height, TResampleFilter filter)
   if (!temp.isNull()) bitmap = std::move(temp);
 }
 
-void ResampleToSize(const QImage& src, QImage& dst, int width, int height, TResampleFilter filter) {
-  if (Empty(src) || (width < 0 && height < 0)) return;
+void ResampleToSize(const QImage& src0, QImage& dst, int width, int height, TResampleFilter filter) {
+  if (Empty(src0) || (width < 0 && height < 0)) return;
+  // Holds the pixels even when src0 and dst are the same picture.
+  const QImage src = src0;
   const std::int64_t sw = src.width(), sh = src.height();
   std::int64_t w = width == -1 ? sw * height / sh : (width == 0 ? sw : std::abs(std::int64_t{width}));
   w = std::max<std::int64_t>(w, 1);
@@ -652,15 +655,11 @@ void ResampleFiltered(const QImage& src0, QImage& dst, TResampleFilter filter) {
   }
 }
 
-void ResampleMapped(const QImage& src0, const std::vector<int>& colMap, const std::vector<int>& rowMap,
-                    QImage& dst, TResampleFilter filter) {
-  if (Empty(src0) || Empty(dst) || colMap.empty() || rowMap.empty()) return;
-  if (filter < rfTriangle || filter > rfLinear) return;
-  const QImage src = AsArgb32(src0);
-  EnsureArgb32(dst);
-  std::vector<int> cols(colMap), rows(rowMap);
-  for (int& c : cols) c = std::clamp(c, 0, src.width() - 1);
-  for (int& r : rows) r = std::clamp(r, 0, src.height() - 1);
+namespace {
+// The cut's own size needs no filtering and a one-pixel cut is flat; both
+// give what the filter would, as for an uncut picture.
+bool MappedShortcut(const QImage& src, const std::vector<int>& cols, const std::vector<int>& rows,
+                    QImage& dst) {
   const int vw = static_cast<int>(cols.size()), vh = static_cast<int>(rows.size());
   if (vw == dst.width() && vh == dst.height()) {
     for (int y = 0; y < vh; ++y) {
@@ -668,13 +667,44 @@ void ResampleMapped(const QImage& src0, const std::vector<int>& colMap, const st
       Pixel* out = RowW(dst, y);
       for (int x = 0; x < vw; ++x) out[x] = in[cols[x]];
     }
-    return;
+    return true;
   }
   if (vw == 1 && vh == 1) {
     dst.fill(Row(src, rows[0])[cols[0]]);
-    return;
+    return true;
   }
-  ResampleKernel(src, &cols, vw, &rows, vh, dst, filter);
+  return false;
+}
+
+std::vector<int> Clamped(const std::vector<int>& map, int n) {
+  std::vector<int> out(map);
+  for (int& v : out) v = std::clamp(v, 0, n - 1);
+  return out;
+}
+}  // namespace
+
+void ResampleMapped(const QImage& src0, const std::vector<int>& colMap, const std::vector<int>& rowMap,
+                    QImage& dst, TResampleFilter filter) {
+  if (Empty(src0) || Empty(dst) || colMap.empty() || rowMap.empty()) return;
+  if (filter < rfTriangle || filter > rfLinear) return;
+  const QImage src = AsArgb32(src0);
+  EnsureArgb32(dst);
+  const std::vector<int> cols = Clamped(colMap, src.width()), rows = Clamped(rowMap, src.height());
+  if (MappedShortcut(src, cols, rows, dst)) return;
+  ResampleKernel(src, &cols, static_cast<int>(cols.size()), &rows, static_cast<int>(rows.size()), dst, filter);
+}
+
+void ResampleMapped(const QImage& src0, const std::vector<int>& colMap, const std::vector<int>& rowMap,
+                    QImage& dst, const TCListList& hlists, const TCListList& vlists) {
+  if (Empty(src0) || Empty(dst) || colMap.empty() || rowMap.empty()) return;
+  if (hlists.size() != static_cast<std::size_t>(dst.width()) ||
+      vlists.size() != static_cast<std::size_t>(dst.height()))
+    return;
+  const QImage src = AsArgb32(src0);
+  EnsureArgb32(dst);
+  const std::vector<int> cols = Clamped(colMap, src.width()), rows = Clamped(rowMap, src.height());
+  if (MappedShortcut(src, cols, rows, dst)) return;
+  RunPasses(src, &cols, &rows, static_cast<int>(rows.size()), hlists, vlists, dst);
 }
 
 void ResampleContributors(const QImage& src0, const TCListList& hlists, const TCListList& vlists,

@@ -83,6 +83,12 @@ void ResampleContributors(const QImage& src, const TCListList& hlists, const TCL
 // The result is dst as ResampleFiltered would give it for the cut bitmap.
 void ResampleMapped(const QImage& src, const std::vector<int>& colMap,
                     const std::vector<int>& rowMap, QImage& dst, TResampleFilter filter);
+// The same with the taps made once by MakeContributors(colMap.size(),
+// dst.width(), filter) and MakeContributors(rowMap.size(), dst.height(),
+// filter), for cuts of equal size.
+void ResampleMapped(const QImage& src, const std::vector<int>& colMap,
+                    const std::vector<int>& rowMap, QImage& dst, const TCListList& hlists,
+                    const TCListList& vlists);
 
 
 // ---- Sheets and built-in pictures (uFMXProcSheet.cpp) --------------------

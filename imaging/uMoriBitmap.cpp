@@ -142,14 +142,25 @@ std::vector<int> NearestMap(double from, double to, int size, int limit) {
   return map;
 }
 
+// The front and the back (and the two sleeves) are cuts of equal size shrunk
+// to equal sizes, so they share their taps.
+struct TPartTaps {
+  int partW, partH;
+  TCListList h, v;
+};
+TPartTaps PartTaps(int partW, int partH, int w, int h) {
+  return {partW, partH, MakeContributors(partW, w, rfLanczos3), MakeContributors(partH, h, rfLanczos3)};
+}
+
 // Cuts rect of picture with nearest sampling into a partW x partH bitmap and
-// shrinks that with Lanczos to w x h, without building the cut itself.
-QImage CutAndShrink(const QImage& picture, const TPicRect& rect, int partW, int partH, int w, int h) {
-  QImage out(w, h, QImage::Format_ARGB32);
+// shrinks that with Lanczos to the taps' size, without building the cut
+// itself.
+QImage CutAndShrink(const QImage& picture, const TPicRect& rect, const TPartTaps& taps) {
+  QImage out(static_cast<int>(taps.h.size()), static_cast<int>(taps.v.size()), QImage::Format_ARGB32);
   if (out.isNull()) return out;
   out.fill(0);
-  ResampleMapped(picture, NearestMap(rect.Left, rect.Right, partW, picture.width()),
-                 NearestMap(rect.Top, rect.Bottom, partH, picture.height()), out, rfLanczos3);
+  ResampleMapped(picture, NearestMap(rect.Left, rect.Right, taps.partW, picture.width()),
+                 NearestMap(rect.Top, rect.Bottom, taps.partH, picture.height()), out, taps.h, taps.v);
   return out;
 }
 
@@ -237,12 +248,14 @@ bool ReduceProDesign(const QImage& picture0, int proKind, int rdcType, QImage& p
   const bool sleeves = k.SleeveH > 0;
   const int bodyN = MoriBodyCols * k.BodyH, sleeveN = k.SleeveW * k.SleeveH;
 
-  QImage f = CutAndShrink(picture, s.Front, s.PartW, s.PartH, MoriBodyCols, k.BodyH);
-  QImage b = CutAndShrink(picture, s.Back, s.PartW, s.PartH, MoriBodyCols, k.BodyH);
+  const TPartTaps bodyTaps = PartTaps(s.PartW, s.PartH, MoriBodyCols, k.BodyH);
+  QImage f = CutAndShrink(picture, s.Front, bodyTaps);
+  QImage b = CutAndShrink(picture, s.Back, bodyTaps);
   QImage rs, ls;
   if (sleeves) {
-    rs = CutAndShrink(picture, s.RightSleeve, s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
-    ls = CutAndShrink(picture, s.LeftSleeve, s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
+    const TPartTaps sleeveTaps = PartTaps(s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
+    rs = CutAndShrink(picture, s.RightSleeve, sleeveTaps);
+    ls = CutAndShrink(picture, s.LeftSleeve, sleeveTaps);
     if (rs.isNull() || ls.isNull()) return false;
   }
   if (f.isNull() || b.isNull()) return false;

@@ -389,6 +389,10 @@ TEST(ResampleMapped, EqualsResamplingTheCut) {
     QImage mapped(c.dw, c.dh, QImage::Format_ARGB32);
     ResampleMapped(src, c.cols, c.rows, mapped, rfLanczos3);
     EXPECT_EQ(Diff(mapped, Filtered(cut, c.dw, c.dh, rfLanczos3)), "");
+    QImage given(c.dw, c.dh, QImage::Format_ARGB32);
+    ResampleMapped(src, c.cols, c.rows, given, MakeContributors(cut.width(), c.dw, rfLanczos3),
+                   MakeContributors(cut.height(), c.dh, rfLanczos3));
+    EXPECT_EQ(Diff(given, mapped), "");
   }
 }
 
