@@ -11,6 +11,9 @@
 
 namespace {
 
+// The command words of this run ("qr encode"), for the command's own help.
+QString currentCommand;
+
 const char* const HelpText =
     "Usage: zembrik-cli COMMAND [OPTIONS]\n"
     "\n"
@@ -75,7 +78,10 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int minPo
         return false;
     }
     if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("zembrik-cli [options]"),
+                     QStringLiteral("zembrik-cli ") + currentCommand + QStringLiteral(" [options]"));
+        std::fputs(text.toUtf8().constData(), stdout);
         *status = ExitOk;
         return false;
     }
@@ -152,6 +158,7 @@ int main(int argc, char** argv)
 
     // The command's own words, with the tool's name first as the parser expects.
     auto rest = [&](int skip) {
+        currentCommand = args.mid(1, skip).join(QLatin1Char(' '));
         QStringList r{args[0]};
         r += args.mid(1 + skip);
         return r;
