@@ -312,6 +312,10 @@ TEST(ResizeBitmap, EmptyOwnSizeAndBothNegativeChangeNothing) {
   EXPECT_EQ(Diff(img, before), "");
   ResizeBitmap(img, 12, 2, rfTriangle);
   EXPECT_EQ(img.size(), QSize(12, 2));
+  // Into itself: the source's pixels are read before the picture changes.
+  QImage self = Flat(9, 9, 0xFF445566);
+  ResampleToSize(self, self, 4, 3, rfLanczos3);
+  EXPECT_EQ(Diff(self, Flat(4, 3, 0xFF445566)), "");
 }
 
 TEST(ResizeNearest, RepeatsBlocksAndPicksTruncatedColumns) {
