@@ -1,0 +1,129 @@
+// zembrik-cli qr decode, register and read-screenshot, run as a user would.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include "tests/cli/cli_run.h"
+#include "tests/qr_decode/qr_oracle.h"
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(ZEMBRIK_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+QByteArray ReadAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString RegisterFailed = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。\n");
+
+}  // namespace
+
+TEST(CliDecode, QrDecodePrintsTheTextOrTheDecodersError)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QStringList qrencodeArgs;
+        QByteArray input;
+        int status;
+        QString out;
+        QString err;
+    };
+    const Case cases[] = {
+        {"alphanumeric", {QStringLiteral("-s"), QStringLiteral("3")}, "HELLO WORLD", 0, u"HELLO WORLD\n"_qs, {}},
+        {"bytes", {QStringLiteral("-8")}, QByteArray("\x00\x4A\xFF", 3), 0, u"$00$4A$FF\n"_qs, {}},
+        {"kanji", {QStringLiteral("-k")}, "\x93\x5F\xE4\xAA", 0, u"点茗\n"_qs, {}},
+        {"structured append", {QStringLiteral("-S"), QStringLiteral("-v"), QStringLiteral("1")},
+         "A TEXT TOO LONG FOR ONE VERSION 1 SYMBOL AT LEVEL L", 1, {}, u" unknown mode:0011\n"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const QImage symbol = QrEncode(c.qrencodeArgs, c.input, &why);
+        ASSERT_FALSE(symbol.isNull()) << why;
+        const QString file = dir.filePath(QStringLiteral("symbol.png"));
+        ASSERT_TRUE(symbol.save(file));
+        const CliResult r = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), file});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(CliDecode, QrDecodeRefusesWhatIsNoPicture)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("note.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    for (const QString& file : {text, dir.filePath(QStringLiteral("missing.png"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const CliResult r = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot read the picture"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(RunCli({QStringLiteral("qr"), QStringLiteral("decode")}).status, 2);
+}
+
+TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    const CliResult ok = RunCli({QStringLiteral("register"), Fixture("HNI_0001.jpg"), QStringLiteral("--settings"), ini});
+    ASSERT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村\n"));
+    const CliResult who = RunCli({QStringLiteral("whoami"), QStringLiteral("--settings"), ini});
+    EXPECT_TRUE(who.out.startsWith(QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村\n")));
+    const QByteArray registered = ReadAll(ini);
+    ASSERT_TRUE(registered.contains("RegStr="));
+
+    // Pictures that hold no plain design of the game.
+    const QString big = dir.filePath(QStringLiteral("HNI_0003.jpg"));
+    ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).scaled(640, 480).save(big));
+    const QString tall = dir.filePath(QStringLiteral("HNI_0004.png"));
+    {
+        QImage t(400, 241, QImage::Format_ARGB32);
+        t.fill(Qt::white);
+        QImage shot(Fixture("HNI_0001.jpg"));
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 400; ++x)
+                t.setPixel(x, y, shot.pixel(x, y));
+        ASSERT_TRUE(t.save(tall));
+    }
+    for (const QString& file : {big, tall, Fixture("HNI_0002.jpg"), dir.filePath(QStringLiteral("missing.jpg"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const CliResult r = RunCli({QStringLiteral("register"), file, QStringLiteral("--settings"), ini});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.endsWith(RegisterFailed)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(ReadAll(ini), registered);
+    }
+}
+
+TEST(CliDecode, ReadScreenshotWritesTheRecordBytes)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("record.bin"));
+    const CliResult ok = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg"), QStringLiteral("-o"), out});
+    ASSERT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_EQ(ReadAll(out), ReadAll(Fixture("HNI_0001.bin")));
+
+    const QString none = dir.filePath(QStringLiteral("none.bin"));
+    const CliResult pro = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0002.jpg"), QStringLiteral("-o"), none});
+    EXPECT_EQ(pro.status, 1);
+    EXPECT_TRUE(pro.err.contains(QStringLiteral("unknown mode:0011"))) << pro.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg")}).status, 2);
+}
