@@ -1,6 +1,7 @@
 #include "qr/encode/QRSymbol.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -587,58 +588,94 @@ void TQRSymbol::PutFormatInfo()
 
 // ---------------------------------------------------------------- penalty
 
+namespace {
+
+// One row or column of at most 177 modules as bits; bit j is module j.
+struct TBitLine {
+    std::array<std::uint64_t, 3> w{};
+};
+
+inline TBitLine operator&(const TBitLine& a, const TBitLine& b)
+{
+    return {{a.w[0] & b.w[0], a.w[1] & b.w[1], a.w[2] & b.w[2]}};
+}
+
+inline TBitLine operator~(const TBitLine& a) { return {{~a.w[0], ~a.w[1], ~a.w[2]}}; }
+
+// Bit j of the result is bit j + k of x (1 <= k <= 63); zeros come in at the top.
+inline TBitLine Ahead(const TBitLine& x, int k)
+{
+    return {{(x.w[0] >> k) | (x.w[1] << (64 - k)), (x.w[1] >> k) | (x.w[2] << (64 - k)), x.w[2] >> k}};
+}
+
+// Bit j of the result is bit j - 1 of x; bit 0 becomes fill.
+inline TBitLine Behind(const TBitLine& x, std::uint64_t fill)
+{
+    return {{(x.w[0] << 1) | fill, (x.w[1] << 1) | (x.w[0] >> 63), (x.w[2] << 1) | (x.w[1] >> 63)}};
+}
+
+inline int Count(const TBitLine& x)
+{
+    return std::popcount(x.w[0]) + std::popcount(x.w[1]) + std::popcount(x.w[2]);
+}
+
+// Runs of five or more set bits: each adds 3 + (length - 5). A run of length
+// L leaves L - 4 bits in `five`, and one of them starts it.
+inline int RunScore(const TBitLine& x)
+{
+    const TBitLine five = x & Ahead(x, 1) & Ahead(x, 2) & Ahead(x, 3) & Ahead(x, 4);
+    return Count(five) + 2 * Count(five & ~Behind(five, 0));
+}
+
+// Dark 1:1:3:1:1 with one light module, or the edge, on each side; modules
+// outside the line count as light, so `light` has every bit beyond it set.
+inline int FinderScore(const TBitLine& dark, const TBitLine& light)
+{
+    const TBitLine f = dark & Ahead(light, 1) & Ahead(dark, 2) & Ahead(dark, 3) & Ahead(dark, 4) &
+                       Ahead(light, 5) & Ahead(dark, 6) & Ahead(light, 7) & Behind(light, 1);
+    return 40 * Count(f);
+}
+
+}  // namespace
+
 // ISO/IEC 18004, Evaluation of data masking results, with this encoder's own
 // weights and finder test: N1 = 3 per run of five plus one per extra module,
 // N2 = 3 per 2 x 2 block (overlaps counted), N3 = 40 per 1:1:3:1:1 pattern
 // bordered by one light module or the edge, N4 = 10 per 5 % off balance.
+// Rows and columns are scored as bit lines, 64 modules per operation.
 int MaskPenalty(const std::uint8_t* cells, int stride, int s)
 {
     if (s <= 0 || s > MaxSize)
         return 0;
-    std::array<std::uint8_t, MaxSize * MaxSize> rows;  // dark as 0/1, row-major
-    std::array<std::uint8_t, MaxSize * MaxSize> cols;  // transposed
-    int dark = 0;
+    std::array<TBitLine, MaxSize> rows{};
+    std::array<TBitLine, MaxSize> cols{};
     for (int i = 0; i < s; ++i) {
         const std::uint8_t* src = cells + static_cast<std::ptrdiff_t>(i) * stride;
+        const int iw = i >> 6;
+        const std::uint64_t ib = std::uint64_t{1} << (i & 63);
+        TBitLine& row = rows[i];
         for (int j = 0; j < s; ++j) {
-            const std::uint8_t d = (src[j] & ModDark) ? 1 : 0;
-            rows[i * s + j] = d;
-            cols[j * s + i] = d;
-            dark += d;
+            const std::uint64_t d = (src[j] >> 1) & 1;  // the dark flag
+            row.w[j >> 6] |= d << (j & 63);
+            cols[j].w[iw] |= ib & (0 - d);
         }
     }
+    TBitLine inside;  // bits 0 .. s-1
+    for (int j = 0; j < s; ++j)
+        inside.w[j >> 6] |= std::uint64_t{1} << (j & 63);
 
     int score = 0;
-    auto lines = [&](const std::uint8_t* m) {
-        for (int i = 0; i < s; ++i) {
-            const std::uint8_t* l = m + i * s;
-            int run = 1;
-            for (int j = 1; j <= s; ++j) {
-                if (j < s && l[j] == l[j - 1]) {
-                    ++run;
-                    continue;
-                }
-                if (run >= 5)
-                    score += 3 + (run - 5);
-                run = 1;
-            }
-            for (int j = 0; j + 7 <= s; ++j) {
-                if (l[j] && !l[j + 1] && l[j + 2] && l[j + 3] && l[j + 4] && !l[j + 5] && l[j + 6] &&
-                    (j == 0 || !l[j - 1]) && (j + 7 == s || !l[j + 7]))
-                    score += 40;
-            }
+    int dark = 0;
+    for (int i = 0; i < s; ++i) {
+        for (const TBitLine* line : {&rows[i], &cols[i]}) {
+            const TBitLine light = ~*line;
+            score += RunScore(*line) + RunScore(light & inside) + FinderScore(*line, light);
         }
-    };
-    lines(rows.data());
-    lines(cols.data());
-
-    for (int i = 0; i + 1 < s; ++i) {
-        const std::uint8_t* a = rows.data() + i * s;
-        const std::uint8_t* b = a + s;
-        for (int j = 0; j + 1 < s; ++j) {
-            const int sum = a[j] + a[j + 1] + b[j] + b[j + 1];
-            if (sum == 0 || sum == 4)
-                score += 3;
+        dark += Count(rows[i]);
+        if (i + 1 < s) {
+            const TBitLine both = rows[i] & rows[i + 1];
+            const TBitLine none = ~rows[i] & ~rows[i + 1] & inside;
+            score += 3 * (Count(both & Ahead(both, 1)) + Count(none & Ahead(none, 1)));
         }
     }
 
