@@ -21,7 +21,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("ZEMBRIK"), QString::fromLocal8Bit(e.what()));
+            QMessageBox::critical(activeWindow(), QStringLiteral("ZEMBRIK"), QString::fromUtf8(e.what()));
         } catch (...) {
             QMessageBox::critical(activeWindow(), QStringLiteral("ZEMBRIK"),
                                   QStringLiteral("予期しないエラーが発生しました。"));

@@ -208,7 +208,7 @@ void TMainFrm::Guard(F&& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        ShowError(QString::fromUtf8(e.what()));
     } catch (...) {
         ShowError(QStringLiteral("予期しないエラーが発生しました。"));
     }
@@ -227,7 +227,13 @@ TMainFrm::TMainFrm(std::unique_ptr<TDialogs> dialogs, QWidget* parent)
     FormCreate();
 }
 
-TMainFrm::~TMainFrm() = default;
+TMainFrm::~TMainFrm()
+{
+    // The viewers outlive this part of the window while QWidget deletes its
+    // children; they must not call back into it.
+    ImageViewer1->SetOnResize(nullptr);
+    ImageViewer2->SetOnResize(nullptr);
+}
 
 void TMainFrm::FormCreate()
 {
@@ -778,7 +784,7 @@ void TMainFrm::FlatTempExecute()
     try {
         SaveTemplateSheet(path, DsnType - 1);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("型紙を保存できませんでした。\n") + QString::fromLocal8Bit(e.what()));
+        ShowError(QStringLiteral("型紙を保存できませんでした。\n") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -159,6 +159,13 @@ TEST_F(MainFrm, FirstStartWithoutSettings)
     EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザイン名 : マイデザイン"));
     EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ1"));
     EXPECT_TRUE(dlg->errors.isEmpty());
+    // Without a web address the footer shows the maker's name, with nothing to open.
+    if (ProductURL().isEmpty()) {
+        EXPECT_EQ(f.LabelURL->text(), QStringLiteral("TAWNEL STUDIO"));
+        EXPECT_NE(f.LabelURL->cursor().shape(), Qt::PointingHandCursor);
+    } else {
+        EXPECT_EQ(f.LabelURL->text(), ProductURL());
+    }
 
     // Nothing is written before shut-down; closing writes the file.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
@@ -401,6 +408,10 @@ TEST_F(MainFrm, RegistrationFromScreenshotThenRestart)
     EXPECT_EQ(RegStr, registered);
     EXPECT_EQ(g.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
     EXPECT_TRUE(g.FlatCloth->isEnabled());
+    // The open dialog starts where the last one left off, also after a restart.
+    g.FlatClothExecute();
+    ASSERT_EQ(dlg->opens.size(), 1u);
+    EXPECT_EQ(QDir(dlg->opens[0].folder), QDir(Fixtures));
 }
 
 TEST_F(MainFrm, FailedRegistrationKeepsTheEarlierOne)
