@@ -133,7 +133,6 @@ TFlatButton2::TFlatButton2(QWidget* owner, TFlatButtonType type) : QWidget(owner
     setFocusPolicy(Qt::NoFocus);
     setContentsMargins(Padding, Padding, Padding, Padding);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     SetFlatButtonType(type);
 }
 
@@ -281,7 +280,9 @@ void TFlatButton2::mouseMoveEvent(QMouseEvent* event)
 
 void TFlatButton2::enterEvent(QEnterEvent* event)
 {
-    Enter = true;
+    // Qt reports the pointer entering disabled widgets too; a disabled
+    // button must not light up as if it could be clicked.
+    Enter = isEnabled();
     update();
     QWidget::enterEvent(event);
 }

@@ -180,6 +180,38 @@ TEST_F(FlatButtonPaint, HoverAndWideDownFill)
     expectNear(img.pixel(10, 30), 0xFFD4D8D9);
 }
 
+TEST_F(FlatButtonPaint, StripesForColourOne)
+{
+    TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
+    b.SetColor(FlatStripeColor);
+    struct Case {
+        QPoint at;
+        QRgb color;  // from the top-left corner: green ... magenta ... yellow
+    };
+    constexpr std::array<Case, 3> cases{{{{4, 4}, 0xFF00FF00}, {{30, 30}, 0xFFFF00FF}, {{55, 55}, 0xFFFFFF00}}};
+    QImage img = render(b);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        expectNear(img.pixel(c.at), c.color);
+    }
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&b, &enter);
+    img = render(b);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        expectNear(img.pixel(c.at), DarkenColor(c.color));
+    }
+}
+
+TEST_F(FlatButtonPaint, DisabledButtonDoesNotLightUp)
+{
+    TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
+    b.setEnabled(false);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&b, &enter);
+    EXPECT_FALSE(b.IsEntered());
+}
+
 class FlatButtonClick : public ::testing::Test
 {
 protected:
