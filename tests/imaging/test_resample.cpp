@@ -253,6 +253,27 @@ TEST(ResampleContributors, TotalZeroDividesBy256) {
   EXPECT_EQ(At(keep, 1, 0), 0x12345678u);
 }
 
+// Taps too big for 16 bits, or sums too big for 32, take the wide sums: the
+// result is still the plain quotient.
+TEST(ResampleContributors, LargeWeights) {
+  const TCListList wide{TCList{2, {{0, 40000}, {1, 40000}}}};
+  const TCListList huge{TCList{2, {{0, 20000000}, {1, 20000000}}}};
+  const TCListList one{TCList{1, {{0, 256}}}};
+  // (40000 * 0x41 + 40000 * 0x80) / 80000 = 0x60 (96.5 truncated) per channel.
+  const QImage pair = Row1({0x41414141, 0x80808080});
+  QImage across(1, 1, QImage::Format_ARGB32);
+  ResampleContributors(pair, wide, one, across);
+  EXPECT_EQ(At(across, 0, 0), 0x60606060u);
+  ResampleContributors(pair, huge, one, across);
+  EXPECT_EQ(At(across, 0, 0), 0x60606060u);
+  QImage column(1, 2, QImage::Format_ARGB32);
+  column.setPixel(0, 0, 0x41414141);
+  column.setPixel(0, 1, 0x80808080);
+  QImage down(1, 1, QImage::Format_ARGB32);
+  ResampleContributors(column, one, huge, down);
+  EXPECT_EQ(At(down, 0, 0), 0x60606060u);
+}
+
 TEST(ResampleInto, EqualSizesCopyForEveryId) {
   const QImage src = Noise(9, 7, 42);
   for (int f = rfNearest; f <= rfAreaCubic; ++f) {
