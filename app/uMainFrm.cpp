@@ -335,7 +335,9 @@ void TMainFrm::ControlsCreate()
     LabelVersion = makeLabel(RectTitle, QStringLiteral("1.0.0.0"), 12, {348, 12}, {281, 19});
     LabelVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetAnchors(LabelVersion, topRight);
-    LabelName = makeLabel(RectTitle, QString(), 12, {348, 32}, {281, 20});
+    // Right-aligned at the title's right edge; it reaches further left than
+    // the version above it so that two six-character names fit whole.
+    LabelName = makeLabel(RectTitle, QString(), 12, {190, 32}, {439, 20});
     LabelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetAnchors(LabelName, topRight);
     LabelComment0 = makeLabel(Layout0, QStringLiteral("とびだせ動物の森マイデザインを画像から作成します"), 12, {12, 68});

@@ -219,6 +219,19 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
     }
 }
 
+TEST_F(MainFrm, LongestNamesFitTheTitleArea)
+{
+    TMainFrm& f = Start();
+    f.UserName = QStringLiteral("ＷＷＷＷＷＷ");
+    f.VillageName = QStringLiteral("ＷＷＷＷＷＷ");
+    f.NameSet();
+    const QFontMetrics fm(f.LabelName->font());
+    EXPECT_LE(fm.horizontalAdvance(f.LabelName->text()), f.LabelName->width());
+    const QFontMetrics title(f.LabelTitle0->font());
+    EXPECT_LT(f.LabelTitle0->x() + title.horizontalAdvance(f.LabelTitle0->text()),
+              f.LabelName->x() + f.LabelName->width() - fm.horizontalAdvance(f.LabelName->text()));
+}
+
 TEST_F(MainFrm, KindAndReductionLabels)
 {
     TMainFrm& f = Start();
@@ -315,7 +328,7 @@ TEST_F(MainFrm, MinimumSizeAndRightAnchors)
     EXPECT_EQ(f.Layout1T->geometry(), QRect(610, 0, 290, 640));
     EXPECT_EQ(f.ImageViewer1->geometry(), QRect(0, 0, 610, 640));
     EXPECT_EQ(f.ImageViewer2->geometry(), QRect(0, 60, 900, 580));
-    EXPECT_EQ(At(f.LabelName).x() + f.LabelName->width(), 348 + 281 + dw);
+    EXPECT_EQ(At(f.LabelName).x() + f.LabelName->width(), 629 + dw);
     EXPECT_EQ(f.LabelError->width(), 577 + dw);
 
     // And back to the start size.
