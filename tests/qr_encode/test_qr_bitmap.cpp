@@ -494,6 +494,22 @@ TEST(QrBitmap, HostileInput)
         }
     }
 
+    // Raw data of any size and content, as from a file.
+    for (const int n : {1, 17, 2953, 2954, 7089, 7090, 8000}) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> raw(static_cast<std::size_t>(n));
+        for (auto& b : raw)
+            b = static_cast<std::uint8_t>(rng() & 0xFF);
+        TQRCodeBitmap any;
+        any.SetSymbolEnabled(false);
+        any.SetVersion(40);
+        any.SetEmode(2);
+        any.QRCodeLoadFromMemory(raw.data(), n);
+        any.SetSymbolEnabled(true);
+        EXPECT_EQ(any.SymbolDisped(), n <= 2953);
+        EXPECT_EQ(any.Len(), n);
+    }
+
     // Absurd geometry gives no picture, not a crash.
     TQRCodeBitmap big;
     big.SetCode("x");

@@ -1,6 +1,7 @@
 // Module placement: function patterns, the codeword walk, masks, the mask
 // penalty and its choice, format and version information.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -273,6 +274,26 @@ TEST(QrMatrix, AutomaticMaskIsTheFirstLowestPenalty)
         again.ApplyMask(best);
         EXPECT_TRUE(sym.Matrix() == again.Matrix());
     }
+    // Find a symbol whose lowest score is shared by two masks: the lower
+    // number must win.
+    bool tie = false;
+    for (int n = 0; n < 3000 && !tie; ++n) {
+        const std::vector<std::uint8_t> data{static_cast<std::uint8_t>('0' + n % 10), static_cast<std::uint8_t>(n / 10 % 256)};
+        Unmasked(sym, {.version = 1, .eclevel = n % 4}, data);
+        std::array<int, 8> scores{};
+        for (int m = 0; m < 8; ++m) {
+            sym.ApplyMask(m);
+            scores[m] = sym.MaskPenalty();
+        }
+        const int low = *std::min_element(scores.begin(), scores.end());
+        if (std::count(scores.begin(), scores.end(), low) < 2)
+            continue;
+        tie = true;
+        sym.ChooseMask();
+        EXPECT_EQ(sym.MasktypeR(), std::find(scores.begin(), scores.end(), low) - scores.begin());
+    }
+    EXPECT_TRUE(tie);
+
     // A fixed mask is applied as it is.
     Unmasked(sym, {.version = 2, .masktype = 5}, {'5'});
     sym.ChooseMask();
