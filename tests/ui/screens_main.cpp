@@ -4,6 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -124,6 +125,30 @@ int main(int argc, char** argv)
     shot("design-wide");
     frm.FlatMakeExecute();
     shot("result-wide");
+
+    // The desktop's own dialogs, as the window configures them: each is
+    // pictured once it is up and then cancelled.
+    const std::unique_ptr<TDialogs> real = MakeStandardDialogs();
+    auto shotModal = [&](const char* name) {
+        QTimer::singleShot(800, [&, name] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                const QString file = out.filePath(
+                    QStringLiteral("%1-%2.png").arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name)));
+                modal->grab().save(file);
+                std::printf("%s\n", qPrintable(file));
+                modal->close();
+            }
+        });
+    };
+    shotModal("dialog-open-picture");
+    (void)real->OpenFileName(&frm, {QStringLiteral("マイデザインの画像を選択"),
+                                    QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp)"), work.path(),
+                                    QString(), QStringLiteral("jpg")});
+    shotModal("dialog-save-qr");
+    (void)real->SaveFileName(&frm, {QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+                                    work.path(), QStringLiteral("QR_CODE.png"), QStringLiteral("png")});
+    shotModal("message-box");
+    real->ShowError(&frm, QStringLiteral("画像を開けませんでした。\nnotes.jpg is not a JPEG, PNG or BMP picture."));
 
     for (const QString& e : dlg->errors)
         std::fprintf(stderr, "message box: %s\n", qPrintable(e));
