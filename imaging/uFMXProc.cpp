@@ -14,6 +14,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+// Processors with AVX2 take a wider inner loop, chosen at run time.
+#define ZEMBRIK_AVX2_DISPATCH 1
+#include <immintrin.h>
+#endif
 
 // Resampling. The kernel-table resampler (ids 1..8) works in two passes,
 // horizontal then vertical, with integer taps in 1/256 units; each pixel is
@@ -249,9 +254,57 @@ Pixel Divide(const Sum (&s)[4], std::int32_t total) {
   return Pack(c[0], c[1], c[2], c[3]);
 }
 
+#if defined(ZEMBRIK_AVX2_DISPATCH)
+// HorizontalRow's fast sums eight taps at a time: each 128-bit half does what
+// AccumulateRun does for four pixels, with its own pair of weights.
+__attribute__((target("avx2"))) void HorizontalRowAvx2(const TPlan& plan, const Pixel* src, Pixel* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pairLo = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+  const __m256i pairHi = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  for (std::size_t i = 0; i < plan.outs.size(); ++i) {
+    const TOutTaps& o = plan.outs[i];
+    __m256i acc8 = _mm256_setzero_si256();
+    __m128i acc4 = _mm_setzero_si128();
+    for (int r = o.runBegin; r < o.runEnd; ++r) {
+      const TRun& run = plan.runs[r];
+      const Pixel* px = src + run.first;
+      const std::int16_t* w = plan.w16.data() + run.woff;
+      int k = 0;
+      for (; k + 8 <= run.count; k += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + k));
+        const __m256i a = _mm256_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i il = _mm256_unpacklo_epi8(a, _mm256_unpackhi_epi64(a, a));
+        const __m256i wv = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k)));
+        acc8 = _mm256_add_epi32(
+            acc8, _mm256_madd_epi16(_mm256_unpacklo_epi8(il, zero), _mm256_permutevar8x32_epi32(wv, pairLo)));
+        acc8 = _mm256_add_epi32(
+            acc8, _mm256_madd_epi16(_mm256_unpackhi_epi8(il, zero), _mm256_permutevar8x32_epi32(wv, pairHi)));
+      }
+      acc4 = AccumulateRun(px + k, w + k, run.count - k, acc4);
+    }
+    acc4 = _mm_add_epi32(acc4, _mm_add_epi32(_mm256_castsi256_si128(acc8), _mm256_extracti128_si256(acc8, 1)));
+    std::int32_t s[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), acc4);
+    out[i] = Divide(s, o.total);
+  }
+}
+
+const bool HasAvx2 = [] {
+  // This may run before the run-time library's own start-up code.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // One source row through the horizontal plan into one work row.
 void HorizontalRow(const TPlan& plan, const Pixel* src, Pixel* out) {
   const std::size_t outs = plan.outs.size();
+#if defined(ZEMBRIK_AVX2_DISPATCH)
+  if (plan.fast && HasAvx2) {
+    HorizontalRowAvx2(plan, src, out);
+    return;
+  }
+#endif
   if (plan.fast) {
     for (std::size_t i = 0; i < outs; ++i) {
       const TOutTaps& o = plan.outs[i];
