@@ -14,7 +14,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(ZEMBRIK_NO_AVX2)
 // Processors with AVX2 take a wider inner loop, chosen at run time.
 #define ZEMBRIK_AVX2_DISPATCH 1
 #include <immintrin.h>
