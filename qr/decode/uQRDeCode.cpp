@@ -1,5 +1,6 @@
 #include "qr/decode/uQRDeCode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,6 +24,23 @@ constexpr char16_t HexDigits[] = u"0123456789ABCDEF";
 int truncDiv(double a, double b)
 {
     return static_cast<int>(std::trunc(a / b));
+}
+
+// ISO/IEC 18004, Data masking: Table 10 (data mask pattern generation
+// conditions), i the row and j the column. True where the module is
+// inverted.
+bool maskInverts(int mask, int i, int j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
 }
 
 }  // namespace
@@ -68,42 +86,56 @@ TBlockMap::TBlockMap(int version, int errorCorrectLevel)
                                     " is not within 0..3");
     FR = RSBlockRow(version);
     const TRS_BLOCK& g = FR[errorCorrectLevel];
-    FDataCode.assign(g.DataCodewords(), {});
-    // The error-correction codewords and, where the version has them, one
-    // last text of remainder bits.
-    FRsBlock.reserve(g.ECCodewords() + 1);
+    FDataCount = g.DataCodewords();
+    const int total = FDataCount + g.ECCodewords();
+    // ISO/IEC 18004: at most 7 remainder bits follow the last codeword.
+    FMaxBits = 8 * total + 7;
+    FCodes.assign(total + 1, 0);
     FBlockCount.assign(g.b1, g.k1);
     FBlockCount.insert(FBlockCount.end(), g.b2, g.k2);
-    FDataBlock.resize(g.Blocks());
 }
 
-void TBlockMap::Push(bool bits)
+std::string TBlockMap::codeText(int index) const
 {
-    if (FBlockPoint_inner == 8) {
-        if (FDataCodeflag && FBlockPoint + 1 >= static_cast<int>(FDataCode.size())) {
-            FDataCodeflag = false;
-            FBlockPoint = 0;
-        } else {
-            ++FBlockPoint;
+    const int bits = std::clamp(FBits - 8 * index, 0, 8);
+    std::string s(bits, '0');
+    for (int b = 0; b < bits; ++b)
+        if (FCodes[index] & (0x80u >> b))
+            s[b] = '1';
+    return s;
+}
+
+TBlockMap::TdataCode TBlockMap::dataCode() const
+{
+    TdataCode codes;
+    for (int i = 0; i < FDataCount; ++i)
+        codes.push_back(codeText(i));
+    return codes;
+}
+
+TBlockMap::TdataCode TBlockMap::rsBlock() const
+{
+    TdataCode codes;
+    for (int i = FDataCount; 8 * i < FBits; ++i)
+        codes.push_back(codeText(i));
+    return codes;
+}
+
+TBlockMap::TdataBlock TBlockMap::dataBlock() const
+{
+    TdataBlock blocks;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < FBlockCount.size() && at < FBlockData.size(); ++i) {
+        blocks.emplace_back();
+        for (int j = 0; j < FBlockCount[i]; ++j, ++at) {
+            std::string s(8, '0');
+            for (int b = 0; b < 8; ++b)
+                if (FBlockData[at] & (0x80u >> b))
+                    s[b] = '1';
+            blocks.back().push_back(std::move(s));
         }
-        FBlockPoint_inner = 0;
     }
-    if (!FDataCodeflag) {
-        if (FBlockPoint >= static_cast<int>(FRsBlock.size())) {
-            // A symbol holds at most 7 remainder bits after its last
-            // codeword; a grid that yields more is not this version's, and
-            // the surplus is never part of the data.
-            if (FRsBlock.size() == FRsBlock.capacity()) {
-                FBlockPoint_inner = 8;
-                FBlockPoint = static_cast<int>(FRsBlock.size()) - 1;
-                return;
-            }
-            FRsBlock.emplace_back();
-        }
-    }
-    std::string& code = FDataCodeflag ? FDataCode[FBlockPoint] : FRsBlock[FBlockPoint];
-    code += bits ? '1' : '0';
-    ++FBlockPoint_inner;
+    return blocks;
 }
 
 // ISO/IEC 18004, Constructing the final message codeword sequence: data
@@ -111,31 +143,29 @@ void TBlockMap::Push(bool bits)
 // codeword of each longer block follows after all shorter blocks have ended.
 void TBlockMap::makeDataBlock(int /*version*/, int errorCorrectLevel)
 {
-    if (errorCorrectLevel < 0 || errorCorrectLevel > 3 ||
-        FR[errorCorrectLevel].DataCodewords() != static_cast<int>(FDataCode.size()))
+    if (errorCorrectLevel < 0 || errorCorrectLevel > 3 || FR[errorCorrectLevel].DataCodewords() != FDataCount)
         throw std::invalid_argument("TBlockMap: level index does not match the codewords read");
     const TRS_BLOCK& g = FR[errorCorrectLevel];
     const int numBlocks = g.Blocks();
+    FBlockData.clear();
+    FBlockData.reserve(FDataCount);
     for (int i = 0; i < numBlocks; ++i) {
         const bool longer = i >= g.b1;
         const int k = longer ? g.k2 : g.k1;
-        TdataCode& block = FDataBlock[i];
-        block.clear();
-        block.reserve(k);
         for (int j = 0; j < k; ++j) {
             const int at = (longer && j == g.k2 - 1) ? j * numBlocks + i - g.b1 : j * numBlocks + i;
-            block.push_back(FDataCode[at]);
+            FBlockData.push_back(FCodes[at]);
         }
     }
 }
 
 std::string TBlockMap::silialize(int /*version*/, int /*errorCorrectLevel*/) const
 {
-    std::string bits;
-    bits.reserve(FDataCode.size() * 8);
-    for (const TdataCode& block : FDataBlock)
-        for (const std::string& code : block)
-            bits += code;
+    std::string bits(FBlockData.size() * 8, '0');
+    char* out = bits.data();
+    for (const std::uint8_t code : FBlockData)
+        for (unsigned m = 0x80; m != 0; m >>= 1)
+            *out++ = (code & m) ? '1' : '0';
     return bits;
 }
 
@@ -201,13 +231,15 @@ QString TQRDeCode::getContsnts(TBitmapData& imagedata)
 void TQRDeCode::binarize(TBitmapData& imageData, std::uint8_t threshold)
 {
     const int limit = 3 * threshold;
+    const int width = imageData.Width, height = imageData.Height;
     const qsizetype stride = imageData.Pitch / 4;
-    for (int y = 0; y < imageData.Height; ++y) {
+    for (int y = 0; y < height; ++y) {
         std::uint32_t* row = imageData.Data + y * stride;
-        for (int x = 0; x < imageData.Width; ++x) {
+        for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             const int s = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
-            row[x] = s > limit ? 0xFFFFFFFFu : 0xFF000000u;
+            // Branch-free, so that the loop vectorizes.
+            row[x] = 0xFF000000u | (0x00FFFFFFu & -static_cast<std::uint32_t>(s > limit));
         }
     }
 }
@@ -344,27 +376,17 @@ void TQRDeCode::SetMaskpattern(const std::string& maskpattern)
     FMask = -1;
     if (maskpattern.size() == 3 && maskpattern.find_first_not_of("01") == std::string::npos)
         FMask = BinToInt(maskpattern);
+    if (FMask < 0)
+        return;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            FMaskTable[i * 12 + j] = maskInverts(FMask, i, j);
 }
 
-// ISO/IEC 18004, Data masking: Table 10 (data mask pattern generation
-// conditions), i the row and j the column.
-bool TQRDeCode::unmusk(int i, int j)
+bool TQRDeCode::badMaskPattern()
 {
-    bool invert = false;
-    switch (FMask) {
-    case 0: invert = (i + j) % 2 == 0; break;
-    case 1: invert = i % 2 == 0; break;
-    case 2: invert = j % 3 == 0; break;
-    case 3: invert = (i + j) % 3 == 0; break;
-    case 4: invert = (i / 2 + j / 3) % 2 == 0; break;
-    case 5: invert = (i * j) % 2 + (i * j) % 3 == 0; break;
-    case 6: invert = ((i * j) % 2 + (i * j) % 3) % 2 == 0; break;
-    case 7: invert = ((i + j) % 2 + (i * j) % 3) % 2 == 0; break;
-    default:
-        FInternalError += QStringLiteral(" bad maskPattern:") + QString::fromStdString(FMaskpattern);
-        return false;
-    }
-    return FPixel(i, j) != invert;
+    FInternalError += QStringLiteral(" bad maskPattern:") + QString::fromStdString(FMaskpattern);
+    return false;
 }
 
 // --- TQRDeCode: segments ---------------------------------------------------

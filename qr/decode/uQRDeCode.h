@@ -82,7 +82,8 @@ struct TRS_BLOCK {
 
 // Codeword store of one decode: collects the bits of the data region in
 // placement order, eight to a codeword, and undoes the interleaving of the
-// data codewords over the error-correction blocks.
+// data codewords over the error-correction blocks. Codewords are kept as
+// bytes; the accessors give them as bit texts.
 class TBlockMap {
 public:
     using TdataCode = std::vector<std::string>;
@@ -95,7 +96,15 @@ public:
 
     // Appends one bit to the codeword being filled: first the data
     // codewords, then the error-correction codewords and remainder bits.
-    void Push(bool bits);
+    // The first bit is the most significant bit of the first codeword.
+    void Push(bool bits)
+    {
+        if (FBits >= FMaxBits)
+            return;  // a grid that yields more is not this version's
+        // Branch-free: the bits of a data region are as good as random.
+        FCodes[FBits >> 3] |= static_cast<std::uint8_t>(static_cast<unsigned>(bits) << (7 - (FBits & 7)));
+        ++FBits;
+    }
     // Fills dataBlock from dataCode. Only the level index is consulted; one
     // whose data codeword count differs from what was read throws
     // std::invalid_argument.
@@ -104,22 +113,27 @@ public:
     // are not consulted.
     [[nodiscard]] std::string silialize(int version, int errorCorrectLevel) const;
 
-    [[nodiscard]] const TdataBlock& dataBlock() const { return FDataBlock; }
-    [[nodiscard]] const TdataCode& dataCode() const { return FDataCode; }
-    [[nodiscard]] const TdataCode& rsBlock() const { return FRsBlock; }
+    // Each block's data codewords, in block order (after makeDataBlock).
+    [[nodiscard]] TdataBlock dataBlock() const;
+    // The first D codewords read, in reading order.
+    [[nodiscard]] TdataCode dataCode() const;
+    // What was read after them: error-correction codewords and, where the
+    // version has remainder bits, a last shorter text.
+    [[nodiscard]] TdataCode rsBlock() const;
     [[nodiscard]] const TblockCount& blockCount() const { return FBlockCount; }
     // The version's block table row, one entry per level index.
     [[nodiscard]] const std::array<TRS_BLOCK, 4>& r() const { return FR; }
 
 private:
-    TdataBlock FDataBlock;
-    TdataCode FDataCode;
-    TdataCode FRsBlock;
-    TblockCount FBlockCount;
-    int FBlockPoint = 0;
-    int FBlockPoint_inner = 0;
-    bool FDataCodeflag = true;
+    [[nodiscard]] std::string codeText(int index) const;  // the bits read so far of one codeword
+
     std::array<TRS_BLOCK, 4> FR;
+    int FDataCount = 0;                // D
+    int FMaxBits = 0;                  // all codewords and up to 7 remainder bits
+    int FBits = 0;                     // bits pushed
+    std::vector<std::uint8_t> FCodes;  // every codeword in reading order
+    std::vector<std::uint8_t> FBlockData;  // the data codewords block after block
+    TblockCount FBlockCount;
 };
 
 class TQRDeCode {
@@ -150,7 +164,13 @@ public:
     void makeFunctionPattern();
     // The data bit of the module at row i, column j: the sampled module,
     // inverted where the mask pattern's condition holds.
-    [[nodiscard]] bool unmusk(int i, int j);
+    [[nodiscard]] bool unmusk(int i, int j)
+    {
+        if (FMask < 0)
+            return badMaskPattern();
+        const unsigned r = static_cast<unsigned>(i) % 12u, c = static_cast<unsigned>(j) % 12u;
+        return FPixel(i, j) != (FMaskTable[r * 12u + c] != 0);
+    }
 
     // --- Segments. Each takes a bit text that begins with a mode indicator
     // and runs to the end of the data; each returns the text of its segment
@@ -186,6 +206,8 @@ private:
     static constexpr qsizetype DataRanOut = -1;
     static constexpr qsizetype BadValue = -2;
 
+    // Appends " bad maskPattern:" and the pattern; false.
+    bool badMaskPattern();
     [[nodiscard]] static TMode modeOf(std::string_view mode);
     // Parses segments from sirial on, the first one of mode first (or read
     // from its indicator when Unknown), appending their text to out.
@@ -204,6 +226,9 @@ private:
     std::string FErrorCorrectLevel;
     std::string FMaskpattern;
     int FMask = -1;  // FMaskpattern as a number, -1 when it is no pattern
+    // The mask's inversions over one 12 x 12 period, which every pattern
+    // repeats with, row after row.
+    std::array<std::uint8_t, 144> FMaskTable{};
     int FModulesize = -1;
     TFunctionPattern FFunctionPattern;
     TModuleMap FPixel;
