@@ -171,6 +171,8 @@ struct TPlan {
   std::vector<std::int16_t> w16;
   // Weights fit 16 bits and every weighted sum of 8-bit values fits 32 bits.
   bool fast = true;
+  // Source pixels the plan reads: spanFirst .. spanEnd - 1.
+  int spanFirst = 0, spanEnd = 0;
 };
 
 TPlan BuildPlan(const TCListList& lists, const std::vector<int>* map) {
@@ -214,6 +216,13 @@ TPlan BuildPlan(const TCListList& lists, const std::vector<int>* map) {
     plan.outs.push_back(out);
   }
   if (plan.fast) plan.w16.assign(plan.w32.begin(), plan.w32.end());
+  if (!plan.runs.empty()) {
+    plan.spanFirst = std::numeric_limits<int>::max();
+    for (const TRun& r : plan.runs) {
+      plan.spanFirst = std::min(plan.spanFirst, r.first);
+      plan.spanEnd = std::max(plan.spanEnd, r.first + r.count);
+    }
+  }
   return plan;
 }
 
@@ -385,9 +394,20 @@ class TResampleHorizThread {
   }
   void Execute() const {
     const TResampleHorizSharedFields& f = sharedFields;
+    const TPlan& plan = *f.contrib;
+    // A cut reads a stretch of each row; the hardware does not guess the jump
+    // to the next row's stretch, so it is asked for ahead of time. Whole rows
+    // follow each other in memory and need no help.
+    const bool prefetch = plan.spanFirst > 0 || plan.spanEnd < f.Src->width();
     for (int k = startY; k < startY + rowCount; ++k) {
-      HorizontalRow(*f.contrib, Row(*f.Src, f.SrcRows[k]),
-                    f.Work + static_cast<std::ptrdiff_t>(k) * f.DstWidth);
+#if defined(__SSE2__)
+      if (prefetch && k + 1 < startY + rowCount) {
+        const char* next = reinterpret_cast<const char*>(Row(*f.Src, f.SrcRows[k + 1]) + plan.spanFirst);
+        const char* end = reinterpret_cast<const char*>(Row(*f.Src, f.SrcRows[k + 1]) + plan.spanEnd);
+        for (; next < end; next += 64) _mm_prefetch(next, _MM_HINT_T0);
+      }
+#endif
+      HorizontalRow(plan, Row(*f.Src, f.SrcRows[k]), f.Work + static_cast<std::ptrdiff_t>(k) * f.DstWidth);
     }
   }
   int ThreadIndex() const { return threadIndex; }
