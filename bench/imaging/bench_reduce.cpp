@@ -46,6 +46,15 @@ void BM_QtSmoothScale(benchmark::State& state) {
   }
 }
 
+// For reference: Qt scales premultiplied pictures on a much faster path.
+void BM_QtSmoothScalePremultiplied(benchmark::State& state) {
+  const QImage pic = Photo().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QImage out = pic.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+
 void BM_ReduceDesign(benchmark::State& state) {
   const QImage& pic = Photo();
   for (auto _ : state) {
@@ -82,6 +91,7 @@ void BM_ResampleLanczos32(benchmark::State& state) {
 
 // Wall-clock time: the horizontal pass runs on worker threads.
 BENCHMARK(BM_QtSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtSmoothScalePremultiplied)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleLanczos32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReduceDesign)->Arg(RdcPopular)->Arg(RdcMedianCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReduceProDesign)
