@@ -7,6 +7,8 @@
 #include <QtCore/QStringDecoder>
 #include <QtGui/QImage>
 
+#include "qr/encode/QRTables.h"
+
 namespace {
 
 // ISO/IEC 18004, Format information: the pattern XORed onto the 15 format

@@ -23,7 +23,6 @@
 
 #include <QtCore/QString>
 
-#include "qr/encode/QRTables.h"
 
 class QImage;
 
