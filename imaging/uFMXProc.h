@@ -42,7 +42,9 @@ void ResampleToSize(const QImage& src, QImage& dst, int width, int height, TResa
 // or ResampleFiltered.
 void ResampleInto(const QImage& src, QImage& dst, TResampleFilter filter);
 void ResizeNearest(const QImage& src, QImage& dst);
-// Separable resampling with ids 1..8, ids 9..11 by their own methods.
+// Separable resampling with ids 1..8, ids 9..11 by their own methods. A
+// one-pixel source fills dst with its colour; id 0 and unknown ids leave dst
+// alone.
 void ResampleFiltered(const QImage& src, QImage& dst, TResampleFilter filter);
 // Id 9: 17-bit fixed-point blend when enlarging, box mean when shrinking.
 void ResampleFastLinear(const QImage& src, QImage& dst);
