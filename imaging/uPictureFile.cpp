@@ -33,12 +33,14 @@ bool LoadPictureFile(const QString& path, QImage& picture, QString& error)
         return false;
     }
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels) {
-        error = QStringLiteral("\"%1\" is too large (%2 × %3 pixels); pictures of up to %4 megapixels can be used.")
+    if (size.isValid() && (qint64(size.width()) * size.height() > MaxPicturePixels ||
+                           size.width() > MaxPictureSide || size.height() > MaxPictureSide)) {
+        error = QStringLiteral("\"%1\" is too large (%2 × %3 pixels); pictures of up to %4 megapixels and %5 pixels a side can be used.")
                     .arg(name)
                     .arg(size.width())
                     .arg(size.height())
-                    .arg(MaxPicturePixels / 1'000'000);
+                    .arg(MaxPicturePixels / 1'000'000)
+                    .arg(MaxPictureSide);
         return false;
     }
     QImage image;

@@ -154,6 +154,7 @@ TEST_F(PictureFileTest, WhatCannotBeUsedIsRefusedWithAMessage)
     writeBytes(path("text.png"), "This is not a picture.\n");
     writeBytes(path("huge.png"), hugePngHeader(20000, 20000));
     writeBytes(path("wide.png"), hugePngHeader(20000, 5001));
+    writeBytes(path("thin.png"), hugePngHeader(1, 1'000'000));
     QByteArray truncated;
     {
         QFile good(path("cut.png"));
@@ -170,11 +171,12 @@ TEST_F(PictureFileTest, WhatCannotBeUsedIsRefusedWithAMessage)
         const char* file;
         const char* says;  // part of the message
     };
-    const std::array<Case, 7> cases = {{
+    const std::array<Case, 8> cases = {{
         {"empty.png", "not a JPEG, PNG or BMP picture"},
         {"text.png", "not a JPEG, PNG or BMP picture"},
         {"huge.png", "too large (20000 × 20000 pixels)"},
         {"wide.png", "too large"},
+        {"thin.png", "too large (1 × 1000000 pixels)"},
         {"cut.png", "cannot be read"},
         {"missing.png", "not a file"},
         {".", "not a file"},
