@@ -408,7 +408,7 @@ void TMainFrm::ControlsCreate()
 
 void TMainFrm::FlatButtonsCreate()
 {
-    struct Spec {
+    struct ButtonDef {
         TFlatButton2** field;
         QWidget* parent;
         QPoint pos;
@@ -428,7 +428,7 @@ void TMainFrm::FlatButtonsCreate()
         return [this, fn](TFlatButton2* b) { Guard([this, fn, b] { (this->*fn)(b); }); };
     };
     const int right = FormW - ButtonSize;  // at the right edge; anchors keep it there
-    const std::array<Spec, 17> specs = {{
+    const std::array<ButtonDef, 17> buttonDefs = {{
         {&FlatUser, Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0, none, call(&TMainFrm::FlatUserExecute)},
         {&FlatCloth, Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0, none, call(&TMainFrm::FlatClothExecute)},
         {&FlatDsn0, LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0, none, callSender(&TMainFrm::FlatDsnExecute)},
@@ -447,7 +447,7 @@ void TMainFrm::FlatButtonsCreate()
         {&FlatClose, ToolRect, {right, 0}, 0xFFECF0F1, "CLOSE", 0, topRight, call(&TMainFrm::FlatCloseExecute)},
         {&FlatBack, ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0, Qt::LeftEdge | Qt::TopEdge, call(&TMainFrm::FlatBackExecute)},
     }};
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : buttonDefs) {
         auto* b = new TFlatButton2(s.parent, TFlatButtonType::mtSmallSingle);
         b->move(s.pos);
         b->SetColor(s.color);
