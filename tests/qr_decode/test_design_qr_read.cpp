@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -160,5 +161,24 @@ TEST(DesignQRRead, PicturesThatHoldNoPlainDesignAreRefused)
         EXPECT_EQ(mori, TMori{});
         ASSERT_TRUE(ScreenshotCrop(blank));
         EXPECT_FALSE(MoriFromQRBitmap(blank, mori));
+    }
+}
+
+// JPEG artefacts of harder compression than the game's still leave every
+// module on its side of the threshold.
+TEST(DesignQRRead, RecompressedScreenshotsStillRead)
+{
+    const QByteArray expected = FixtureBytes("HNI_0001.bin");
+    for (const int quality : {40, 60, 80, 95}) {
+        SCOPED_TRACE(quality);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).save(&buffer, "JPG", quality));
+        QImage shot = QImage::fromData(jpeg, "JPG");
+        ASSERT_TRUE(ScreenshotCrop(shot));
+        TMori mori{};
+        ASSERT_TRUE(MoriFromQRBitmap(shot, mori));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), expected);
     }
 }
