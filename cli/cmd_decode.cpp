@@ -6,10 +6,10 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QSaveFile>
 #include <QtGui/QImage>
-#include <QtGui/QImageReader>
 
 #include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "imaging/uPictureFile.h"
 #include "design/uTobiMoriQR.h"
 #include "qr/decode/uQRDeCode.h"
 
@@ -18,14 +18,11 @@ namespace {
 const QString RegisterFailed = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
 
 // Loads a picture; on failure returns false with the reader's reason.
+// Pictures go through the program's one loader, which refuses what is not a
+// JPEG, PNG or BMP picture and what would not fit in memory before decoding.
 bool loadPicture(const QString& file, QImage& picture, QString& why)
 {
-    QImageReader reader(file);
-    if (!reader.read(&picture) || picture.isNull()) {
-        why = QStringLiteral("cannot read the picture \"%1\": %2").arg(file, reader.errorString());
-        return false;
-    }
-    return true;
+    return LoadPictureFile(file, picture, why);
 }
 
 }  // namespace

@@ -67,11 +67,19 @@ TEST(CliDecode, QrDecodeRefusesWhatIsNoPicture)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a picture");
     }
-    for (const QString& file : {text, dir.filePath(QStringLiteral("missing.png"))}) {
-        SCOPED_TRACE(file.toStdString());
-        const CliResult r = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), file});
+    struct Case {
+        QString file;
+        QString says;
+    };
+    const Case cases[] = {
+        {text, QStringLiteral("is not a JPEG, PNG or BMP picture")},
+        {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("is not a file that can be opened")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const CliResult r = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), c.file});
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot read the picture"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(RunCli({QStringLiteral("qr"), QStringLiteral("decode")}).status, 2);
