@@ -26,3 +26,22 @@ inline CliResult RunCli(const QStringList& args, const QByteArray& input = {})
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+// The RegStr text of a registration of player "ABC" from village "XYZ":
+// record bytes 42..87 and 103..107, each complemented, as two upper-case
+// hexadecimal digits. Written out by hand so the tests do not lean on the
+// program's own encoder of it.
+inline QByteArray RegStrAbcXyz()
+{
+    QByteArray id(51, '\0');
+    const char player[] = {'A', 0, 'B', 0, 'C', 0};
+    const char village[] = {'X', 0, 'Y', 0, 'Z', 0};
+    for (int i = 0; i < 6; ++i) {
+        id[44 - 42 + i] = player[i];
+        id[66 - 42 + i] = village[i];
+    }
+    QByteArray reg;
+    for (const char b : id)
+        reg += QByteArray::number(255 - static_cast<unsigned char>(b), 16).rightJustified(2, '0').toUpper();
+    return reg;
+}

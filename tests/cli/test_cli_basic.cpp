@@ -39,18 +39,7 @@ TEST(CliBasic, WhoamiShowsNamesAndClampedValues)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
-    // Identity bytes of player "ABC" / village "XYZ": byte 44.. 'A' 0 'B' 0 'C' 0,
-    // byte 66.. 'X' 0 'Y' 0 'Z' 0, every other byte zero; stored complemented.
-    QByteArray id(51, '\0');
-    const char player[] = {'A', 0, 'B', 0, 'C', 0};
-    const char village[] = {'X', 0, 'Y', 0, 'Z', 0};
-    for (int i = 0; i < 6; ++i) {
-        id[44 - 42 + i] = player[i];
-        id[66 - 42 + i] = village[i];
-    }
-    QByteArray reg;
-    for (const char b : id)
-        reg += QByteArray::number(255 - static_cast<unsigned char>(b), 16).rightJustified(2, '0').toUpper();
+    const QByteArray reg = RegStrAbcXyz();
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -35,18 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        // Identity of player "ABC" from village "XYZ": record bytes 42..87 and
-        // 103..107, each stored complemented as two hexadecimal digits.
-        QByteArray id(51, '\0');
-        const char player[] = {'A', 0, 'B', 0, 'C', 0};
-        const char village[] = {'X', 0, 'Y', 0, 'Z', 0};
-        for (int i = 0; i < 6; ++i) {
-            id[44 - 42 + i] = player[i];
-            id[66 - 42 + i] = village[i];
-        }
-        QByteArray reg;
-        for (const char b : id)
-            reg += QByteArray::number(255 - static_cast<unsigned char>(b), 16).rightJustified(2, '0').toUpper();
+        const QByteArray reg = RegStrAbcXyz();
         QFile f(settings());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Setup]\r\nRegStr=" + reg + "\r\n");
