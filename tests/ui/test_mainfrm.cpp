@@ -216,6 +216,7 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         EXPECT_EQ(b->Tag(), c.tag);
         EXPECT_EQ(b->objectName(), QString::fromLatin1(c.picture));
         EXPECT_EQ(b->Bitmap().size(), QSize(60, 60)) << "glyph";
+        EXPECT_TRUE(b->Text().isEmpty()) << "the glyph alone says what a button does";
     }
 }
 
@@ -563,6 +564,53 @@ TEST_F(MainFrmRegistered, OpenShowsPreviewOfEveryKind)
     click(f.FlatDsn2);
     EXPECT_EQ(DsnType, 2);
     EXPECT_EQ(f.ImageViewer1->Bitmap().cacheKey(), key);
+}
+
+TEST_F(MainFrmRegistered, MenuEntriesAndCloseRunTheirFlows)
+{
+    TMainFrm& f = *frm;
+    const QString photo = Picture(QStringLiteral("photo.png"));
+    struct Case {
+        const char* name;
+        QWidget* entry;
+        const char* dialogTitle;  // "": no dialog
+        int menuMode;             // the screen afterwards
+    };
+    const std::array<Case, 6> cases{{
+        {"FlatUser", f.FlatUser, "3DSで保存したあなたのQRコードの画像", 0},
+        {"LabelUser", f.LabelUser, "3DSで保存したあなたのQRコードの画像", 0},
+        {"FlatCloth", f.FlatCloth, "マイデザインの画像を選択", 1},
+        {"LabelCloth", f.LabelCloth, "マイデザインの画像を選択", 1},
+        {"FlatTmTp", f.FlatTmTp, "", 3},
+        {"LabelTemp", f.LabelTemp, "", 3},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(f.MenuMode, 0);
+        dlg->opens.clear();
+        // The registration dialog is cancelled; the picture dialog answers.
+        if (c.menuMode == 1)
+            dlg->openAnswers.push_back(photo);
+        click(c.entry);
+        const QString title = QString::fromUtf8(c.dialogTitle);
+        if (title.isEmpty()) {
+            EXPECT_TRUE(dlg->opens.empty());
+        } else {
+            ASSERT_EQ(dlg->opens.size(), 1u);
+            EXPECT_EQ(dlg->opens[0].title, title);
+        }
+        EXPECT_EQ(f.MenuMode, c.menuMode);
+        if (f.MenuMode != 0)
+            click(f.FlatBack);
+    }
+    EXPECT_TRUE(dlg->errors.isEmpty());
+
+    // The close button ends the run, which writes the settings.
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    ASSERT_TRUE(QFile::remove(ini));
+    click(f.FlatClose);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(QFile::exists(ini));
 }
 
 TEST_F(MainFrmRegistered, DesignNameRules)
