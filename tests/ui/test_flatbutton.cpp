@@ -180,6 +180,41 @@ TEST_F(FlatButtonPaint, HoverAndWideDownFill)
     expectNear(img.pixel(10, 30), 0xFFD4D8D9);
 }
 
+TEST_F(FlatButtonPaint, PressedMovesGlyphAndFillsUncoveredStrips)
+{
+    constexpr QRgb tile = 0xFF1ABC9C;  // dark: white glyph, white down fill
+    const QRgb glyph = over(0xFFFFFFFF, tile);
+    struct Case {
+        bool down;
+        QPoint at;
+        QRgb want;
+    };
+    const std::array<Case, 7> cases{{
+        // The glyph square (20..40) moves by 2 to the right and 2 down.
+        {false, {21, 30}, tile},
+        {false, {41, 41}, glyph},
+        {false, {1, 30}, tile},
+        // Latched: the inverted glyph moves too, and the strips it uncovers
+        // on the left and at the top are filled.
+        {true, {1, 30}, glyph},
+        {true, {30, 1}, glyph},
+        {true, {10, 10}, glyph},
+        {true, {41, 41}, tile},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "down " << c.down << " at " << c.at.x() << "," << c.at.y());
+        TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
+        b.SetColor(tile);
+        b.SetBitmap(squareGlyph());
+        b.SetDown(c.down);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), QPointF(30, 30), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&b, &press);
+        ASSERT_TRUE(b.IsPressed());
+        expectNear(render(b).pixel(c.at), c.want);
+    }
+}
+
 TEST_F(FlatButtonPaint, StripesForColourOne)
 {
     TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
