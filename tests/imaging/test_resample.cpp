@@ -231,6 +231,34 @@ TEST(MakeContributors, MirroredEdges) {
   EXPECT_TRUE(MakeContributors(4, 2, rfFastLinear).empty());
 }
 
+// A tap that comes out exactly halfway rounds to the even neighbour, not away
+// from zero.
+TEST(MakeContributors, HalfwayTapsRoundToEven) {
+  struct Case {
+    int n, m;
+    TResampleFilter filter;
+    int list;
+    int first;                // the taps lie on consecutive source pixels from here
+    std::vector<int> weights;
+  };
+  // 2 -> 513 with the triangle: list 3 sits 3/512 right of column 0, so the
+  // taps are 256 * 509/512 = 254.5 and 256 * 3/512 = 1.5.
+  // 513 -> 6 with the box: scale 5/512, list 1 centred on 102.4 covers
+  // columns 52..153, every tap 256 * 5/512 = 2.5.
+  const std::array<Case, 2> cases{{{2, 513, rfTriangle, 3, 0, {254, 2}},
+                                   {513, 6, rfBox, 1, 52, std::vector<int>(102, 2)}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " -> " + std::to_string(c.m));
+    const TCList l = MakeContributors(c.n, c.m, c.filter)[c.list];
+    std::vector<int> weights;
+    for (int k = 0; k < l.n; ++k) {
+      EXPECT_EQ(l.p[k].pixel, c.first + k) << k;
+      weights.push_back(l.p[k].weight);
+    }
+    EXPECT_EQ(weights, c.weights);
+  }
+}
+
 // Taps that add up to 0 divide by 256 instead, in either pass.
 TEST(ResampleContributors, TotalZeroDividesBy256) {
   const TCListList cancel{TCList{2, {{0, 100}, {1, -100}}}};
