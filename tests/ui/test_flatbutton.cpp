@@ -215,6 +215,60 @@ TEST_F(FlatButtonPaint, PressedMovesGlyphAndFillsUncoveredStrips)
     }
 }
 
+TEST_F(FlatButtonPaint, CaptionColourAndPlace)
+{
+    // Black on a light ground and white on a dark one; the latched state
+    // swaps them, as it inverts the glyph.
+    struct Case {
+        TAlphaColor color;
+        bool down;
+        bool pressed;
+        bool darker;  // the caption's pixels are darker than what lies under them
+    };
+    constexpr std::array<Case, 6> cases{{
+        {0xFFECF0F1, false, false, true},
+        {0xFFECF0F1, true, false, false},
+        {0xFF1BA1E2, false, false, false},
+        {0xFF1BA1E2, true, false, true},
+        {FlatStripeColor, false, false, false},
+        {0xFFECF0F1, false, true, true},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.color << " down " << c.down << " pressed " << c.pressed);
+        TFlatButton2 b(nullptr, TFlatButtonType::mtSmallDouble);
+        b.SetColor(c.color);
+        b.SetDown(c.down);
+        if (c.pressed) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), QPointF(30, 30), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&b, &press);
+        }
+        const QImage plain = render(b);
+        b.SetText(QStringLiteral("Ab"));
+        const QImage captioned = render(b);
+        int changed = 0, darker = 0;
+        QRect box;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb p = plain.pixel(x, y), q = captioned.pixel(x, y);
+                if (p == q)
+                    continue;
+                ++changed;
+                darker += qGray(q) < qGray(p);
+                box |= QRect(x, y, 1, 1);
+            }
+        ASSERT_GT(changed, 0);
+        EXPECT_EQ(darker > changed / 2, c.darker);
+        // Left and bottom in the box (6, 3)-(W - 6, H - 3), 2 further on while pressed.
+        const int shift = c.pressed ? 2 : 0;
+        EXPECT_GE(box.left(), 6 + shift);
+        EXPECT_LT(box.left(), 12 + shift);
+        EXPECT_LE(box.bottom(), 60 - 3 + shift);
+        EXPECT_GT(box.top(), 30);
+        EXPECT_LT(box.right(), 65);
+    }
+}
+
 TEST_F(FlatButtonPaint, StripesForColourOne)
 {
     TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
