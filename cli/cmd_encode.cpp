@@ -62,7 +62,8 @@ int CmdQrEncode(const QStringList& args)
     parser.setApplicationDescription(QStringLiteral("Encode data as QR code symbols and save them as PNG."));
     parser.addOptions({
         {QStringLiteral("text"), QStringLiteral("Text to encode (its UTF-8 bytes)."), QStringLiteral("T")},
-        {QStringLiteral("sjis"), QStringLiteral("Convert --text to Shift_JIS first, so Kanji mode can apply.")},
+        {QStringLiteral("sjis"), QStringLiteral("Convert --text to Shift_JIS first, so Kanji mode can apply "
+                                                   "and linked symbols keep every character whole.")},
         {QStringLiteral("hex"), QStringLiteral("Bytes to encode, as hexadecimal digits."), QStringLiteral("H")},
         {QStringLiteral("file"), QStringLiteral("File whose bytes to encode."), QStringLiteral("F")},
         {QStringLiteral("version"), QStringLiteral("Symbol version 1..40 (default: the smallest that fits)."),
@@ -140,6 +141,10 @@ int CmdQrEncode(const QStringList& args)
 
     TQRCodeBitmap qr;
     qr.SetSymbolEnabled(false);
+    // Shift_JIS is code page 932: let the cuts between linked symbols keep
+    // each double-byte character whole, as on a Japanese system.
+    if (parser.isSet(QStringLiteral("sjis")))
+        qr.SetCodePage(932);
     qr.SetEclevel(static_cast<int>(level));
     qr.SetEmode(emode);
     qr.SetMasktype(*mask);

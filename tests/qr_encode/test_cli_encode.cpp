@@ -108,7 +108,7 @@ TEST_F(CliEncode, QrEncodeWritesWhatZxingReads)
         QStringList lines;  // expected among the printed lines
         int symbols;
     };
-    const std::array<Case, 5> cases{{
+    const std::array<Case, 6> cases{{
         {"alphanumeric text", {QStringLiteral("--text"), QStringLiteral("HELLO WORLD")}, ToBytes("HELLO WORLD"),
          {QStringLiteral("version 1, level M, 1 symbol(s)"), QStringLiteral("mode auto (last segment alnum)"),
           QStringLiteral("parts 11")}, 1},
@@ -120,6 +120,12 @@ TEST_F(CliEncode, QrEncodeWritesWhatZxingReads)
          {QStringLiteral("--text"), QStringLiteral("漢字のテスト"), QStringLiteral("--sjis"), QStringLiteral("--mode"),
           QStringLiteral("kanji")},
          ToBytes(sjis), {QStringLiteral("mode kanji")}, 1},
+        // The cuts move to keep every character whole, so each part is Kanji.
+        {"Shift_JIS in four linked Kanji symbols",
+         {QStringLiteral("--text"), QStringLiteral("漢字のテスト"), QStringLiteral("--sjis"), QStringLiteral("--mode"),
+          QStringLiteral("kanji"), QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--column"),
+          QStringLiteral("4")},
+         ToBytes(sjis), {QStringLiteral("parts 2 2 2 6"), QStringLiteral("mode kanji")}, 4},
         {"hex bytes in three linked symbols",
          {QStringLiteral("--hex"), QString::fromLatin1(hex300), QStringLiteral("--count"), QStringLiteral("3"),
           QStringLiteral("--column"), QStringLiteral("3"), QStringLiteral("--mode"), QStringLiteral("byte")},
