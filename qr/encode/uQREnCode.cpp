@@ -59,7 +59,10 @@ int Saturate(long long v)
 
 TQRCodeBitmap::TQRCodeBitmap(int AWidth, int AHeight) : FSymbol(std::make_unique<qr::TQRSymbol>())
 {
-    if (AWidth > 0 && AHeight > 0 && AWidth <= MaxImageSide && AHeight <= MaxImageSide) {
+    // The same limits as a repaint: a larger picture stays null rather than
+    // taking gigabytes.
+    if (AWidth > 0 && AHeight > 0 && AWidth <= MaxImageSide && AHeight <= MaxImageSide &&
+        static_cast<long long>(AWidth) * AHeight <= MaxImagePixels) {
         FImage = QImage(AWidth, AHeight, QImage::Format_ARGB32);
         FImage.fill(Qt::transparent);
     }

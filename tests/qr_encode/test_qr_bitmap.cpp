@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QFile>
@@ -517,6 +518,11 @@ TEST(QrBitmap, HostileInput)
     EXPECT_FALSE(big.SymbolDisped());
     EXPECT_TRUE(big.Image().isNull());
     EXPECT_EQ(big.SymbolWidth(), INT_MAX);
+    // A picture asked of the constructor keeps the same limits.
+    for (const auto& [w, h] : std::array<std::pair<int, int>, 3>{{{65536, 1}, {1, 65536}, {65535, 1025}}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        EXPECT_TRUE(TQRCodeBitmap(w, h).Image().isNull());
+    }
     TQRCodeBitmap off;
     off.SetCode("x");
     off.SetSymbolLeft(-1000);
