@@ -47,8 +47,6 @@ constexpr TAlphaColor LinkColor = 0xFF34495E;
 constexpr TAlphaColor Red = 0xFFFF0000;
 constexpr TAlphaColor Black = 0xFF000000;
 
-const QString MakerName = QStringLiteral("TAWNEL STUDIO");
-
 // ---- Texts -------------------------------------------------------------------
 
 const QString RegisterFailText = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
@@ -312,7 +310,7 @@ void TMainFrm::ControlsCreate()
     ToolRect = makeArea(this, {0, ScreenH, FormW, FooterH}, FooterColor);
     SetAnchors(ToolRect, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     const QString url = ProductURL();
-    auto* labelURL = makeLabel(ToolRect, url.isEmpty() ? MakerName : url, 17, {0, 30}, {FormW, 30});
+    auto* labelURL = makeLabel(ToolRect, url.isEmpty() ? MakerName() : url, 17, {0, 30}, {FormW, 30});
     labelURL->setAlignment(Qt::AlignCenter);
     setTextColor(labelURL, LinkColor);
     // Without a web address the maker's name stands alone, with nothing to open.

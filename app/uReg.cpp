@@ -17,7 +17,6 @@ QString OpenFolder;
 
 namespace {
 
-const QString MakerFolder = QStringLiteral("TAWNEL STUDIO");
 const QString SettingsFileName = QStringLiteral("Setup.ini");
 const QString KeyRegStr = QStringLiteral("Setup/RegStr");
 const QString KeyRdcType = QStringLiteral("Setup/RdcType");
@@ -93,7 +92,7 @@ QString LocalAppDataPath()
 
 QString SettingsFolder()
 {
-    return LocalAppDataPath() + QLatin1Char('/') + MakerFolder + QLatin1Char('/') + SettingsProgramName() +
+    return LocalAppDataPath() + QLatin1Char('/') + MakerName() + QLatin1Char('/') + SettingsProgramName() +
            QLatin1Char('/');
 }
 
@@ -189,6 +188,11 @@ bool RegStrToMori(TMori& mori)
 QString VersionString()
 {
     return QStringLiteral(ZEMBRIK_VERSION_STRING);
+}
+
+QString MakerName()
+{
+    return QStringLiteral("TAWNEL STUDIO");
 }
 
 QString ProductURL()

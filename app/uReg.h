@@ -48,6 +48,8 @@ void SetSettingsProgramName(const QString& name);
 [[nodiscard]] QString LocalAppDataPath();
 // The four-part program version, "1.0.0.0".
 [[nodiscard]] QString VersionString();
+// The maker's name: the settings folder, the footer link and the QR sheet.
+[[nodiscard]] QString MakerName();
 // The maker's web page address: one build setting, used by the footer link
 // and the QR sheet; empty when the build sets none.
 [[nodiscard]] QString ProductURL();

@@ -40,7 +40,6 @@ constexpr qreal TemplateWatermarkSize = 5.0 * TemplateScale;
 // QR sheet texts fill 80 % of the band between the top margin and the symbols.
 constexpr qreal SheetTextSize = (QRSheetTitleBand - QRSheetMargin) * 0.8;
 
-const QString MakerName = QStringLiteral("TAWNEL STUDIO");
 const QString Watermark = QStringLiteral("TAWNEL STUDIO(R)");
 
 struct ProGeometry {
@@ -144,7 +143,7 @@ void FrameQRSheet(QImage& qr, const QString& title, int dsnType)
     p.setFont(pixelFont(sheet, SheetTextSize));
     p.drawImage(QPoint(QRSheetMargin, QRSheetTitleBand), qr);
 
-    const QString footer = ProductURL().isEmpty() ? MakerName : MakerName + QLatin1Char(' ') + ProductURL();
+    const QString footer = ProductURL().isEmpty() ? MakerName() : MakerName() + QLatin1Char(' ') + ProductURL();
     const qreal left = QRSheetMargin;
     if (dsnType == 0) {
         drawCentred(p, QRectF(QPointF(left, QRSheetMargin), QPointF(left + qw, QRSheetTitleBand)), title);

@@ -14,7 +14,7 @@
 #include <QtGui/QPainter>
 
 #ifdef ZEMBRIK_HAVE_ZXING
-#include <ZXing/ReadBarcode.h>
+#include "tests/qr_encode/zxing_read.h"
 #endif
 
 #include "tests/cli/cli_run.h"
@@ -75,20 +75,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-#ifdef ZEMBRIK_HAVE_ZXING
-// Reads one QR symbol in pure mode (an upright, unrotated code with nothing
-// else in the picture) and returns its raw data bytes.
-ZXing::Result readSymbol(const QImage& symbol)
-{
-    const QImage grey = symbol.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setIsPure(true);
-    return ZXing::ReadBarcode(view, hints);
-}
-#endif
 
 }  // namespace
 
@@ -143,14 +129,14 @@ TEST_F(CliMakeTest, SheetDecodesToTheRecordWritten)
         QByteArray decoded;
         for (int i = 0; i < c.symbols; ++i) {
             SCOPED_TRACE(i);
-            const ZXing::Result symbol = readSymbol(sheet.copy(16 + i * side, 32, side, side));
-            ASSERT_TRUE(symbol.isValid());
+            const ZxRead symbol = ZxDecode(sheet, QRect(16 + i * side, 32, side, side));
+            ASSERT_TRUE(symbol.ok);
             if (c.symbols > 1) {
-                EXPECT_EQ(symbol.sequenceIndex(), i);
-                EXPECT_EQ(symbol.sequenceSize(), 4);
+                EXPECT_EQ(symbol.sequenceIndex, i);
+                EXPECT_EQ(symbol.sequenceSize, 4);
             }
-            const ZXing::ByteArray& bytes = symbol.bytes();
-            decoded += QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            decoded += QByteArray(reinterpret_cast<const char*>(symbol.bytes.data()),
+                                  static_cast<qsizetype>(symbol.bytes.size()));
         }
         EXPECT_EQ(decoded.toHex(), record.toHex());
     }
