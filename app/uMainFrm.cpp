@@ -19,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/uPictureText.h"
 #include "app/uReg.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
@@ -616,9 +617,8 @@ void TMainFrm::FlatUserExecute()
 void TMainFrm::RegisterFromFile(const QString& path)
 {
     QImage picture;
-    QString error;
-    if (!LoadPictureFile(path, picture, error)) {
-        ShowError(QStringLiteral("画像を開けませんでした。\n") + error);
+    if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
+        ShowError(QStringLiteral("画像を開けませんでした。\n") + PictureFaultTextJa(load));
         return;
     }
     if (picture.isNull())
@@ -660,15 +660,14 @@ void TMainFrm::FlatClothExecute()
 void TMainFrm::OpenPictureFile(const QString& path)
 {
     QImage picture;
-    QString error;
+    TPictureLoad load;
     {
         TBusyCursor busy;
-        if (!LoadPictureFile(path, picture, error))
-            picture = QImage();
+        load = LoadPicture(path, picture);
     }
-    if (!error.isEmpty() || picture.isNull()) {
+    if (!load.Ok() || picture.isNull()) {
         ShowError(QStringLiteral("画像を開けませんでした。\n") +
-                  (error.isEmpty() ? QDir::toNativeSeparators(path) : error));
+                  (load.Ok() ? QDir::toNativeSeparators(path) : PictureFaultTextJa(load)));
         return;
     }
     MasterBitmap = picture;

@@ -144,9 +144,17 @@ int CmdMake(const QStringList& args)
             "no user is registered; register first with \"zembrik-cli register SCREENSHOT\""));
 
     QImage picture;
-    QString error;
-    if (!LoadPictureFile(pictureFile, picture, error))
-        return Failure(error);
+    const TPictureLoad load = LoadPicture(pictureFile, picture);
+    if (!load.Ok())
+        return Failure(PictureFaultText(load));
+    if (load.Scaled())
+        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
+                     .arg(load.Name)
+                     .arg(load.Size.width())
+                     .arg(load.Size.height())
+                     .arg(MaxPicturePixels / 1'000'000)
+                     .arg(load.Loaded.width())
+                     .arg(load.Loaded.height()));
 
     MoriClear(mori);
     (void)RegStrToMori(mori);

@@ -8,6 +8,7 @@
 
 #include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "imaging/uPictureFile.h"
 
 namespace {
 
@@ -143,7 +144,10 @@ int main(int argc, char** argv)
     // The tool shares the window program's settings, and so its registration.
     SetSettingsProgramName(QStringLiteral("zembrik"));
 
-    QStringList args = QCoreApplication::arguments();
+    // Names as the system gives them: a file name that is not UTF-8 still opens.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << DecodeFileName(QByteArray(argv[i]));
     if (args.size() < 2)
         return UsageError(QStringLiteral("no command given; see --help"));
     const QString cmd = args[1];

@@ -1,5 +1,19 @@
 #include "imaging/uPictureFile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
@@ -15,45 +29,609 @@ bool isAcceptedFormat(const QByteArray& format)
     return format == "jpeg" || format == "png" || format == "bmp";
 }
 
+// ---- Reading the file's structure ---------------------------------------------
+//
+// Before any pixel is decoded the file is walked from header to end mark, so
+// that a length running past the end, a file cut short, or a header claiming
+// far more pixels than the file has data for is refused at the cost of one
+// read of the file (the decoders would allocate the whole picture, or read a
+// 2 GB "chunk", before noticing).
+
+// Buffered forward reading of a device, with the position in the file.
+class TByteReader {
+public:
+    explicit TByteReader(QIODevice& dev) : FDev(dev), FSize(dev.size()), FBuf(64 * 1024) {}
+
+    [[nodiscard]] qint64 Pos() const { return FBase + FAt; }
+    [[nodiscard]] qint64 Left() const { return FSize - Pos(); }
+    // True when reading stopped on an error of the device, not at its end.
+    [[nodiscard]] bool Failed() const { return FFailed; }
+
+    bool Next(std::uint8_t& b)
+    {
+        if (FAt == FLen && !refill())
+            return false;
+        b = FBuf[FAt++];
+        return true;
+    }
+
+    bool Read(std::uint8_t* out, qint64 n)
+    {
+        while (n > 0) {
+            if (FAt == FLen && !refill())
+                return false;
+            const qint64 k = std::min<qint64>(n, FLen - FAt);
+            std::memcpy(out, FBuf.data() + FAt, static_cast<size_t>(k));
+            FAt += static_cast<int>(k);
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+    bool Skip(qint64 n)
+    {
+        if (n > Left())
+            return false;
+        if (n <= FLen - FAt) {
+            FAt += static_cast<int>(n);
+            return true;
+        }
+        const qint64 to = Pos() + n;
+        if (!FDev.seek(to)) {
+            FFailed = true;
+            return false;
+        }
+        FBase = to;
+        FAt = FLen = 0;
+        return true;
+    }
+
+    // Passes n bytes through crc (zlib's CRC-32).
+    bool Crc(qint64 n, uLong& crc)
+    {
+        while (n > 0) {
+            if (FAt == FLen && !refill())
+                return false;
+            const qint64 k = std::min<qint64>(n, FLen - FAt);
+            crc = crc32(crc, FBuf.data() + FAt, static_cast<uInt>(k));
+            FAt += static_cast<int>(k);
+            n -= k;
+        }
+        return true;
+    }
+
+    // Moves past the next 0xFF byte; run counts the bytes before it.
+    bool PastNextFF(qint64& run)
+    {
+        run = 0;
+        for (;;) {
+            if (FAt == FLen && !refill())
+                return false;
+            const auto* from = FBuf.data() + FAt;
+            const auto* hit = static_cast<const std::uint8_t*>(std::memchr(from, 0xFF, static_cast<size_t>(FLen - FAt)));
+            if (hit) {
+                run += hit - from;
+                FAt += static_cast<int>(hit - from) + 1;
+                return true;
+            }
+            run += FLen - FAt;
+            FAt = FLen;
+        }
+    }
+
+private:
+    bool refill()
+    {
+        FBase += FLen;
+        FAt = FLen = 0;
+        const qint64 got = FDev.read(reinterpret_cast<char*>(FBuf.data()), static_cast<qint64>(FBuf.size()));
+        if (got < 0)
+            FFailed = true;
+        if (got <= 0)
+            return false;
+        FLen = static_cast<int>(got);
+        return true;
+    }
+
+    QIODevice& FDev;
+    qint64 FSize;
+    std::vector<std::uint8_t> FBuf;
+    qint64 FBase = 0;
+    int FAt = 0;
+    int FLen = 0;
+    bool FFailed = false;
+};
+
+// What the walk found. Fault is Incomplete or Damaged for a broken structure;
+// Plausible is false when the file holds too little data for its size.
+struct TLayout {
+    TPictureFault Fault = TPictureFault::None;
+    QSize Size;
+    bool Plausible = true;
+};
+
+TLayout incomplete()
+{
+    return {TPictureFault::Incomplete, {}, false};
+}
+
+TLayout damaged()
+{
+    return {TPictureFault::Damaged, {}, false};
+}
+
+std::uint32_t be16(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 8 | p[1];
+}
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::int64_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24);
+}
+
+std::uint32_t le16(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+
+// PNG (ISO/IEC 15948): chunks of length, type, data and CRC from IHDR to IEND.
+// Critical chunks with a wrong CRC are refused as libpng would refuse them,
+// so its own error lines never come up; ancillary ones are skipped unread.
+TLayout walkPng(TByteReader& in)
+{
+    if (!in.Skip(8))
+        return incomplete();
+    TLayout out;
+    std::uint32_t width = 0, height = 0, channels = 0, depth = 0;
+    qint64 idat = 0;
+    for (bool first = true;; first = false) {
+        std::uint8_t head[8];
+        if (!in.Read(head, 8))
+            return incomplete();
+        const std::uint32_t length = be32(head);
+        if (length > 0x7FFFFFFFu)
+            return damaged();
+        if (length + qint64(4) > in.Left())
+            return incomplete();
+        const std::uint8_t* type = head + 4;
+        const bool ihdr = std::memcmp(type, "IHDR", 4) == 0;
+        if (first != ihdr)
+            return damaged();
+        if (type[0] & 0x20) {  // ancillary
+            if (!in.Skip(length + qint64(4)))
+                return incomplete();
+            continue;
+        }
+        uLong crc = crc32(0L, type, 4);
+        if (ihdr) {
+            std::uint8_t h[13];
+            if (length != 13 || !in.Read(h, 13))
+                return damaged();
+            crc = crc32(crc, h, 13);
+            width = be32(h);
+            height = be32(h + 4);
+            depth = h[8];
+            const std::uint8_t colour = h[9];
+            // Colour types and the bit depths each allows (Table 11.1).
+            const bool valid = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                               (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                               ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (!valid || width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || h[10] != 0 ||
+                h[11] != 0 || h[12] > 1)
+                return damaged();
+            channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            out.Size = QSize(int(width), int(height));
+        } else if (!in.Crc(length, crc)) {
+            return incomplete();
+        }
+        std::uint8_t stored[4];
+        if (!in.Read(stored, 4))
+            return incomplete();
+        if (be32(stored) != static_cast<std::uint32_t>(crc))
+            return damaged();
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            idat += length;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+    }
+    // Deflate cannot pack more than 258 bytes into 2 bits, 1032 to 1; the
+    // filtered rows of a picture are a filter byte and the packed samples.
+    const qint64 rowBytes = 1 + (qint64(width) * channels * depth + 7) / 8;
+    out.Plausible = idat * 1032 + 64 * 1024 >= rowBytes * height;
+    return out;
+}
+
+// JPEG (ITU T.81 Annex B): marker segments with lengths up to the first scan,
+// entropy-coded data running to the next marker, until EOI. Bytes after EOI
+// (a phone's appended video, a second picture) are not looked at.
+TLayout walkJpeg(TByteReader& in)
+{
+    if (!in.Skip(2))  // SOI, already recognised
+        return incomplete();
+    TLayout out;
+    bool huffman = true;
+    qint64 entropy = 0;
+    std::uint8_t marker = 0;
+    bool pending = false;
+    for (;;) {
+        if (!pending) {
+            // Fill bytes may come before a marker; libjpeg skips stray bytes
+            // in front of one, and so does the walk.
+            std::uint8_t b = 0;
+            do {
+                if (!in.Next(b))
+                    return incomplete();
+            } while (b != 0xFF);
+            do {
+                if (!in.Next(b))
+                    return incomplete();
+            } while (b == 0xFF);
+            if (b == 0x00)
+                continue;
+            marker = b;
+        }
+        pending = false;
+        if (marker == 0xD9)  // EOI
+            break;
+        if ((marker >= 0xD0 && marker <= 0xD8) || marker == 0x01)  // RSTn, SOI, TEM: no length
+            continue;
+        std::uint8_t len[2];
+        if (!in.Read(len, 2))
+            return incomplete();
+        const qint64 length = be16(len);
+        if (length < 2)
+            return damaged();
+        if (length - 2 > in.Left())
+            return incomplete();
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            std::uint8_t f[5];
+            if (length < 2 + 5 || !in.Read(f, 5))
+                return damaged();
+            out.Size = QSize(int(be16(f + 3)), int(be16(f + 1)));
+            huffman = marker < 0xC8;
+            if (!in.Skip(length - 2 - 5))
+                return incomplete();
+        } else if (marker == 0xDA) {  // SOS: header, then the entropy-coded segment
+            if (!in.Skip(length - 2))
+                return incomplete();
+            for (;;) {
+                qint64 run = 0;
+                if (!in.PastNextFF(run))
+                    return incomplete();
+                entropy += run;
+                std::uint8_t b = 0;
+                do {
+                    if (!in.Next(b))
+                        return incomplete();
+                } while (b == 0xFF);
+                if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {  // a stuffed 0xFF or a restart marker
+                    entropy += 2;
+                    continue;
+                }
+                marker = b;
+                pending = true;
+                break;
+            }
+        } else if (!in.Skip(length - 2)) {
+            return incomplete();
+        }
+    }
+    // Huffman coding spends at least one bit on each 8 x 8 block of the
+    // full-resolution component (a DC difference, one code of 1 bit or more);
+    // half of that leaves room for any rounding of the block count.
+    if (huffman && out.Size.width() > 0 && out.Size.height() > 0) {
+        const qint64 blocks = qint64((out.Size.width() + 7) / 8) * ((out.Size.height() + 7) / 8);
+        out.Plausible = entropy * 16 >= blocks;
+    }
+    return out;
+}
+
+// BMP: file header, info header, pixel rows. An uncompressed picture's rows
+// have a known length, so a file shorter than them is cut short; run-length
+// pictures may end early by design and are left to the decoder.
+TLayout walkBmp(TByteReader& in)
+{
+    std::uint8_t h[14 + 4];
+    if (!in.Read(h, sizeof h))
+        return incomplete();
+    const std::uint32_t infoSize = le16(h + 14) | le16(h + 16) << 16;
+    TLayout out;
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bits = 0, compression = 0;
+    if (infoSize == 12) {  // OS/2 core header
+        std::uint8_t c[8];
+        if (!in.Read(c, 8))
+            return incomplete();
+        width = le16(c);
+        height = le16(c + 2);
+        bits = le16(c + 6);
+    } else if (infoSize >= 16 && infoSize <= 124) {
+        std::uint8_t c[16] = {};
+        if (!in.Read(c, std::min<qint64>(16, infoSize - 4)))
+            return incomplete();
+        width = le32(c);
+        height = le32(c + 4);
+        bits = le16(c + 10);
+        if (infoSize >= 20)
+            compression = static_cast<std::uint32_t>(le32(c + 12));
+    } else {
+        return damaged();
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return damaged();
+    out.Size = QSize(int(width), int(height));
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
+        // The last row's padding may be missing; nothing else may.
+        const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+        const qint64 need = 14 + qint64(infoSize) + rowBytes * (height - 1) + (width * bits + 7) / 8;
+        out.Plausible = need <= in.Pos() + in.Left();
+    }
+    return out;
+}
+
+// The largest size within the pixel limit with the picture's proportions.
+QSize largestWithinLimit(QSize size)
+{
+    const double k = std::sqrt(double(MaxPicturePixels) / (double(size.width()) * size.height()));
+    int w = std::max(1, int(size.width() * k));
+    int h = std::max(1, int(size.height() * k));
+    while (qint64(w) * h > MaxPicturePixels)
+        (w >= h ? w : h) -= 1;
+    return {w, h};
+}
+
+// Opens path for reading, keeping the system's reason when it cannot.
+bool openForReading(const QString& path, QFile& file, TPictureLoad& load)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        load.Fault = code == EACCES || code == EPERM ? TPictureFault::NoPermission : TPictureFault::ReadFailed;
+        load.Reason = QString::fromLocal8Bit(std::strerror(code));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        load.Fault = TPictureFault::ReadFailed;
+        load.Reason = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        load.Fault = TPictureFault::ReadFailed;
+        load.Reason = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
 }  // namespace
+
+bool TPictureLoad::Scaled() const
+{
+    return Ok() && qint64(Loaded.width()) * Loaded.height() < qint64(Size.width()) * Size.height();
+}
+
+TPictureLoad LoadPicture(const QString& path, QImage& picture)
+{
+    TPictureLoad load;
+    const QFileInfo info(path);
+    load.Name = info.fileName().isEmpty() ? path : info.fileName();
+    // Only regular files: a FIFO or a device would block or never end.
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(EncodeFileName(path).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        // A folder on the way that may not be looked into, a name too long.
+        const int code = errno;
+        load.Fault = code == EACCES || code == EPERM ? TPictureFault::NoPermission : TPictureFault::ReadFailed;
+        load.Reason = QString::fromLocal8Bit(std::strerror(code));
+        return load;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+#else
+    const bool regular = info.isFile();
+#endif
+    if (!regular) {
+        load.Fault = TPictureFault::NotAFile;
+        return load;
+    }
+    QFile file;
+    if (!openForReading(path, file, load))
+        return load;
+
+    QByteArray format;
+    {
+        QImageReader probe(&file);
+        // The name's extension says nothing about what the file holds.
+        probe.setDecideFormatFromContent(true);
+        format = probe.canRead() ? probe.format() : QByteArray();
+    }
+    if (!isAcceptedFormat(format)) {
+        load.Fault = TPictureFault::NotAPicture;
+        return load;
+    }
+
+    TLayout layout;
+    {
+        if (!file.seek(0)) {
+            load.Fault = TPictureFault::ReadFailed;
+            load.Reason = file.errorString();
+            return load;
+        }
+        TByteReader in(file);
+        layout = format == "png" ? walkPng(in) : format == "jpeg" ? walkJpeg(in) : walkBmp(in);
+        if (in.Failed()) {
+            load.Fault = TPictureFault::ReadFailed;
+            load.Reason = file.errorString();
+            return load;
+        }
+    }
+    if (layout.Fault != TPictureFault::None) {
+        load.Fault = layout.Fault;
+        return load;
+    }
+    load.Size = layout.Size;
+
+    QSize decodeSize;
+    const QSize size = layout.Size;
+    if (size.isValid() && (qint64(size.width()) * size.height() > MaxPicturePixels || size.width() > MaxPictureSide ||
+                           size.height() > MaxPictureSide)) {
+        // libjpeg decodes at a fraction of the size directly, so a phone's
+        // 108- or 200-megapixel photo costs no more than one within the limit.
+        if (format != "jpeg") {
+            load.Fault = TPictureFault::TooLarge;
+            return load;
+        }
+        decodeSize = largestWithinLimit(size);
+    }
+    if (!layout.Plausible) {
+        load.Fault = TPictureFault::Incomplete;
+        return load;
+    }
+
+    if (!file.seek(0)) {
+        load.Fault = TPictureFault::ReadFailed;
+        load.Reason = file.errorString();
+        return load;
+    }
+    QImageReader reader(&file, format);
+    reader.setAllocationLimit(AllocationLimitMiB);
+    // Phones store most photos turned and say so in the EXIF orientation tag.
+    reader.setAutoTransform(true);
+    if (decodeSize.isValid())
+        reader.setScaledSize(decodeSize);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        load.Fault = TPictureFault::Damaged;
+        load.Reason = reader.errorString();
+        return load;
+    }
+    if (!load.Size.isValid())
+        load.Size = image.size();
+    // Converted in place where the formats allow: the picture is the one
+    // large allocation of a design, and a second copy would double it.
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) {
+        // Only the conversion's memory can fail here.
+        load.Fault = TPictureFault::OutOfMemory;
+        return load;
+    }
+    load.Loaded = image.size();
+    picture = std::move(image);
+    return load;
+}
+
+QString PictureFaultText(const TPictureLoad& load)
+{
+    const QString& name = load.Name;
+    switch (load.Fault) {
+    case TPictureFault::None:
+        return {};
+    case TPictureFault::NotAFile:
+        return QStringLiteral("\"%1\" is not a file that can be opened.").arg(name);
+    case TPictureFault::NoPermission:
+    case TPictureFault::ReadFailed:
+        return QStringLiteral("\"%1\" cannot be read: %2.").arg(name, load.Reason);
+    case TPictureFault::NotAPicture:
+        return QStringLiteral("\"%1\" is not a JPEG, PNG or BMP picture.").arg(name);
+    case TPictureFault::OutOfMemory:
+        return QStringLiteral("\"%1\" is too large to be held in memory.").arg(name);
+    case TPictureFault::TooLarge:
+        return QStringLiteral("\"%1\" is too large (%2 × %3 pixels); pictures of up to %4 megapixels and %5 pixels a "
+                              "side can be used.")
+            .arg(name)
+            .arg(load.Size.width())
+            .arg(load.Size.height())
+            .arg(MaxPicturePixels / 1'000'000)
+            .arg(MaxPictureSide);
+    case TPictureFault::Incomplete:
+        return QStringLiteral("\"%1\" cannot be used: the picture is incomplete.").arg(name);
+    case TPictureFault::Damaged:
+        return load.Reason.isEmpty() ? QStringLiteral("\"%1\" cannot be read as a picture.").arg(name)
+                                     : QStringLiteral("\"%1\" cannot be read as a picture: %2").arg(name, load.Reason);
+    }
+    return {};
+}
+
+QString DecodeFileName(const QByteArray& native)
+{
+    QString name;
+    name.reserve(native.size());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(native.constData());
+    const qsizetype n = native.size();
+    for (qsizetype i = 0; i < n;) {
+        const std::uint8_t b = p[i];
+        // RFC 3629: the length of a character from its lead byte, and the
+        // range its code point must fall in (no overlong forms, no surrogates).
+        int len = 0;
+        char32_t cp = 0, least = 0;
+        if (b < 0x80) {
+            len = 1, cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            len = 2, cp = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3, cp = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4, cp = b & 0x07, least = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (p[i + k] & 0x3F);
+        }
+        ok = ok && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (!ok) {
+            name += QChar(char16_t(0xDC00 + b));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            name += QChar(QChar::highSurrogate(cp));
+            name += QChar(QChar::lowSurrogate(cp));
+        } else {
+            name += QChar(char16_t(cp));
+        }
+        i += len;
+    }
+    return name;
+}
+
+QByteArray EncodeFileName(const QString& name)
+{
+    QByteArray native;
+    native.reserve(name.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name.at(i).unicode();
+        const bool escaped = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !name.at(i - 1).isHighSurrogate());
+        if (!escaped)
+            continue;
+        native += QStringView(name).mid(from, i - from).toUtf8();
+        native += char(u - 0xDC00);
+        from = i + 1;
+    }
+    native += QStringView(name).mid(from).toUtf8();
+    return native;
+}
 
 bool LoadPictureFile(const QString& path, QImage& picture, QString& error)
 {
-    const QString name = QFileInfo(path).fileName();
-    if (!QFileInfo(path).isFile()) {
-        error = QStringLiteral("\"%1\" is not a file that can be opened.").arg(name);
-        return false;
-    }
-    QImageReader reader(path);
-    // The name's extension says nothing about what the file holds.
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(AllocationLimitMiB);
-    if (!reader.canRead() || !isAcceptedFormat(reader.format())) {
-        error = QStringLiteral("\"%1\" is not a JPEG, PNG or BMP picture.").arg(name);
-        return false;
-    }
-    const QSize size = reader.size();
-    if (size.isValid() && (qint64(size.width()) * size.height() > MaxPicturePixels ||
-                           size.width() > MaxPictureSide || size.height() > MaxPictureSide)) {
-        error = QStringLiteral("\"%1\" is too large (%2 × %3 pixels); pictures of up to %4 megapixels and %5 pixels a side can be used.")
-                    .arg(name)
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(MaxPicturePixels / 1'000'000)
-                    .arg(MaxPictureSide);
-        return false;
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        error = QStringLiteral("\"%1\" cannot be read as a picture: %2").arg(name, reader.errorString());
-        return false;
-    }
-    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    if (argb.isNull()) {
-        // Only the conversion's memory can fail here.
-        error = QStringLiteral("\"%1\" is too large to be held in memory.").arg(name);
-        return false;
-    }
-    picture = std::move(argb);
-    return true;
+    const TPictureLoad load = LoadPicture(path, picture);
+    error = PictureFaultText(load);
+    return load.Ok();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Opening the user's picture: JPEG, PNG or BMP, recognised by content.
 
+#include <QtCore/QSize>
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 class QImage;
-class QString;
 
-// Largest picture accepted, in pixels. Bigger ones are refused before their
+// Largest picture decoded, in pixels. A JPEG above it is decoded at the
+// largest size within it; other pictures above it are refused before their
 // pixels are decoded, so a small file claiming a huge size costs nothing.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // Longest side accepted (JPEG's own limit): a picture a few pixels thin and a
@@ -14,7 +16,50 @@ inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // and shrinking it would hold the window for seconds.
 inline constexpr int MaxPictureSide = 65535;
 
+// Why a picture could not be opened. The window and the command line each
+// word these in their own language.
+enum class TPictureFault {
+    None,
+    NotAFile,      // missing, a folder, a device
+    NoPermission,  // the system refuses to let us read it
+    ReadFailed,    // the system could not read it (Reason says why)
+    NotAPicture,   // not a JPEG, PNG or BMP picture
+    TooLarge,      // over the pixel or side limit, and not a JPEG that can be decoded smaller
+    Incomplete,    // the file ends before its picture does, or holds far too little data for its size
+    Damaged,       // the decoder could not make sense of it (Reason holds its words)
+    OutOfMemory,   // no memory for the decoded picture
+};
+
+// What one load found. Size is what the file holds, before turning by its
+// orientation tag; Loaded is the size decoded (smaller when a huge JPEG was
+// decoded at a reduced scale; turned when the file asked for it).
+struct TPictureLoad {
+    TPictureFault Fault = TPictureFault::None;
+    QString Name;    // the file's name, for messages
+    QString Reason;  // the system's or the decoder's own words, may be empty
+    QSize Size;
+    QSize Loaded;
+
+    [[nodiscard]] bool Ok() const { return Fault == TPictureFault::None; }
+    // True when the picture was decoded smaller than the file holds it.
+    [[nodiscard]] bool Scaled() const;
+};
+
 // Decodes path into picture as ARGB32 (grey, palette, 16-bit and transparent
-// pictures included). On failure picture is left as it was, error says what
-// went wrong in one sentence and the result is false.
+// pictures included), upright as the file's orientation tag says. The file's
+// structure is checked before anything is decoded. On failure picture is left
+// as it was.
+[[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture);
+
+// One English sentence for a failed load, naming the file.
+[[nodiscard]] QString PictureFaultText(const TPictureLoad& load);
+
+// File names as the system gives them. A name need not be UTF-8; each byte
+// that is not part of a UTF-8 character is kept as the lone code unit
+// U+DC80..U+DCFF (Python's "surrogateescape"), so the name survives a QString
+// and opens again. Valid UTF-8 decodes as QString::fromUtf8 does.
+[[nodiscard]] QString DecodeFileName(const QByteArray& native);
+[[nodiscard]] QByteArray EncodeFileName(const QString& name);
+
+// LoadPicture with its failure worded by PictureFaultText.
 [[nodiscard]] bool LoadPictureFile(const QString& path, QImage& picture, QString& error);

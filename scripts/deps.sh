@@ -20,10 +20,10 @@ ensure_packages() {
 }
 
 # What the program needs to build and run.
-RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev
               fonts-ipafont-gothic)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
 # Benchmark, the independent QR tools used as test oracles and peers, and a
 # virtual screen for looking at the window.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
-               qrencode libqrencode-dev xvfb xauth python3)
+               qrencode libqrencode-dev xvfb xauth python3 python3-pil)

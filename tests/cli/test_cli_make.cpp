@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -263,29 +268,79 @@ TEST_F(CliMakeTest, OddPicturesGiveADesignOrAClearMessage)
                                        "0000000b49444154789c6360000200000500017a5eab3f"
                                        "0000000049454e44ae426082"));
     }
+    {
+        // A PNG whose pixel data fail their check sum, and a JPEG cut short.
+        QByteArray png;
+        {
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(fixturePicture(64, 48).save(&buf, "PNG"));
+        }
+        const qsizetype idat = png.indexOf("IDAT") + 8;
+        png[idat] = static_cast<char>(png[idat] ^ 0x01);
+        QFile bad(file(QStringLiteral("bad-crc.png")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(png);
+        QByteArray jpeg;
+        {
+            QBuffer buf(&jpeg);
+            buf.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(fixturePicture(64, 48).save(&buf, "JPEG"));
+        }
+        QFile cut(file(QStringLiteral("cut.jpg")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(jpeg.left(jpeg.size() * 3 / 10));
+    }
     struct Bad {
         const char* name;
         const char* says;
     };
-    const std::array<Bad, 4> bad = {{
+    const std::array<Bad, 6> bad = {{
         {"empty.jpg", "not a JPEG, PNG or BMP picture"},
         {"notes.png", "not a JPEG, PNG or BMP picture"},
         {"huge.png", "too large"},
         {"missing.png", "not a file"},
+        {"bad-crc.png", "cannot be read as a picture"},
+        {"cut.jpg", "the picture is incomplete"},
     }};
     for (const auto& [name, says] : bad) {
         SCOPED_TRACE(name);
         const QString out = file(QStringLiteral("bad.png"));
         const CliResult r = make(file(QString::fromLatin1(name)), {QStringLiteral("-o"), out});
         EXPECT_EQ(r.status, 1);
-        // The tool's own message ends the output (a codec may have noted its
-        // trouble before it).
+        // The tool's own message is all there is: no codec's own lines.
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
         const QString last = r.err.trimmed().split(QLatin1Char('\n')).last();
         EXPECT_TRUE(last.startsWith(QStringLiteral("zembrik-cli: "))) << r.err.toStdString();
         EXPECT_TRUE(last.contains(QString::fromLatin1(name))) << r.err.toStdString();
         EXPECT_TRUE(last.contains(QString::fromLatin1(says))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+TEST_F(CliMakeTest, NamesThatAreNotUtf8Open)
+{
+    // Latin-1 "café.png" as an old camera card or archive may name it.
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(fixturePicture(64, 48).save(&buf, "PNG"));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), png.size());
+        ::close(fd);
+    }
+    // The name goes through a shell, as a user's would: QProcess passes
+    // only UTF-8. printf's octal escape makes the byte 0xE9.
+    const QByteArray out = QFile::encodeName(file(QStringLiteral("sheet.png")));
+    const QByteArray command = "\"" ZEMBRIK_CLI "\" make \"$(printf '" + QFile::encodeName(dir.path()) +
+                               "/caf\\351.png')\" --title cafe --settings '" + QFile::encodeName(settings()) +
+                               "' -o '" + out + "' 2>'" + QFile::encodeName(file(QStringLiteral("err.txt"))) + "'";
+    const int status = std::system(command.constData());
+    EXPECT_EQ(status, 0) << readAll(file(QStringLiteral("err.txt"))).toStdString();
+    EXPECT_FALSE(QImage(file(QStringLiteral("sheet.png"))).isNull());
 }
 
 TEST_F(CliMakeTest, TemplateWritesTheSheetOfAProKind)

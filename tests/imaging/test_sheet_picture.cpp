@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -90,6 +96,47 @@ QByteArray hugePngHeader(std::uint32_t width, std::uint32_t height)
     const QByteArray idat = QByteArray::fromHex("789c636000000000010001");
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) +
            pngChunk("IEND", {});
+}
+
+QByteArray be16(std::uint32_t v)
+{
+    return be32(v).right(2);
+}
+
+QByteArray encode(const QImage& image, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A JPEG with an EXIF block whose one tag is the orientation (TIFF 6.0 tag
+// 274; 6: turn right to view, 8: turn left), put right after SOI.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif = QByteArray("Exif\0\0MM\0\x2a", 10) + be32(8) + be16(1);
+    exif += be16(0x0112) + be16(3) + be32(1) + be16(static_cast<std::uint32_t>(orientation)) + be16(0);
+    exif += be32(0);
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(static_cast<std::uint32_t>(exif.size() + 2)) + exif +
+           jpeg.mid(2);
+}
+
+// Noise that compresses poorly, so encoded files have a real amount of data.
+QImage noise(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    std::uint32_t s = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            img.setPixel(x, y, 0xFF000000u | (s >> 8));
+        }
+    return img;
 }
 
 }  // namespace
@@ -177,7 +224,7 @@ TEST_F(PictureFileTest, WhatCannotBeUsedIsRefusedWithAMessage)
         {"huge.png", "too large (20000 × 20000 pixels)"},
         {"wide.png", "too large"},
         {"thin.png", "too large (1 × 1000000 pixels)"},
-        {"cut.png", "cannot be read"},
+        {"cut.png", "the picture is incomplete"},
         {"missing.png", "not a file"},
         {".", "not a file"},
     }};
@@ -190,5 +237,163 @@ TEST_F(PictureFileTest, WhatCannotBeUsedIsRefusedWithAMessage)
         EXPECT_FALSE(LoadPictureFile(path(c.file), picture, error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
         EXPECT_EQ(picture, before);  // the previous picture stays
+    }
+}
+
+TEST_F(PictureFileTest, PhotosComeOutUprightByTheirOrientationTag)
+{
+    const QByteArray jpeg = encode(twoColours(), "jpeg");
+    struct Case {
+        int orientation;
+        QSize size;
+        QPoint red, blue;  // the left (red) half of the stored picture turned
+    };
+    const std::array<Case, 3> cases = {{
+        {1, {40, 30}, {5, 15}, {34, 15}},
+        {6, {30, 40}, {15, 5}, {15, 34}},  // turned right: the left edge is on top
+        {8, {30, 40}, {15, 34}, {15, 5}},  // turned left: the left edge is at the bottom
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        writeBytes(path("turned.jpg"), withOrientation(jpeg, c.orientation));
+        QImage picture;
+        const TPictureLoad load = LoadPicture(path("turned.jpg"), picture);
+        ASSERT_TRUE(load.Ok()) << PictureFaultText(load).toStdString();
+        EXPECT_EQ(picture.size(), c.size);
+        EXPECT_EQ(load.Size, QSize(40, 30));  // as stored
+        EXPECT_FALSE(load.Scaled());
+        EXPECT_TRUE(near(picture.pixel(c.red), 0xFFE01010, 40)) << std::hex << picture.pixel(c.red);
+        EXPECT_TRUE(near(picture.pixel(c.blue), 0xFF1010E0, 40)) << std::hex << picture.pixel(c.blue);
+    }
+}
+
+TEST_F(PictureFileTest, PicturesThatLieAboutTheirDataAreRefusedBeforeDecoding)
+{
+    const QByteArray jpeg = encode(noise(200, 150), "jpeg");
+    const QByteArray png = encode(noise(200, 150), "png");
+    const QByteArray bmp = encode(noise(200, 150), "bmp");
+
+    // A small JPEG whose frame header claims 10000 x 10000 pixels.
+    QByteArray claims = encode(noise(16, 16), "jpeg");
+    const qsizetype sof = claims.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(sof, 0);
+    claims.replace(sof + 5, 4, be16(10000) + be16(10000));
+    // A 65 KB BMP claiming 9999 x 9999 pixels of 24 bits.
+    QByteArray bigBmp = QByteArray("BM", 2) + QByteArray(8, '\0') + QByteArray("\x36\0\0\0", 4);
+    bigBmp += QByteArray("\x28\0\0\0", 4) + QByteArray("\x0f\x27\0\0\x0f\x27\0\0\x01\0\x18\0", 12) + QByteArray(24, '\0');
+    bigBmp += QByteArray(65 * 1024, '\x40');
+    // A 612-byte PNG with a text chunk said to be 2 GB long.
+    QByteArray text = png.left(8 + 25) + be32(0x7FFFFFFF) + QByteArray("tEXt", 4);
+    text += QByteArray(612 - text.size(), 'x');
+    // A PNG whose picture data fail their check sum.
+    QByteArray badCrc = png;
+    const qsizetype idat = badCrc.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    badCrc[idat + 40] = static_cast<char>(badCrc[idat + 40] ^ 0x55);
+
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        const char* says;
+    };
+    const std::array<Case, 9> cases = {{
+        {"cut.jpg", jpeg.left(jpeg.size() * 3 / 10), "the picture is incomplete"},
+        {"cut-before-end.jpg", jpeg.left(jpeg.size() - 2), "the picture is incomplete"},
+        {"claims.jpg", claims, "the picture is incomplete"},
+        {"cut.png", png.left(png.size() / 2), "the picture is incomplete"},
+        {"no-end.png", png.left(png.size() - 12), "the picture is incomplete"},
+        {"text.png", text, "the picture is incomplete"},
+        {"bad-crc.png", badCrc, "cannot be read as a picture"},
+        {"cut.bmp", bmp.left(bmp.size() * 7 / 10), "the picture is incomplete"},
+        {"claims.bmp", bigBmp, "the picture is incomplete"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(path(c.file), c.bytes);
+        QImage picture;
+        QString error;
+        EXPECT_FALSE(LoadPictureFile(path(c.file), picture, error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.file))) << error.toStdString();
+        EXPECT_TRUE(picture.isNull());
+    }
+
+    // The same pictures whole still load, also with what phones put after a
+    // JPEG's end (a video clip, a second picture).
+    const std::array<std::pair<const char*, QByteArray>, 4> whole = {{
+        {"whole.jpg", jpeg},
+        {"trailer.jpg", jpeg + QByteArray(5000, '\xff') + "ftypmp42"},
+        {"whole.png", png},
+        {"whole.bmp", bmp},
+    }};
+    for (const auto& [file, bytes] : whole) {
+        SCOPED_TRACE(file);
+        writeBytes(path(file), bytes);
+        QImage picture;
+        QString error;
+        EXPECT_TRUE(LoadPictureFile(path(file), picture, error)) << error.toStdString();
+        EXPECT_EQ(picture.size(), QSize(200, 150));
+    }
+}
+
+TEST_F(PictureFileTest, AFileThatCannotBeReadSaysWhy)
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString locked = path("locked.png");
+    writeBytes(locked, encode(twoColours(), "png"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    // Root reads every file; take an ordinary user's rights for the load.
+    const bool root = ::geteuid() == 0;
+    if (root && ::seteuid(65534) != 0) {
+        GTEST_SKIP() << "cannot leave root's rights";
+    }
+    QImage picture;
+    QString error;
+    const TPictureLoad load = LoadPicture(locked, picture);
+    const bool loaded = LoadPictureFile(locked, picture, error);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(load.Fault, TPictureFault::NoPermission);
+    EXPECT_TRUE(error.contains(QStringLiteral("\"locked.png\" cannot be read: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << error.toStdString();
+
+    // A folder on the way that may not be entered says the same.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    if (root && ::seteuid(65534) != 0) {
+        GTEST_SKIP() << "cannot leave root's rights";
+    }
+    const TPictureLoad hidden = LoadPicture(locked, picture);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_EQ(hidden.Fault, TPictureFault::NoPermission);
+}
+
+TEST(FileNames, EveryByteStringSurvivesAQString)
+{
+    struct Case {
+        QByteArray native;
+        bool utf8;
+    };
+    const std::array<Case, 8> cases = {{
+        {"plain.png", true},
+        {"caf\xc3\xa9 \xe6\x97\xa5.jpg", true},
+        {"\xf0\x9f\x98\x80.png", true},             // outside the BMP: a surrogate pair
+        {"caf\xe9.png", false},                     // Latin-1
+        {"\xff\xfe", false},
+        {"\xed\xa0\x80.png", false},                // an encoded surrogate is not UTF-8
+        {"\xc0\xaf.png", false},                    // overlong '/'
+        {"cut\xe3\x81", false},                     // a character cut short
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native.toHex().toStdString());
+        const QString name = DecodeFileName(c.native);
+        EXPECT_EQ(EncodeFileName(name), c.native);
+        if (c.utf8)
+            EXPECT_EQ(name, QString::fromUtf8(c.native));
+        else
+            EXPECT_NE(QString::fromUtf8(c.native).toUtf8(), c.native);
     }
 }

@@ -646,14 +646,32 @@ TEST_F(MainFrmRegistered, NotAPictureKeepsEverything)
     file.close();
     Open(bogus);
     ASSERT_EQ(dlg->errors.size(), 1);
+    // The loader's reason in the window's language, naming the file.
+    EXPECT_EQ(dlg->errors.last(),
+              QStringLiteral("画像を開けませんでした。\n「notes.jpg」は JPEG、PNG、BMP のどの画像でもありません。"));
     EXPECT_EQ(f.MenuMode, 0);
     EXPECT_EQ(f.MasterBitmap.cacheKey(), master);
     EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : first.png"));
     EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("mine"));
 
+    // A picture cut short makes no design either.
+    const QString cut = dir.filePath(QStringLiteral("cut.png"));
+    {
+        QFile whole(Picture(QStringLiteral("whole.png")));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(bytes.left(bytes.size() / 2));
+    }
+    Open(cut);
+    ASSERT_EQ(dlg->errors.size(), 2);
+    EXPECT_EQ(dlg->errors.last(), QStringLiteral("画像を開けませんでした。\n「cut.png」は画像のデータが途中で切れています。"));
+    EXPECT_EQ(f.MasterBitmap.cacheKey(), master);
+
     // A cancelled dialog: nothing at all.
     f.FlatClothExecute();
-    EXPECT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(dlg->errors.size(), 2);
     EXPECT_EQ(f.MenuMode, 0);
 }
 
