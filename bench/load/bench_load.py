@@ -1,10 +1,10 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Whole `zembrik-cli make` of a 12-megapixel JPEG against Pillow's open,
 RGBA conversion and Lanczos shrink to 32 x 32 of the same file, alternated in
 one run, with each side's wall time and peak memory; then one make of a
 120-megapixel JPEG, which must come out as a design decoded at a reduced scale.
 
-    bench/load/bench_load.py build-bench/zembrik-cli [--rounds N]
+    bench/load/bench_load.py build-bench/cli/zembrik-cli [--rounds N]
 
 Both sides run as their own process, start-up included. Peak memory is the
 child's maximum resident set; "per pixel" subtracts the tool's own peak on a
@@ -19,18 +19,18 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
 PILLOW = ("import sys; from PIL import Image; "
           "Image.open(sys.argv[1]).convert('RGBA').resize((32, 32), Image.LANCZOS)")
 
+# A photo-like picture: smooth fields with grain, saved as a JPEG. Made in a
+# process of its own: a child's peak memory counts its parent's at the fork.
+PHOTO = ("import sys; from PIL import Image; w, h = int(sys.argv[2]), int(sys.argv[3]); "
+         "Image.merge('RGB', (Image.linear_gradient('L').resize((w, h)), Image.effect_noise((w, h), 24), "
+         "Image.radial_gradient('L').resize((w, h)))).save(sys.argv[1], quality=90)")
+
 
 def photo(path, w, h):
-    """A photo-like picture: smooth fields with grain, saved as a JPEG."""
-    grad = Image.linear_gradient("L").resize((w, h))
-    noise = Image.effect_noise((w, h), 24)
-    band = Image.radial_gradient("L").resize((w, h))
-    Image.merge("RGB", (grad, noise, band)).save(path, quality=90)
+    subprocess.run([sys.executable, "-c", PHOTO, path, str(w), str(h)], check=True)
 
 
 def reg_str():
