@@ -103,13 +103,13 @@ QByteArray be16(std::uint32_t v)
     return be32(v).right(2);
 }
 
-QByteArray encode(const QImage& image, const char* format, bool progressive = false)
+QByteArray encode(const QImage& image, const char* format, bool progressive = false, int quality = 95)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.setQuality(95);
+    writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
@@ -396,4 +396,29 @@ TEST(FileNames, EveryByteStringSurvivesAQString)
         else
             EXPECT_NE(QString::fromUtf8(c.native).toUtf8(), c.native);
     }
+}
+
+TEST_F(PictureFileTest, AJpegAboveThePixelLimitIsDecodedSmaller)
+{
+    // 120 megapixels of grey (a phone's 108- or 200-megapixel photo in
+    // kind), stored turned: only its orientation tag makes it upright.
+    QImage grey(12000, 10000, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memset(grey.scanLine(y), y * 255 / grey.height(), size_t(grey.width()));
+    writeBytes(path("huge.jpg"), withOrientation(encode(grey, "jpeg", false, 30), 6));
+    grey = QImage();
+
+    QImage picture;
+    const TPictureLoad load = LoadPicture(path("huge.jpg"), picture);
+    ASSERT_TRUE(load.Ok()) << PictureFaultText(load).toStdString();
+    EXPECT_TRUE(load.Scaled());
+    EXPECT_EQ(load.Size, QSize(12000, 10000));
+    // The largest size within the limit, then turned right.
+    EXPECT_EQ(picture.size(), QSize(9128, 10954));
+    EXPECT_EQ(load.Loaded, picture.size());
+    EXPECT_LE(qint64(picture.width()) * picture.height(), MaxPicturePixels);
+    EXPECT_EQ(picture.format(), QImage::Format_ARGB32);
+    // Turned right, the stored top (black) is now on the right.
+    EXPECT_LT(qGray(picture.pixel(picture.width() - 1, picture.height() / 2)), 16);
+    EXPECT_GT(qGray(picture.pixel(0, picture.height() / 2)), 240);
 }
