@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <utility>
 
 #include "app/uPictureText.h"
@@ -26,6 +27,7 @@
 #include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
 #include "ui/uImageViewer.h"
+#include "ui/uPhraseWrap.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ constexpr int ButtonSize = 60;
 constexpr int DsnNameMaxLength = 12;
 constexpr double ViewerFill = 0.9;   // share of the viewer's height a picture takes
 constexpr double ResultMaxScale = 4.0;
+// The message line: on the menu under the entries, wrapped; on the other
+// screens one line in the footer band between the back and close buttons.
+constexpr QRect MessageMenuPlace(32, 316, 577, 42);
+constexpr int MessageMenuFont = 24, MessageFooterFont = 15;
+constexpr int MessageFooterH = 30, MessageFooterGap = 8;
+constexpr int TemplateViewerRightGap = 80;  // keeps the save button clear
 
 constexpr TAlphaColor White = 0xFFFFFFFF;
 constexpr TAlphaColor FooterColor = 0xFF95A5A6;
@@ -52,25 +60,60 @@ constexpr TAlphaColor Black = 0xFF000000;
 
 const QString RegisterFailText = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
 
-const std::array<QString, 7> DsnTexts = {
-    QStringLiteral("デザイン名 : マイデザイン"),
-    QStringLiteral("デザイン名 : PRO ワンピース 長袖"),
-    QStringLiteral("デザイン名 : PRO ワンピース 半袖"),
-    QStringLiteral("デザイン名 : PRO ワンピース ノースリーブ"),
-    QStringLiteral("デザイン名 : PRO シャツ 長袖"),
-    QStringLiteral("デザイン名 : PRO シャツ 半袖"),
-    QStringLiteral("デザイン名 : PRO シャツ ノースリーブ"),
+const QString DsnPrefix = QStringLiteral("デザイン名 : ");
+// The kinds' names, which also name their template files.
+const std::array<QString, 7> KindNames = {
+    QStringLiteral("マイデザイン"),
+    QStringLiteral("PRO ワンピース 長袖"),
+    QStringLiteral("PRO ワンピース 半袖"),
+    QStringLiteral("PRO ワンピース ノースリーブ"),
+    QStringLiteral("PRO シャツ 長袖"),
+    QStringLiteral("PRO シャツ 半袖"),
+    QStringLiteral("PRO シャツ ノースリーブ"),
 };
-const QString DsnUnknownText = QStringLiteral("デザイン名 : 不明");
+const QString DsnUnknownText = DsnPrefix + QStringLiteral("不明");
 const std::array<QString, 2> RdcTexts = {QStringLiteral("減色タイプ : タイプ1"),
                                          QStringLiteral("減色タイプ : タイプ2")};
 const QString RdcUnknownText = QStringLiteral("減色タイプ : 不明");
 
-// Windows matches file patterns without regard to case; the desktop dialogs
-// elsewhere do not, so both spellings are listed.
-const QString PictureFilter =
-    QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp *.jpeg *.JPG *.PNG *.BMP *.JPEG)");
-const QString ScreenshotFilter = QStringLiteral("3DS画像ファイル (HNI_00*.jpg HNI_00*.JPG)");
+const QString UnexpectedText = QStringLiteral("予期しないエラーが発生しました。");
+const QString OutOfMemoryText = QStringLiteral("メモリーが足りません。小さな画像で試して下さい。");
+const QString SettingsLoadFailText =
+    QStringLiteral("設定ファイルを読み込めませんでした。利用者登録のないまま始めます。");
+const QString SettingsSaveFailText =
+    QStringLiteral("設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。");
+const QString SaveFailText = QStringLiteral("画像を保存できませんでした。");
+const QString SavedText = QStringLiteral("保存しました: ");
+
+// A file pattern that matches whatever the case of its letters: the desktop's
+// file dialogs here compare case, while the 3DS and Windows write names
+// either way ("HNI_0100.JPG").
+QString anyCase(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString anyCasePatterns(std::initializer_list<const char*> patterns)
+{
+    QStringList out;
+    for (const char* p : patterns)
+        out << anyCase(QString::fromLatin1(p));
+    return out.join(QLatin1Char(' '));
+}
+
+const QString PicturePatterns = anyCasePatterns({"*.jpg", "*.jpeg", "*.png", "*.bmp"});
+const QString PictureFilter = QStringLiteral("マイデザイン画像ファイル (") + PicturePatterns + QLatin1Char(')');
+// The sewing machine's pictures by their name, any number; renamed copies
+// through the second filter.
+const QString ScreenshotFilter = QStringLiteral("3DS画像ファイル (") + anyCasePatterns({"HNI_*.jpg"}) +
+                                 QStringLiteral(");;すべての画像 (") + PicturePatterns + QLatin1Char(')');
 
 QColor toQColor(TAlphaColor c)
 {
@@ -89,7 +132,8 @@ QFont uiFont(int pixelSize)
 }
 
 // A label that can be clicked, can shorten a long text with an ellipsis
-// (text() keeps the whole), and can grow downwards to fit wrapped text.
+// (text() keeps the whole), and can wrap between phrases and grow downwards to
+// fit.
 class TLabel : public QLabel
 {
 public:
@@ -97,12 +141,23 @@ public:
 
     std::function<void()> OnClick;
     bool Elide = false;
-    int MinHeight = 0;  // > 0: word-wrapped, at least this high, grows to fit
+    int MinHeight = 0;  // > 0: wrapped between phrases, at least this high, grows to fit
 
     void FitHeight()
     {
         if (MinHeight > 0)
             resize(width(), qMax(MinHeight, heightForWidth(width())));
+    }
+    [[nodiscard]] QStringList Lines(int w) const
+    {
+        const QFontMetrics fm(font());
+        return WrapPhrases(text(), w, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+    }
+    [[nodiscard]] int heightForWidth(int w) const override
+    {
+        if (MinHeight <= 0)
+            return QLabel::heightForWidth(w);
+        return int(Lines(w).size()) * QFontMetrics(font()).lineSpacing();
     }
 
 protected:
@@ -120,14 +175,26 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override
     {
-        if (!Elide) {
+        if (!Elide && MinHeight <= 0) {
             QLabel::paintEvent(event);
             return;
         }
         QPainter p(this);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
         p.setFont(font());
-        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+        const QFontMetrics fm(font());
+        if (Elide) {
+            p.drawText(rect(), int(alignment()), fm.elidedText(text(), Qt::ElideMiddle, width()));
+            return;
+        }
+        const QStringList lines = Lines(width());
+        // A single line is centred in a box taller than it, as QLabel would.
+        int y = lines.size() == 1 && (alignment() & Qt::AlignVCenter) ? (height() - fm.lineSpacing()) / 2 : 0;
+        for (const QString& line : lines) {
+            p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                       line);
+            y += fm.lineSpacing();
+        }
     }
 };
 
@@ -204,18 +271,34 @@ QString droppedFile(const QMimeData* mime)
 template <typename F>
 void TMainFrm::Guard(F&& handler)
 {
+    // The program's own failures are told in their own words where they
+    // happen; what arrives here is unforeseen, and its technical text would
+    // only put English into a Japanese message.
     try {
         handler();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    } catch (const std::bad_alloc&) {
+        ShowError(OutOfMemoryText);
     } catch (...) {
-        ShowError(QStringLiteral("予期しないエラーが発生しました。"));
+        ShowError(UnexpectedText);
     }
 }
 
 bool DesignNameValid(const QString& name)
 {
     return !name.isEmpty();
+}
+
+QString FileNameOf(const QString& name, const QString& fallback)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString out;
+    for (const QChar c : name)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c)) ? QLatin1Char('_') : c;
+    // Windows drops trailing dots and spaces, and a name of only those is none.
+    out = out.trimmed();
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out.isEmpty() ? fallback : out;
 }
 
 // ---- Start-up and shut-down ------------------------------------------------
@@ -232,6 +315,7 @@ TMainFrm::~TMainFrm()
     // children; they must not call back into it.
     ImageViewer1->SetOnResize(nullptr);
     ImageViewer2->SetOnResize(nullptr);
+    ImageViewer3->SetOnResize(nullptr);
 }
 
 void TMainFrm::FormCreate()
@@ -260,7 +344,7 @@ void TMainFrm::FormCreate()
     // Starting unregistered is safe, but the user must learn that the
     // registration or choices could not be read.
     if (!loadError.isEmpty())
-        ShowError(loadError);
+        ShowError(SettingsLoadFailText + QLatin1Char('\n') + QDir::toNativeSeparators(SettingsFilePath()));
 }
 
 void TMainFrm::FormDestroy()
@@ -269,9 +353,15 @@ void TMainFrm::FormDestroy()
         return;
     FDestroyed = true;
     MasterBitmap = QImage();
-    const QString saveError = SettingsSave();
-    if (!saveError.isEmpty())
-        ShowError(saveError);
+    SettingsStore();
+}
+
+bool TMainFrm::SettingsStore()
+{
+    if (SettingsSave().isEmpty())
+        return true;
+    ShowError(SettingsSaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(SettingsFilePath()));
+    return false;
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event)
@@ -352,14 +442,19 @@ void TMainFrm::ControlsCreate()
     makeClickable(labelTemp, [this] { Guard([this] { FlatTmTpExecute(); }); });
     LabelTemp = labelTemp;
     LabelTempSub = makeLabel(Layout0, QStringLiteral("マイデザインの配置がわかる画像を保存します"), 12, {116, 284});
-    // The message line wraps a long message onto a second line rather than
-    // cutting it off.
-    auto* labelError = makeLabel(Layout0, QString(), 24, {32, 316}, {577, 42});
-    labelError->setWordWrap(true);
-    labelError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    labelError->MinHeight = 42;
-    makeClickable(labelError, [this] { LabelErrorClick(); });
+    // The message line moves between the menu and the footer band with the
+    // screen (MessageLinePlace); it keeps its anchors in both.
+    auto* labelError = makeLabel(ToolRect, QString(), MessageFooterFont,
+                                 {ButtonSize + MessageFooterGap, 0},
+                                 {FormW - 2 * (ButtonSize + MessageFooterGap), MessageFooterH});
+    QPalette messagePal = labelError->palette();
+    messagePal.setColor(QPalette::Window, toQColor(HeaderColor));
+    labelError->setPalette(messagePal);
     SetAnchors(labelError, top);
+    labelError->setParent(Layout0);
+    labelError->setGeometry(MessageMenuPlace);
+    SetAnchors(labelError, top);
+    makeClickable(labelError, [this] { LabelErrorClick(); });
     LabelError = labelError;
 
     // Screen 1: design making; the settings column on the right.
@@ -401,6 +496,13 @@ void TMainFrm::ControlsCreate()
     RectTempType = makeArea(Layout3, {0, 0, FormW, HeaderH}, HeaderColor);
     SetAnchors(RectTempType, top);
     LabelTempType = makeLabel(RectTempType, QStringLiteral("保存する型紙の服の種類を選んでください"), 25, {10, 12});
+    // The template about to be saved, beside the kind buttons.
+    ImageViewer3 = new TImageViewer(Layout3);
+    ImageViewer3->SetShowBackground(true);
+    ImageViewer3->setGeometry(SettingsColumnW, HeaderH, FormW - SettingsColumnW - TemplateViewerRightGap,
+                              ScreenH - HeaderH);
+    SetAnchors(ImageViewer3, all);
+    ImageViewer3->SetOnResize([this] { ImageViewer3Update(); });
 
     ToolRect->raise();
 }
@@ -508,6 +610,42 @@ void TMainFrm::MenuSet()
     const bool registered = !RegStr.isEmpty();
     LabelCloth->setEnabled(registered);
     FlatCloth->setEnabled(registered);
+    MessageLinePlace();
+    if (MenuMode == 3)
+        ImageViewer3Set();
+}
+
+void TMainFrm::MessageLinePlace()
+{
+    auto* line = static_cast<TLabel*>(LabelError);
+    const bool menu = MenuMode == 0;
+    QWidget* parent = menu ? Layout0 : ToolRect;
+    if (line->parentWidget() == parent && FMessageMode == MenuMode)
+        return;
+    // A message belongs to the screen it was given on.
+    if (FMessageMode != MenuMode)
+        line->hide();
+    FMessageMode = MenuMode;
+    if (line->parentWidget() != parent) {
+        const bool shown = !line->isHidden();
+        line->setParent(parent);
+        line->setVisible(shown);
+    }
+    line->setFont(uiFont(menu ? MessageMenuFont : MessageFooterFont));
+    line->setAutoFillBackground(!menu);
+    line->Elide = !menu;
+    line->MinHeight = menu ? MessageMenuPlace.height() : 0;
+    if (menu) {
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->setGeometry(MessageMenuPlace.x(), MessageMenuPlace.y(),
+                          parent->width() - (FormW - MessageMenuPlace.width()), MessageMenuPlace.height());
+        line->FitHeight();
+    } else {
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const int x = ButtonSize + MessageFooterGap;
+        line->setGeometry(x, 0, parent->width() - 2 * x, MessageFooterH);
+    }
+    line->raise();
 }
 
 void TMainFrm::NameSet()
@@ -531,7 +669,8 @@ void TMainFrm::DsnXSet()
     const auto buttons = FlatDsns();
     for (int i = 0; i < int(buttons.size()); ++i)
         buttons[i]->SetDown(i == DsnType);
-    LabelDsn->setText(DsnType >= 0 && DsnType < int(DsnTexts.size()) ? DsnTexts[DsnType] : DsnUnknownText);
+    LabelDsn->setText(DsnType >= 0 && DsnType < int(KindNames.size()) ? DsnPrefix + KindNames[DsnType]
+                                                                       : DsnUnknownText);
     LabelDsn->adjustSize();
 }
 
@@ -560,6 +699,24 @@ void TMainFrm::ImageViewer2Update()
     const QImage& bmp = ImageViewer2->Bitmap();
     if (bmp.height() > 0)
         ImageViewer2->SetBitmapScale(qMin(double(ImageViewer2->height()) / bmp.height() * ViewerFill, ResultMaxScale));
+}
+
+void TMainFrm::ImageViewer3Set()
+{
+    if (DsnType < 1 || DsnType > 6)
+        return;
+    ImageViewer3->SetBitmap(TemplateSheet(DsnType - 1));
+    ImageViewer3Update();
+}
+
+void TMainFrm::ImageViewer3Update()
+{
+    // The whole template in view: it is narrow for some kinds, wide for others.
+    const QImage& bmp = ImageViewer3->Bitmap();
+    if (bmp.width() > 0 && bmp.height() > 0)
+        ImageViewer3->SetBitmapScale(qMin(double(ImageViewer3->height()) / bmp.height(),
+                                          double(ImageViewer3->width()) / bmp.width()) *
+                                     ViewerFill);
 }
 
 void TMainFrm::LabelURLClick()
@@ -642,6 +799,9 @@ void TMainFrm::RegisterFromFile(const QString& path)
     RegStrSet(Mori);
     ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録します。"), Black);
     MenuSet();
+    // Kept at once: a crash or a power cut before the window closes must not
+    // cost the player the registration.
+    SettingsStore();
 }
 
 // ---- Design making -----------------------------------------------------------
@@ -724,6 +884,8 @@ void TMainFrm::FlatDsnExecute(TFlatButton2* sender)
     DsnXSet();
     if (MenuMode == 1)
         ImageViewer1Set();
+    else if (MenuMode == 3)
+        ImageViewer3Set();
 }
 
 void TMainFrm::FlatRdcExecute(TFlatButton2* sender)
@@ -751,10 +913,13 @@ void TMainFrm::FlatMakeExecute()
         return;
     }
     MenuMode = 2;
-    FrameQRSheet(result, EditDsnName->text(), DsnType);
+    FSheetTitle = EditDsnName->text();
+    FrameQRSheet(result, FSheetTitle, DsnType);
     ImageViewer2->SetBitmap(result);
     MenuSet();
     ImageViewer2Update();
+    const int codes = DsnType == 0 ? 1 : 4;
+    ErrorSet(QStringLiteral("QRコード %1 枚のシートを作りました。").arg(codes), Black);
 }
 
 void TMainFrm::FlatSaveExecute()
@@ -762,11 +927,12 @@ void TMainFrm::FlatSaveExecute()
     const QImage& sheet = ImageViewer2->Bitmap();
     if (sheet.isNull())
         return;
-    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
-                                      FSaveFolder.isEmpty() ? StartFolder() : FSaveFolder,
-                                      QStringLiteral("QR_CODE.png"), QStringLiteral("png")});
-    if (!path.isEmpty())
-        SavePng(sheet, path);
+    const QString path =
+        AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"), SaveFolder(),
+                     FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + QStringLiteral(".png"),
+                     QStringLiteral("png")});
+    if (!path.isEmpty() && SavePng(sheet, path))
+        ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
 }
 
 void TMainFrm::FlatTempExecute()
@@ -774,17 +940,20 @@ void TMainFrm::FlatTempExecute()
     if (DsnType < 1 || DsnType > 6)
         return;
     const QString kind = LabelDsn->text();
+    // A name of its own: offering the last one saved (usually the QR sheet)
+    // would overwrite it at a press of Enter.
     const QString path = AskSavePath({kind + QStringLiteral(" 型紙を保存します"),
-                                      kind + QStringLiteral(" 型紙画像ファイル (*.png)"),
-                                      FSaveFolder.isEmpty() ? StartFolder() : FSaveFolder, FLastSaveName,
+                                      kind + QStringLiteral(" 型紙画像ファイル (*.png)"), SaveFolder(),
+                                      FileNameOf(KindNames[DsnType], QStringLiteral("template")) +
+                                          QStringLiteral("_型紙.png"),
                                       QStringLiteral("png")});
-    if (path.isEmpty())
-        return;
-    try {
-        SaveTemplateSheet(path, DsnType - 1);
-    } catch (const std::exception& e) {
-        ShowError(QStringLiteral("型紙を保存できませんでした。\n") + QString::fromUtf8(e.what()));
-    }
+    if (!path.isEmpty() && SavePng(TemplateSheet(DsnType - 1), path))
+        ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+}
+
+QString TMainFrm::SaveFolder() const
+{
+    return !FSaveFolder.isEmpty() && QFileInfo(FSaveFolder).isDir() ? FSaveFolder : StartFolder();
 }
 
 QString TMainFrm::AskSavePath(const TFileAsk& ask)
@@ -792,7 +961,6 @@ QString TMainFrm::AskSavePath(const TFileAsk& ask)
     const QString chosen = FDialogs->SaveFileName(this, ask);
     if (chosen.isEmpty())
         return {};
-    FLastSaveName = chosen;
     FSaveFolder = QFileInfo(chosen).absolutePath();
     // The dialog asked about the name as typed; the file written is its
     // ".png" form, which may be another file that is already there.
@@ -810,17 +978,19 @@ bool TMainFrm::SavePng(const QImage& picture, const QString& path)
     // an earlier file whole.
     QSaveFile file(path);
     QString reason;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
+        reason = !folder.isDir() ? QStringLiteral("保存先のフォルダーがありません。")
+                                 : QStringLiteral("このフォルダーには書き込めません。");
     else if (!picture.save(&file, "PNG")) {
-        reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PNG encoding failed");
+        reason = file.error() != QFileDevice::NoError ? QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。")
+                                                      : QStringLiteral("PNG 形式に変換できませんでした。");
         file.cancelWriting();
     } else if (!file.commit())
-        reason = file.errorString();
+        reason = QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。");
     if (reason.isEmpty())
         return true;
-    ShowError(QStringLiteral("画像を保存できませんでした。\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-              reason);
+    ShowError(SaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);
     return false;
 }
 

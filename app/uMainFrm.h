@@ -19,6 +19,10 @@ class TImageViewer;
 
 // True exactly when the name can title a design: it is not empty.
 [[nodiscard]] bool DesignNameValid(const QString& name);
+// name as a file name: every character a file name cannot hold (on Windows
+// too) becomes "_", and trailing dots and spaces go; fallback when nothing
+// is left.
+[[nodiscard]] QString FileNameOf(const QString& name, const QString& fallback);
 
 // The form keeps its controls and state public, as the form's own record of
 // what it shows; everything that changes them goes through the methods below.
@@ -41,6 +45,9 @@ public:
     void EditDsnNameChangeTracking();
     void ImageViewer1Update();
     void ImageViewer2Update();
+    // The template screen's preview of the template about to be saved.
+    void ImageViewer3Set();
+    void ImageViewer3Update();
 
     // ---- Button handlers
     void FlatUserExecute();           // registration
@@ -100,6 +107,7 @@ public:
     QWidget* Layout2T = nullptr;
     QLabel* Label3 = nullptr;
     TImageViewer* ImageViewer2 = nullptr;
+    TImageViewer* ImageViewer3 = nullptr;
     QWidget* Layout3 = nullptr;
     QWidget* RectTempType = nullptr;
     QLabel* LabelTempType = nullptr;
@@ -139,6 +147,14 @@ private:
     void ShortcutsCreate();
     void LabelURLClick();
     void LabelErrorClick();
+    // Puts the message line where the current screen shows it; a message
+    // given on another screen is hidden.
+    void MessageLinePlace();
+    // Writes the settings; false after telling the user.
+    bool SettingsStore();
+    // Where the save dialogs open: the folder of the last save, else where
+    // pictures were opened.
+    [[nodiscard]] QString SaveFolder() const;
     // Runs a handler; any exception escaping it is shown in a message box
     // and the window stays as the handler left it.
     template <typename F>
@@ -153,6 +169,7 @@ private:
 
     std::unique_ptr<TDialogs> FDialogs;
     QString FSaveFolder;       // folder of the last save
-    QString FLastSaveName;     // path the save dialog returned last
+    QString FSheetTitle;       // design name of the sheet on the result screen
+    int FMessageMode = -1;     // screen the message line was placed for
     bool FDestroyed = false;   // shut-down ran
 };

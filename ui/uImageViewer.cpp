@@ -6,21 +6,33 @@
 
 namespace {
 
+constexpr int CheckerCell = 8;
+const QColor CheckerLight(0xF4, 0xF4, 0xF4);
+const QColor CheckerDark(0xE4, 0xE4, 0xE4);
+
 // The picture at the viewer's scale. Enlarged pictures keep hard pixel edges
 // (design previews and QR modules are meant to look blocky); reduced ones are
-// smoothed so that thin lines do not vanish.
+// smoothed so that thin lines do not vanish. The canvas paints its ground
+// before the picture on every paint: transparent parts of a picture must
+// show the viewer's ground, never what an earlier picture left there.
 class TCanvas : public QWidget
 {
 public:
-    TCanvas(const TImageViewer& viewer, QWidget* parent) : QWidget(parent), FViewer(viewer) {}
+    TCanvas(const TImageViewer& viewer, QWidget* parent) : QWidget(parent), FViewer(viewer)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        QPainter p(this);
+        // The ground lines up with the viewport's, so the checker runs on
+        // unbroken across the picture's edge.
+        FViewer.PaintGround(p, rect(), mapTo(FViewer.viewport(), QPoint(0, 0)));
         const QImage& img = FViewer.Bitmap();
         if (img.isNull())
             return;
-        QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform, FViewer.BitmapScale() < 1.0);
         p.drawImage(QRectF(rect()), img, QRectF(img.rect()));
     }
@@ -36,9 +48,12 @@ TImageViewer::TImageViewer(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignCenter);
     setWidgetResizable(false);
+    // The viewers only show; the keyboard goes to the window's controls.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setCursor(Qt::PointingHandCursor);
+    // The viewport paints its whole ground itself (paintEvent below).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     auto* canvas = new TCanvas(*this, nullptr);
-    canvas->setAttribute(Qt::WA_TranslucentBackground);
     canvas->resize(0, 0);
     setWidget(canvas);
     setCursor(Qt::PointingHandCursor);
@@ -62,6 +77,7 @@ void TImageViewer::SetShowBackground(bool show)
 {
     FShowBackground = show;
     viewport()->update();
+    widget()->update();
 }
 
 void TImageViewer::UpdateCanvas()
@@ -71,6 +87,25 @@ void TImageViewer::UpdateCanvas()
                                                 int(std::lround(FBitmap.height() * FBitmapScale)));
     widget()->resize(size);
     widget()->update();
+    viewport()->update();
+}
+
+void TImageViewer::PaintGround(QPainter& p, const QRect& area, QPoint offset) const
+{
+    if (!FShowBackground) {
+        p.fillRect(area, palette().color(QPalette::Base));
+        return;
+    }
+    p.fillRect(area, CheckerLight);
+    // Cells in viewport coordinates: (vx, vy) = (x, y) + offset.
+    const int left = area.left() + offset.x(), top = area.top() + offset.y();
+    const int firstRow = int(std::floor(double(top) / CheckerCell));
+    const int firstCol = int(std::floor(double(left) / CheckerCell));
+    for (int row = firstRow; row * CheckerCell < area.bottom() + 1 + offset.y(); ++row)
+        for (int col = firstCol; col * CheckerCell < area.right() + 1 + offset.x(); ++col)
+            if (((row + col) & 1) != 0)
+                p.fillRect(col * CheckerCell - offset.x(), row * CheckerCell - offset.y(), CheckerCell, CheckerCell,
+                           CheckerDark);
 }
 
 void TImageViewer::resizeEvent(QResizeEvent* event)
@@ -83,12 +118,6 @@ void TImageViewer::resizeEvent(QResizeEvent* event)
 void TImageViewer::paintEvent(QPaintEvent*)
 {
     // The viewport's paint events arrive here.
-    constexpr int cell = 8;
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), FShowBackground ? QColor(0xF4, 0xF4, 0xF4) : palette().color(QPalette::Base));
-    if (!FShowBackground)
-        return;
-    for (int y = 0; y < viewport()->height(); y += cell)
-        for (int x = (y / cell % 2) * cell; x < viewport()->width(); x += 2 * cell)
-            p.fillRect(x, y, cell, cell, QColor(0xE4, 0xE4, 0xE4));
+    PaintGround(p, viewport()->rect(), QPoint(0, 0));
 }

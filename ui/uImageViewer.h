@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QPainter;
+
 class TImageViewer : public QScrollArea
 {
     Q_OBJECT
@@ -23,6 +25,10 @@ public:
     void SetShowBackground(bool show);
     // Called after every resize of the viewer.
     void SetOnResize(std::function<void()> handler) { FOnResize = std::move(handler); }
+    // Fills area with the viewer's ground (plain, or the checker); offset is
+    // where the painter's origin lies in the viewport, so that the checker
+    // lines up wherever it is painted.
+    void PaintGround(QPainter& p, const QRect& area, QPoint offset) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/uReg.h"
+#include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
 #include "ui/uImageViewer.h"
 
@@ -404,7 +406,7 @@ TEST_F(MainFrm, RegistrationFromScreenshotThenRestart)
     click(f.FlatUser);
     ASSERT_EQ(dlg->opens.size(), 1u);
     EXPECT_EQ(dlg->opens[0].title, QStringLiteral("3DSで保存したあなたのQRコードの画像"));
-    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("3DS画像ファイル (HNI_00*.jpg")));
+    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("3DS画像ファイル (")));
     EXPECT_TRUE(dlg->errors.isEmpty());
 
     EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
@@ -426,6 +428,61 @@ TEST_F(MainFrm, RegistrationFromScreenshotThenRestart)
     g.FlatClothExecute();
     ASSERT_EQ(dlg->opens.size(), 1u);
     EXPECT_EQ(QDir(dlg->opens[0].folder), QDir(Fixtures));
+}
+
+TEST_F(MainFrm, RegistrationIsKeptWithoutAClose)
+{
+    TMainFrm& f = Start();
+    dlg->openAnswers.push_back(Fixtures + QStringLiteral("/HNI_0001.jpg"));
+    f.FlatUserExecute();
+    ASSERT_EQ(RegStr.size(), RegStrLength);
+    const QString registered = RegStr;
+    // The process ends without the window closing (a crash, a kill).
+    frm.reset();
+    ForgetSettings();
+    TMainFrm& g = Start();
+    EXPECT_EQ(RegStr, registered);
+    EXPECT_EQ(g.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
+    EXPECT_TRUE(g.FlatCloth->isEnabled());
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+TEST_F(MainFrm, RegistrationFilterFindsEveryScreenshot)
+{
+    TMainFrm& f = Start();
+    f.FlatUserExecute();
+    ASSERT_EQ(dlg->opens.size(), 1u);
+    const QStringList filters = dlg->opens[0].filter.split(QStringLiteral(";;"));
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("3DS画像ファイル (")));
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("すべての画像 (")));
+    // Matched the way a file dialog that compares case would.
+    auto matches = [](const QString& filter, const QString& name) {
+        const QString inner = filter.section(QLatin1Char('('), 1).chopped(1);
+        for (const QString& pattern : inner.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        bool screenshot, picture;
+    };
+    constexpr std::array<Case, 8> cases{{
+        {"HNI_0001.jpg", true, true},
+        {"HNI_0100.JPG", true, true},
+        {"hni_0042.Jpg", true, true},
+        {"HNI_12345.jpg", true, true},
+        {"my_design_qr.jpg", false, true},
+        {"photo.PNG", false, true},
+        {"scan.jpeg", false, true},
+        {"notes.txt", false, false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matches(filters[0], QString::fromLatin1(c.name)), c.screenshot);
+        EXPECT_EQ(matches(filters[1], QString::fromLatin1(c.name)), c.picture);
+    }
 }
 
 TEST_F(MainFrm, FailedRegistrationKeepsTheEarlierOne)
@@ -511,7 +568,7 @@ TEST_F(MainFrmRegistered, OpenShowsPreviewOfEveryKind)
     Open(photo);
     ASSERT_EQ(dlg->opens.size(), 1u);
     EXPECT_EQ(dlg->opens[0].title, QStringLiteral("マイデザインの画像を選択"));
-    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp")));
+    EXPECT_TRUE(dlg->opens[0].filter.startsWith(QStringLiteral("マイデザイン画像ファイル (")));
     EXPECT_EQ(OpenFolder, dir.path());
     ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
 
@@ -764,9 +821,92 @@ TEST_F(MainFrmRegistered, SaveWritesPng)
     ASSERT_FALSE(dlg->saves.empty());
     EXPECT_EQ(dlg->saves[0].title, QStringLiteral("QRCodeを保存します"));
     EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("PNGファイル (*.png)"));
-    EXPECT_EQ(dlg->saves[0].fileName, QStringLiteral("QR_CODE.png"));
     EXPECT_TRUE(dlg->errors.isEmpty());
     EXPECT_TRUE(dlg->questions.isEmpty());
+    // The message line says where the file went.
+    EXPECT_TRUE(f.LabelError->isVisible());
+    EXPECT_EQ(f.LabelError->text(),
+              QStringLiteral("保存しました: ") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("QR_CODE.png"))));
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
+}
+
+TEST_F(MainFrmRegistered, SaveDialogsOfferNamesOfTheirOwn)
+{
+    TMainFrm& f = *frm;
+    const QString pictures = dir.filePath(QStringLiteral("pictures"));
+    const QString sheets = dir.filePath(QStringLiteral("sheets"));
+    ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(sheets));
+    Open(Picture(QStringLiteral("pictures/photo.png")));
+
+    // The QR sheet: the design name, in the folder the picture came from
+    // until something is saved; characters a file name cannot hold become "_".
+    struct Case {
+        const char* title;
+        const char* offered;
+    };
+    constexpr std::array<Case, 3> cases{{
+        {"夕焼けの村", "夕焼けの村.png"},
+        {"a/b:c*d?", "a_b_c_d_.png"},
+        {"<\"そら\">|.", "__そら___.png"},
+    }};
+    QString folder = pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        click(f.FlatBack);
+        f.EditDsnName->setText(QString::fromUtf8(c.title));
+        f.FlatMakeExecute();
+        ASSERT_EQ(f.MenuMode, 2);
+        EXPECT_EQ(f.LabelError->text(), QStringLiteral("QRコード 1 枚のシートを作りました。"));
+        dlg->saveAnswers.push_back(QDir(sheets).filePath(QStringLiteral("saved.png")));
+        const size_t asked = dlg->saves.size();
+        f.FlatSaveExecute();
+        ASSERT_EQ(dlg->saves.size(), asked + 1);
+        EXPECT_EQ(dlg->saves.back().fileName, QString::fromUtf8(c.offered));
+        EXPECT_EQ(QDir(dlg->saves.back().folder), QDir(folder));
+        folder = sheets;  // the last folder used from now on
+    }
+    click(f.FlatBack);
+    click(f.FlatDsn5);
+    f.FlatMakeExecute();
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("QRコード 4 枚のシートを作りました。"));
+
+    // The template: the kind's name, never the QR sheet's, even right after
+    // a QR sheet was saved.
+    f.FlatBackExecute();
+    f.FlatBackExecute();
+    f.FlatTmTpExecute();
+    click(f.FlatDsn4);
+    dlg->saveAnswers.push_back(QDir(sheets).filePath(QStringLiteral("PRO シャツ 長袖_型紙.png")));
+    f.FlatTempExecute();
+    EXPECT_EQ(dlg->saves.back().fileName, QStringLiteral("PRO シャツ 長袖_型紙.png"));
+    EXPECT_EQ(QDir(dlg->saves.back().folder), QDir(sheets));
+    EXPECT_TRUE(QFile::exists(QDir(sheets).filePath(QStringLiteral("PRO シャツ 長袖_型紙.png"))));
+    click(f.FlatDsn3);
+    f.FlatTempExecute();  // cancelled
+    EXPECT_EQ(dlg->saves.back().fileName, QStringLiteral("PRO ワンピース ノースリーブ_型紙.png"));
+    EXPECT_TRUE(dlg->errors.isEmpty());
+    EXPECT_TRUE(dlg->questions.isEmpty());
+}
+
+TEST(FileNameOf, ReplacesWhatFileNamesCannotHold)
+{
+    struct Case {
+        const char* name;
+        const char* want;
+    };
+    constexpr std::array<Case, 7> cases{{
+        {"衣装", "衣装"},
+        {"PRO シャツ 長袖", "PRO シャツ 長袖"},
+        {"a\\b/c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"tab\there", "tab_here"},
+        {"dots...", "dots"},
+        {" . ", "fallback"},
+        {"", "fallback"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileNameOf(QString::fromUtf8(c.name), QStringLiteral("fallback")), QString::fromUtf8(c.want));
+    }
 }
 
 TEST_F(MainFrmRegistered, FailedOrRefusedSaveLosesNothing)
@@ -818,15 +958,40 @@ TEST_F(MainFrmRegistered, TemplateSave)
     EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("デザイン名 : PRO シャツ 長袖 型紙画像ファイル (*.png)"));
     const QString written = dir.filePath(QStringLiteral("shirt.png"));
     EXPECT_EQ(QImageReader(written).format(), QByteArray("png"));
-    EXPECT_FALSE(QImage(written).isNull());
+    // What was saved is the template the screen shows.
+    EXPECT_EQ(QImage(written).convertToFormat(QImage::Format_ARGB32),
+              f.ImageViewer3->Bitmap().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(f.ImageViewer3->Bitmap(), TemplateSheet(3));
     EXPECT_TRUE(dlg->errors.isEmpty());
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("保存しました: ") + QDir::toNativeSeparators(written));
 
-    // The next template dialog offers the name chosen last.
+    // A folder that is not there: told in Japanese, with the path.
     dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("nowhere/x.png")));
     f.FlatTempExecute();
-    ASSERT_EQ(dlg->saves.size(), 2u);
-    EXPECT_EQ(dlg->saves[1].fileName, dir.filePath(QStringLiteral("shirt.bmp")));
-    EXPECT_EQ(dlg->errors.size(), 1);
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(dlg->errors[0], QStringLiteral("画像を保存できませんでした。\n") +
+                                  QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/x.png"))) +
+                                  QStringLiteral("\n保存先のフォルダーがありません。"));
+}
+
+TEST_F(MainFrmRegistered, TemplateScreenShowsTheTemplate)
+{
+    TMainFrm& f = *frm;
+    f.FlatTmTpExecute();
+    EXPECT_TRUE(f.ImageViewer3->isVisible());
+    EXPECT_EQ(f.ImageViewer3->Bitmap(), TemplateSheet(0));
+    for (int kind = 1; kind <= 6; ++kind) {
+        SCOPED_TRACE(kind);
+        click(f.FlatDsns()[kind]);
+        EXPECT_EQ(f.ImageViewer3->Bitmap(), TemplateSheet(kind - 1));
+        // The whole template is in view.
+        const QImage& t = f.ImageViewer3->Bitmap();
+        EXPECT_LE(t.width() * f.ImageViewer3->BitmapScale(), f.ImageViewer3->width());
+        EXPECT_LE(t.height() * f.ImageViewer3->BitmapScale(), f.ImageViewer3->height());
+        EXPECT_GE(t.height() * f.ImageViewer3->BitmapScale(), f.ImageViewer3->height() * 0.5);
+    }
+    // The save button stays clear of the preview.
+    EXPECT_FALSE(f.ImageViewer3->geometry().intersects(f.FlatTemp->geometry()));
 }
 
 TEST_F(MainFrmRegistered, KeyboardShortcuts)
