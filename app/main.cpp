@@ -1,8 +1,9 @@
+#include <QtCore/QLocale>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
-#include <exception>
+#include <new>
 
 #include "app/uMainFrm.h"
 
@@ -18,13 +19,15 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // The technical text of an exception would put English into the
+        // message; the user learns what happened in Japanese.
         try {
             return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("ZEMBRIK"), QString::fromUtf8(e.what()));
+        } catch (const std::bad_alloc&) {
+            MessageBoxCreate(activeWindow(), QStringLiteral("メモリーが足りません。小さな画像で試して下さい。"), false)
+                ->exec();
         } catch (...) {
-            QMessageBox::critical(activeWindow(), QStringLiteral("ZEMBRIK"),
-                                  QStringLiteral("予期しないエラーが発生しました。"));
+            MessageBoxCreate(activeWindow(), QStringLiteral("予期しないエラーが発生しました。"), false)->exec();
         }
         return false;
     }
@@ -36,6 +39,10 @@ int main(int argc, char** argv)
 {
     TZembrikApp app(argc, argv);
     TZembrikApp::setApplicationName(QStringLiteral("ZEMBRIK"));
+    // Qt's own dialogs in Japanese for a Japanese desktop; the window's own
+    // message boxes are Japanese in any case.
+    if (QLocale::system().language() == QLocale::Japanese)
+        InstallQtJapanese();
     TMainFrm frm;
     if (const QScreen* screen = TZembrikApp::primaryScreen())
         frm.move(screen->availableGeometry().center() - frm.rect().center());

@@ -1,5 +1,9 @@
 #include "app/uDialogs.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
@@ -13,6 +17,8 @@ void configure(QFileDialog& dlg, const TFileAsk& ask)
     dlg.setNameFilter(ask.filter);
     dlg.setDirectory(ask.folder);
     dlg.setDefaultSuffix(ask.defaultSuffix);
+    // Patterns such as "*.[Jj][Pp][Gg]" are for matching, not for reading.
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
     // A pattern offered as the name only filters, which the name filter
     // already does; a real name is preselected.
     if (!ask.fileName.isEmpty() && !ask.fileName.contains(QLatin1Char('*')))
@@ -49,13 +55,12 @@ public:
 
     void ShowError(QWidget* parent, const QString& text) override
     {
-        QMessageBox::warning(parent, Caption, text);
+        MessageBoxCreate(parent, text, false)->exec();
     }
 
     bool Confirm(QWidget* parent, const QString& text) override
     {
-        return QMessageBox::question(parent, Caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
+        return MessageBoxCreate(parent, text, true)->exec() == QMessageBox::Yes;
     }
 };
 
@@ -64,4 +69,47 @@ public:
 std::unique_ptr<TDialogs> MakeStandardDialogs()
 {
     return std::make_unique<TStandardDialogs>();
+}
+
+std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& text, bool question)
+{
+    auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::Warning, Caption, text,
+                                             QMessageBox::NoButton, parent);
+    if (question) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+        box->setDefaultButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    }
+    return box;
+}
+
+namespace {
+QTranslator* qtJapanese = nullptr;
+}
+
+bool InstallQtJapanese()
+{
+    if (qtJapanese)
+        return true;
+    auto* t = new QTranslator;
+    if (!t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return false;
+    }
+    qtJapanese = t;
+    return true;
+}
+
+void RemoveQtJapanese()
+{
+    if (!qtJapanese)
+        return;
+    QCoreApplication::removeTranslator(qtJapanese);
+    delete qtJapanese;
+    qtJapanese = nullptr;
 }

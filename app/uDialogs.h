@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 struct TFileAsk {
@@ -33,3 +34,14 @@ public:
 
 // The desktop's file dialogs and message boxes.
 [[nodiscard]] std::unique_ptr<TDialogs> MakeStandardDialogs();
+
+// The message box the window shows: a warning with "OK", or a question with
+// "はい" and "いいえ" (no the default). Its buttons speak Japanese whatever
+// the system's language, as every text of the window does.
+[[nodiscard]] std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& text, bool question);
+
+// Installs Qt's own Japanese texts (file dialogs, their overwrite question,
+// standard buttons) from the system's Qt translations; false when they are
+// not installed. RemoveQtJapanese undoes it.
+bool InstallQtJapanese();
+void RemoveQtJapanese();

@@ -333,6 +333,7 @@ void TMainFrm::FormCreate()
     }
     NameSet();
     FlatButtonsCreate();
+    HintsSet();
     ShortcutsCreate();
     MenuMode = 0;
     MenuSet();
@@ -470,6 +471,11 @@ void TMainFrm::ControlsCreate()
     EditDsnName = new QLineEdit(QStringLiteral("衣装"), Layout1T);
     EditDsnName->setGeometry(76, 36, 205, 22);
     connect(EditDsnName, &QLineEdit::textChanged, this, [this] { EditDsnNameChangeTracking(); });
+    // Enter in the name makes the code, as the make button would.
+    connect(EditDsnName, &QLineEdit::returnPressed, this, [this] {
+        if (MenuMode == 1 && FlatMake->isEnabled())
+            Guard([this] { FlatMakeExecute(); });
+    });
     LayoutDsn = makeArea(Layout1T, {0, 70, SettingsColumnW, 170});
     LabelDsn = makeLabel(LayoutDsn, DsnUnknownText, 12, {8, 0});
     LabelRdc = makeLabel(Layout1T, RdcUnknownText, 12, {8, 238});
@@ -565,6 +571,42 @@ void TMainFrm::FlatButtonsCreate()
     }
 }
 
+void TMainFrm::HintsSet()
+{
+    const std::array<std::pair<TFlatButton2*, const char*>, 17> hints{{
+        {FlatUser, "利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します"},
+        {FlatCloth, "マイデザインの作成: 元にする画像を開きます (Ctrl+O)"},
+        {FlatTmTp, "型紙を保存: 服の種類を選んで型紙の画像を保存します"},
+        {FlatDsn0, "マイデザイン: 32×32 の一枚のデザインにします"},
+        {FlatDsn1, "PRO ワンピース 長袖: 前・後ろ・両袖のデザインにします"},
+        {FlatDsn2, "PRO ワンピース 半袖: 前・後ろ・両袖のデザインにします"},
+        {FlatDsn3, "PRO ワンピース ノースリーブ: 前と後ろのデザインにします"},
+        {FlatDsn4, "PRO シャツ 長袖: 前・後ろ・両袖のデザインにします"},
+        {FlatDsn5, "PRO シャツ 半袖: 前・後ろ・両袖のデザインにします"},
+        {FlatDsn6, "PRO シャツ ノースリーブ: 前と後ろのデザインにします"},
+        {FlatRdc0, "減色タイプ1: 画像に多く使われている色を選びます。広い面の色がそのまま残ります"},
+        {FlatRdc1, "減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります"},
+        {FlatMake, "QRコードを作成します (デザイン名の欄で Enter)"},
+        {FlatSave, "QRコードの画像を保存します (Ctrl+S)"},
+        {FlatTemp, "型紙の画像を保存します (Ctrl+S)"},
+        {FlatBack, "前の画面に戻ります (Esc)"},
+        {FlatClose, "ZEMBRIK を終了します"},
+    }};
+    for (const auto& [button, hint] : hints)
+        button->setToolTip(QString::fromUtf8(hint));
+}
+
+void TMainFrm::TabOrderSet()
+{
+    // From the top left of each screen; the footer last. Hidden and disabled
+    // controls are passed over by Tab, so one chain serves every screen.
+    const std::array<QWidget*, 18> order{FlatUser, FlatCloth, FlatTmTp, EditDsnName, FlatDsn0, FlatDsn1,
+                                         FlatDsn2, FlatDsn3,  FlatDsn4, FlatDsn5,    FlatDsn6, FlatRdc0,
+                                         FlatRdc1, FlatMake,  FlatSave, FlatTemp,    FlatBack, FlatClose};
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 void TMainFrm::ShortcutsCreate()
 {
     auto* open = new QShortcut(QKeySequence::Open, this);
@@ -613,6 +655,8 @@ void TMainFrm::MenuSet()
     MessageLinePlace();
     if (MenuMode == 3)
         ImageViewer3Set();
+    // Moving the kind buttons between screens may reorder the chain.
+    TabOrderSet();
 }
 
 void TMainFrm::MessageLinePlace()

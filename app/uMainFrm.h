@@ -145,6 +145,9 @@ private:
     void ControlsCreate();
     void FlatButtonsCreate();
     void ShortcutsCreate();
+    // Tooltips of the buttons, in Japanese, with their shortcuts.
+    void HintsSet();
+    void TabOrderSet();
     void LabelURLClick();
     void LabelErrorClick();
     // Puts the message line where the current screen shows it; a message

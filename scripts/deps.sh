@@ -19,9 +19,10 @@ ensure_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# What the program needs to build and run.
+# What the program needs to build and run; Qt's own Japanese texts for its
+# dialogs come with qt6-translations-l10n.
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev
-              fonts-ipafont-gothic)
+              fonts-ipafont-gothic qt6-translations-l10n)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
 # Benchmark, the independent QR tools used as test oracles and peers, and a
 # virtual screen for looking at the window.

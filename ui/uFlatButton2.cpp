@@ -1,6 +1,7 @@
 #include "ui/uFlatButton2.h"
 
 #include <QtGui/QEnterEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -27,6 +28,8 @@ constexpr qreal DisabledOpacity = 0.6;
 constexpr double CaptionFontRatio = 0.16;
 constexpr int GrayLevel = 136;         // 0x88
 constexpr TAlphaColor DownFillLight = 0xFF888888;
+constexpr qreal FocusInset = 3;        // the focus ring, inside the tile's edge
+constexpr qreal FocusWidth = 2;
 
 // From the top-left corner to the bottom-right the stripes run green, blue,
 // 0xFF6666CC, magenta, red, orange, yellow.
@@ -130,7 +133,9 @@ QImage InvertedAlphaToGray(const QImage& glyph)
 
 TFlatButton2::TFlatButton2(QWidget* owner, TFlatButtonType type) : QWidget(owner)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches the button by Tab; a click leaves the focus where
+    // it was (in the design-name field, say).
+    setFocusPolicy(Qt::TabFocus);
     setContentsMargins(Padding, Padding, Padding, Padding);
     setCursor(Qt::PointingHandCursor);
     SetFlatButtonType(type);
@@ -234,6 +239,18 @@ void TFlatButton2::Draw(QPainter& p) const
     if (!glyph.isNull())
         p.drawImage(target, glyph, QRectF(glyph.rect()));
 
+    // The focus ring: a square frame in the glyph's own colour, so it reads
+    // as part of the flat tile rather than a system decoration.
+    if (hasFocus()) {
+        const QColor ring = (stripe || dark) ? QColor(Qt::white) : QColor(GrayLevel, GrayLevel, GrayLevel);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(ring, FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        const qreal in = FocusInset + FocusWidth / 2;
+        p.drawRect(QRectF(in, in, W - 2 * in, H - 2 * in));
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+
     if (!FText.isEmpty()) {
         const bool whiteGround = stripe || dark;
         const bool black = whiteGround ? FDown : !FDown;
@@ -302,9 +319,67 @@ void TFlatButton2::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+// ---- Keyboard ---------------------------------------------------------------
+
+void TFlatButton2::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+        // Space works as a mouse button: pressed look now, click on release.
+        if (!event->isAutoRepeat()) {
+            FKeyDown = true;
+            MDown = true;
+            update();
+        }
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat() && FOnExecute)
+            FOnExecute(this);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TFlatButton2::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const bool click = FKeyDown;
+    FKeyDown = false;
+    MDown = false;
+    update();
+    if (click && FOnExecute)
+        FOnExecute(this);
+}
+
+void TFlatButton2::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TFlatButton2::focusOutEvent(QFocusEvent* event)
+{
+    // Focus lost with Space held: no click.
+    if (FKeyDown) {
+        FKeyDown = false;
+        MDown = false;
+    }
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void TFlatButton2::PointerLeft()
 {
     Enter = false;
     MDown = false;
+    FKeyDown = false;
     update();
 }

@@ -97,6 +97,11 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Space presses and releases like the mouse; Enter clicks at once.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Draw(QPainter& p) const;
@@ -111,4 +116,5 @@ private:
     bool Enter = false;
     bool MDown = false;
     bool FDown = false;
+    bool FKeyDown = false;  // MDown came from the Space key
 };

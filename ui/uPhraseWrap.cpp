@@ -28,9 +28,15 @@ bool noBreakAfter(QChar c)
     return chars.contains(c);
 }
 
-bool closesPhrase(QChar c)
+bool endsSentencePart(QChar c)
 {
-    static const QString chars = QStringLiteral("、。，！？!?)）」』】〉》〕");
+    static const QString chars = QStringLiteral("、。，！？!?");
+    return chars.contains(c);
+}
+
+bool closingBracket(QChar c)
+{
+    static const QString chars = QStringLiteral(")）]］}｝」』】〉》〕");
     return chars.contains(c);
 }
 
@@ -114,8 +120,11 @@ bool PhraseBreakBefore(const QString& text, qsizetype i)
         return !isSpace(b);
     if (noBreakBefore(b) || isSpace(b))
         return false;
-    if (closesPhrase(a))
+    if (endsSentencePart(a))
         return true;
+    // "「マイデザイン」を" is one phrase: its particle stays with it.
+    if (closingBracket(a))
+        return !isHiragana(b);
     // A path breaks after its separators.
     if (a == QLatin1Char('/') || a == QLatin1Char('\\'))
         return b != QLatin1Char('/') && b != QLatin1Char('\\');

@@ -1,7 +1,9 @@
 #include "ui/uFlatButton2.h"
 
 #include <QtGui/QEnterEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -301,6 +303,45 @@ TEST_F(FlatButtonPaint, DisabledButtonDoesNotLightUp)
     EXPECT_FALSE(b.IsEntered());
 }
 
+TEST_F(FlatButtonPaint, FocusRingInTheGlyphColour)
+{
+    struct Case {
+        TAlphaColor color;
+        QRgb ring;
+    };
+    constexpr std::array<Case, 2> cases{{{0xFF1ABC9C, 0xFFFFFFFF}, {0xFFECF0F1, 0xFF888888}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.color, 16).toStdString());
+        QWidget top;
+        auto* other = new QWidget(&top);
+        other->setFocusPolicy(Qt::StrongFocus);
+        auto* b = new TFlatButton2(&top, TFlatButtonType::mtSmallSingle);
+        b->SetColor(c.color);
+        b->SetBitmap(squareGlyph());
+        top.show();
+        top.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+        other->setFocus();
+        QEvent leave(QEvent::Leave);  // wherever the pointer is, not over the button
+        QApplication::sendEvent(b, &leave);
+        const QImage without = render(*b);
+        // A click does not take the focus; Tab does.
+        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(b->hasFocus());
+        const QImage with = render(*b);
+        // The ring sits 3 to 5 pixels inside the edge, all round.
+        for (const QPoint at : {QPoint(4, 30), QPoint(30, 4), QPoint(55, 30), QPoint(30, 55)}) {
+            SCOPED_TRACE(at.x() * 100 + at.y());
+            expectNear(without.pixel(at), c.color);
+            expectNear(with.pixel(at), over(c.ring, c.color));
+        }
+        // Tile and glyph are as they were.
+        EXPECT_EQ(with.pixel(1, 1), without.pixel(1, 1));
+        EXPECT_EQ(with.pixel(30, 30), without.pixel(30, 30));
+    }
+}
+
 class FlatButtonClick : public ::testing::Test
 {
 protected:
@@ -358,6 +399,38 @@ TEST_F(FlatButtonClick, OnlyPressAndReleaseWithoutLeaving)
     b.setEnabled(true);
     mouse(QEvent::MouseButtonRelease, in);
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(FlatButtonClick, SpaceAndEnterPress)
+{
+    auto key = [this](QEvent::Type type, int k, bool repeat = false) {
+        QKeyEvent e(type, k, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(&b, &e);
+    };
+    // Space: pressed look while held, one click on release, none for repeats.
+    key(QEvent::KeyPress, Qt::Key_Space);
+    EXPECT_TRUE(b.IsPressed());
+    EXPECT_EQ(count, 0);
+    key(QEvent::KeyPress, Qt::Key_Space, true);
+    key(QEvent::KeyRelease, Qt::Key_Space, true);
+    EXPECT_EQ(count, 0);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(b.IsPressed());
+    // Enter and the keypad's Enter click at once.
+    key(QEvent::KeyPress, Qt::Key_Return);
+    key(QEvent::KeyPress, Qt::Key_Enter);
+    EXPECT_EQ(count, 3);
+    // Disabled while Space is held: no click.
+    key(QEvent::KeyPress, Qt::Key_Space);
+    b.setEnabled(false);
+    b.setEnabled(true);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(count, 3);
+    // Other keys go on to the parent.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(&b, &other);
+    EXPECT_FALSE(other.isAccepted());
 }
 
 TEST_F(FlatButtonClick, UnassignedHandlerOnlyRepaints)

@@ -16,6 +16,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -393,8 +395,45 @@ TEST_F(MainFrm, SettingsFailuresAreShown)
     TMainFrm& f = Start();
     ASSERT_EQ(dlg->errors.size(), 1);
     EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: だれか さん / どこかの 村"));
+    const QString where = QStringLiteral("\n") + QDir::toNativeSeparators(blocker + QStringLiteral("/Setup.ini"));
+    // Japanese sentences, then the file's path: no English reason mixed in.
+    EXPECT_EQ(dlg->errors[0],
+              QStringLiteral("設定ファイルを読み込めませんでした。利用者登録のないまま始めます。") + where);
+    // A registration that cannot be kept is said at once, not only at the close.
+    dlg->openAnswers.push_back(Fixtures + QStringLiteral("/HNI_0001.jpg"));
+    f.FlatUserExecute();
+    ASSERT_EQ(dlg->errors.size(), 2);
+    const QString saveFail =
+        QStringLiteral("設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。") + where;
+    EXPECT_EQ(dlg->errors[1], saveFail);
     f.close();
-    EXPECT_EQ(dlg->errors.size(), 2);
+    ASSERT_EQ(dlg->errors.size(), 3);
+    EXPECT_EQ(dlg->errors[2], saveFail);
+}
+
+TEST_F(MainFrm, MessageLineFollowsTheScreen)
+{
+    TMainFrm& f = Start();
+    f.ErrorSet(QStringLiteral("メニューの知らせ"), Black);
+    EXPECT_EQ(f.LabelError->parentWidget(), f.Layout0);
+    EXPECT_EQ(f.LabelError->geometry(), QRect(32, 316, 577, 42));
+    // Another screen: the message stays with its screen, and the line moves
+    // into the footer between the back and close buttons.
+    f.FlatTmTpExecute();
+    EXPECT_FALSE(f.LabelError->isVisible());
+    f.ErrorSet(QStringLiteral("型紙の知らせ"), Black);
+    EXPECT_TRUE(f.LabelError->isVisible());
+    EXPECT_EQ(f.LabelError->parentWidget(), f.ToolRect);
+    const QRect line = f.LabelError->geometry();
+    EXPECT_GE(line.left(), f.FlatBack->geometry().right());
+    EXPECT_LE(line.right(), f.FlatClose->geometry().left());
+    EXPECT_FALSE(line.intersects(f.LabelURL->geometry()));
+    f.resize(900, 600);
+    EXPECT_EQ(f.LabelError->geometry().right(), f.FlatClose->geometry().left() - 9);
+    f.FlatBackExecute();
+    EXPECT_FALSE(f.LabelError->isVisible());
+    EXPECT_EQ(f.LabelError->parentWidget(), f.Layout0);
+    EXPECT_EQ(f.LabelError->width(), 577 + 260);
 }
 
 // ---- Registration --------------------------------------------------------------
@@ -1013,6 +1052,120 @@ TEST_F(MainFrmRegistered, KeyboardShortcuts)
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_EQ(f.MenuMode, 0);
     EXPECT_TRUE(f.Layout0->isVisible());
+}
+
+// ---- Keyboard and hints ---------------------------------------------------------
+
+// The widgets Tab visits, in order, starting from first, until it comes back.
+std::vector<QWidget*> TabChain(QWidget* first)
+{
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> chain;
+    for (QWidget* w = QApplication::focusWidget(); w && chain.size() < 40;) {
+        chain.push_back(w);
+        QTest::keyClick(w, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+        if (w == first)
+            break;
+    }
+    return chain;
+}
+
+TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
+{
+    TMainFrm& f = *frm;
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    using Chain = std::vector<QWidget*>;
+    EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.FlatCloth, f.FlatTmTp, f.FlatClose}));
+
+    Open(Picture(QStringLiteral("photo.png")));
+    ASSERT_EQ(f.MenuMode, 1);
+    EXPECT_EQ(TabChain(f.EditDsnName),
+              (Chain{f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6,
+                     f.FlatRdc0, f.FlatRdc1, f.FlatMake, f.FlatBack, f.FlatClose}));
+
+    // Space and Enter press the focused button.
+    f.FlatDsn3->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.FlatDsn3, Qt::Key_Space);
+    EXPECT_EQ(DsnType, 3);
+    f.FlatRdc1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.FlatRdc1, Qt::Key_Return);
+    EXPECT_EQ(RdcType, 1);
+
+    // Enter in the name field makes the code, only with a name.
+    f.EditDsnName->setFocus();
+    f.EditDsnName->clear();
+    QTest::keyClick(f.EditDsnName, Qt::Key_Return);
+    EXPECT_EQ(f.MenuMode, 1);
+    QTest::keyClicks(f.EditDsnName, QStringLiteral("sky"));
+    QTest::keyClick(f.EditDsnName, Qt::Key_Return);
+    EXPECT_EQ(f.MenuMode, 2);
+    EXPECT_EQ(QString::fromStdU16String(MoriGetText(f.Mori, MoriTitleOffset, MoriTitleUnits)), QStringLiteral("sky"));
+    EXPECT_EQ(TabChain(f.FlatSave), (Chain{f.FlatSave, f.FlatBack, f.FlatClose}));
+
+    f.FlatBackExecute();
+    f.FlatBackExecute();
+    f.FlatTmTpExecute();
+    EXPECT_EQ(TabChain(f.FlatDsn1), (Chain{f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6,
+                                           f.FlatTemp, f.FlatBack, f.FlatClose}));
+    // Back to the menu by the keyboard alone.
+    f.FlatBack->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.FlatBack, Qt::Key_Space);
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+TEST_F(MainFrm, EveryButtonHasAJapaneseHint)
+{
+    TMainFrm& f = Start();
+    const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+    for (const TFlatButton2* b : f.findChildren<TFlatButton2*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->toolTip().contains(japanese)) << b->toolTip().toStdString();
+    }
+    struct Case {
+        TFlatButton2* b;
+        const char* shortcut;
+    };
+    const std::array<Case, 5> cases{{
+        {f.FlatCloth, "(Ctrl+O)"},
+        {f.FlatSave, "(Ctrl+S)"},
+        {f.FlatTemp, "(Ctrl+S)"},
+        {f.FlatBack, "(Esc)"},
+        {f.FlatMake, "Enter"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        EXPECT_TRUE(c.b->toolTip().contains(QString::fromLatin1(c.shortcut)));
+    }
+    // The reduction types say how they differ.
+    EXPECT_TRUE(f.FlatRdc0->toolTip().startsWith(QStringLiteral("減色タイプ1: ")));
+    EXPECT_TRUE(f.FlatRdc1->toolTip().startsWith(QStringLiteral("減色タイプ2: ")));
+    EXPECT_NE(f.FlatRdc0->toolTip().mid(7), f.FlatRdc1->toolTip().mid(7));
+}
+
+// ---- Japanese everywhere ----------------------------------------------------------
+
+TEST(JapaneseDialogs, MessageBoxesAndQtsOwnTexts)
+{
+    const auto warning = MessageBoxCreate(nullptr, QStringLiteral("画像を保存できませんでした。"), false);
+    ASSERT_EQ(warning->buttons().size(), 1);
+    EXPECT_EQ(warning->buttons()[0]->text(), QStringLiteral("OK"));
+    EXPECT_EQ(warning->text(), QStringLiteral("画像を保存できませんでした。"));
+    const auto question = MessageBoxCreate(nullptr, QStringLiteral("上書きしますか?"), true);
+    ASSERT_NE(question->button(QMessageBox::Yes), nullptr);
+    EXPECT_EQ(question->button(QMessageBox::Yes)->text(), QStringLiteral("はい"));
+    EXPECT_EQ(question->button(QMessageBox::No)->text(), QStringLiteral("いいえ"));
+    EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::No));
+
+    // Qt's own texts (the file dialogs' buttons and overwrite question).
+    const QString overwrite = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+    ASSERT_TRUE(InstallQtJapanese()) << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", qPrintable(overwrite)), overwrite);
+    RemoveQtJapanese();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 }  // namespace
