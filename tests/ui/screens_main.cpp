@@ -3,6 +3,7 @@
 // asserts nothing and is built only on request.
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
     frm.FlatRdcExecute(frm.FlatRdc1);
     press(frm.FlatDsn1);
     shot("design-dress-long-type2-pressed");
+    frm.activateWindow();
+    frm.FlatRdc1->setFocus(Qt::TabFocusReason);
+    shot("design-keyboard-focus");
     frm.FlatDsnExecute(frm.FlatDsn6);
     frm.EditDsnName->clear();
     shot("design-shirt-no-sleeves-no-name");
@@ -107,6 +111,11 @@ int main(int argc, char** argv)
     frm.FlatDsnExecute(frm.FlatDsn0);
     frm.FlatMakeExecute();
     shot("result-plain");
+    dlg->saveAnswers.push_back(work.filePath(QStringLiteral("夕焼けの村.png")));
+    frm.FlatSaveExecute();
+    shot("result-saved");
+    // The sheet itself, as the save button wrote it (the README shows one).
+    QFile::copy(work.filePath(QStringLiteral("夕焼けの村.png")), out.filePath(QStringLiteral("qr-sheet.png")));
     frm.FlatBackExecute();
     frm.FlatDsnExecute(frm.FlatDsn5);
     frm.FlatMakeExecute();
