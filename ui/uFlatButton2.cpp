@@ -240,9 +240,11 @@ void TFlatButton2::Draw(QPainter& p) const
         p.drawImage(target, glyph, QRectF(glyph.rect()));
 
     // The focus ring: a square frame in the glyph's own colour, so it reads
-    // as part of the flat tile rather than a system decoration.
+    // as part of the flat tile rather than a system decoration. A latched
+    // button's ground takes the glyph's colour, so its ring takes the tile's.
     if (hasFocus()) {
-        const QColor ring = (stripe || dark) ? QColor(Qt::white) : QColor(GrayLevel, GrayLevel, GrayLevel);
+        const QColor glyphColour = (stripe || dark) ? QColor(Qt::white) : QColor(GrayLevel, GrayLevel, GrayLevel);
+        const QColor ring = !FDown ? glyphColour : stripe ? QColor(Qt::black) : toQColor(c | 0xFF000000u);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(ring, FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         p.setBrush(Qt::NoBrush);

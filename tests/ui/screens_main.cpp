@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     press(frm.FlatDsn1);
     shot("design-dress-long-type2-pressed");
     frm.activateWindow();
-    frm.FlatRdc1->setFocus(Qt::TabFocusReason);
+    frm.FlatDsn2->setFocus(Qt::TabFocusReason);
     shot("design-keyboard-focus");
     frm.FlatDsnExecute(frm.FlatDsn6);
     frm.EditDsnName->clear();
