@@ -22,8 +22,8 @@
 
 #include "app/uPictureText.h"
 #include "app/uReg.h"
+#include "design/uDesignPipeline.h"
 #include "imaging/uFMXProc.h"
-#include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
 #include "ui/uImageViewer.h"
@@ -897,28 +897,13 @@ void TMainFrm::FileNameSet()
 
 void TMainFrm::ImageViewer1Set()
 {
-    const std::u16string name = EditDsnName->text().toStdU16String();
-    MoriClear(Mori);
-    (void)RegStrToMori(Mori);  // a bad RegStr was dropped at start-up
-    if (MasterBitmap.isNull())
-        return;
     TBusyCursor busy;
-    QImage preview;
-    if (DsnType != 0) {
-        TMoriBody front{}, back{};
-        TMoriSleeve rightSleeve{}, leftSleeve{};
-        if (ReduceProDesign(MasterBitmap, DsnType - 1, RdcType, preview, MColors, front, back, rightSleeve,
-                            leftSleeve)) {
-            MoriSetProDesign(Mori, name, MColors, front, back, rightSleeve, leftSleeve);
-            MoriSetProKind(Mori, DsnType - 1);
-        }
-    } else {
-        TMoriBody body{};
-        if (ReduceDesign(MasterBitmap, RdcType, preview, MColors, body))
-            MoriSetDesign(Mori, name, MColors, body);
+    const TDesign design = MakeDesign(MasterBitmap, DsnType, RdcType, EditDsnName->text(), RegIdentity());
+    Mori = design.Record;
+    if (design.IsValid()) {
+        MColors = design.Codes;
+        ImageViewer1->SetBitmap(design.Preview);
     }
-    if (preview.height() > 0)
-        ImageViewer1->SetBitmap(preview);
     ImageViewer1Update();
 }
 
@@ -944,22 +929,18 @@ void TMainFrm::FlatMakeExecute()
     if (!DesignNameValid(EditDsnName->text()))
         return;
     ImageViewer1Set();
-    QImage result;
+    QImage sheet;
     {
         TBusyCursor busy;
-        if (DsnType == 0)
-            MoriToQR(Mori, result);
-        else
-            MoriToProQR(Mori, result);
+        sheet = MakeDesignSheet(Mori, EditDsnName->text(), DsnType, QRSheetFooter());
     }
-    if (result.height() <= 0) {
+    if (sheet.isNull()) {
         ShowError(QStringLiteral("QRコードを作成できませんでした。"));
         return;
     }
     MenuMode = 2;
     FSheetTitle = EditDsnName->text();
-    FrameQRSheet(result, FSheetTitle, DsnType);
-    ImageViewer2->SetBitmap(result);
+    ImageViewer2->SetBitmap(sheet);
     MenuSet();
     ImageViewer2Update();
     const int codes = DsnType == 0 ? 1 : 4;

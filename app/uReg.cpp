@@ -185,6 +185,13 @@ bool RegStrToMori(TMori& mori)
     return valid;
 }
 
+TMoriIdentity RegIdentity()
+{
+    TMori mori{};
+    (void)RegStrToMori(mori);
+    return MoriGetIdentity(mori);
+}
+
 QString VersionString()
 {
     return QStringLiteral(ZEMBRIK_VERSION_STRING);
@@ -203,4 +210,10 @@ QString ProductURL()
 bool OpenURL(const QString& text)
 {
     return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
+}
+
+QString QRSheetFooter()
+{
+    const QString url = ProductURL();
+    return url.isEmpty() ? MakerName() : MakerName() + QLatin1Char(' ') + url;
 }

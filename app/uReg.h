@@ -30,6 +30,9 @@ void RegStrSet(const TMori& mori);
 // Clears mori and decodes RegStr into its identity bytes; false at the first
 // missing or non-hexadecimal pair (later bytes stay zero).
 bool RegStrToMori(TMori& mori);
+// The identity bytes RegStr holds, as RegStrToMori decodes them (zeros when no
+// user is registered).
+[[nodiscard]] TMoriIdentity RegIdentity();
 
 // Local application-data folder / "TAWNEL STUDIO" / program name, with a
 // trailing separator.
@@ -53,5 +56,8 @@ void SetSettingsProgramName(const QString& name);
 // The maker's web page address: one build setting, used by the footer link
 // and the QR sheet; empty when the build sets none.
 [[nodiscard]] QString ProductURL();
+// The line under the QR codes of every sheet: the maker's name and, when the
+// build sets one, its web address.
+[[nodiscard]] QString QRSheetFooter();
 // Opens a web address in the default browser; false when nothing could open it.
 bool OpenURL(const QString& text);

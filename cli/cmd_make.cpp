@@ -1,15 +1,24 @@
 // zembrik-cli make and template: the design-making screen's steps.
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uFMXProc.h"
-#include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
 
 namespace {
@@ -23,18 +32,6 @@ bool parseNumber(const QString& text, int lo, int hi, int& value)
         return false;
     value = v;
     return true;
-}
-
-// The record holds 12 UTF-16 units of title; a character made of two units is
-// never cut in half.
-QString cutTitle(const QString& title)
-{
-    if (title.size() <= MoriTitleUnits)
-        return title;
-    QString cut = title.left(MoriTitleUnits);
-    if (cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut;
 }
 
 // Replaces file only once everything is written, so a failure never leaves a
@@ -53,6 +50,117 @@ QString writePng(const QString& file, const QImage& image)
     if (target.open(QIODevice::WriteOnly) && image.save(&target, "PNG") && target.commit())
         return {};
     return QStringLiteral("cannot write \"%1\": %2").arg(file, target.errorString());
+}
+
+// One picture's design and the files it goes to (preview and record only
+// when asked for).
+struct MakeJob {
+    QString picture;
+    QString title;
+    QString sheet;
+    QString preview;
+    QString record;
+};
+
+// Everything the designs of one run share.
+struct MakeSettings {
+    int kind = 0;
+    int reduction = 0;
+    TMoriIdentity identity{};
+    QString footer;
+};
+
+// Makes job's design and writes its files, each named in written once it is
+// there. Returns what failed, empty on success.
+QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& written)
+{
+    if (job.title.isEmpty())
+        return QStringLiteral("the design needs a title; give one with --title");
+    QImage picture;
+    const TPictureLoad load = LoadPicture(job.picture, picture);
+    if (!load.Ok())
+        return PictureFaultText(load);
+    if (load.Scaled())
+        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
+                     .arg(load.Name)
+                     .arg(load.Size.width())
+                     .arg(load.Size.height())
+                     .arg(MaxPicturePixels / 1'000'000)
+                     .arg(load.Loaded.width())
+                     .arg(load.Loaded.height()));
+    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity);
+    picture = QImage();  // the decoded picture may be large; it is done with
+    if (!design.IsValid())
+        return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
+    const QImage sheet = MakeDesignSheet(design.Record, job.title, run.kind, run.footer);
+    if (sheet.isNull())
+        return QStringLiteral("the design does not fit into QR codes");
+
+    if (QString err = writePng(job.sheet, sheet); !err.isEmpty())
+        return err;
+    written << job.sheet;
+    if (!job.preview.isEmpty()) {
+        if (QString err = writePng(job.preview, design.Preview); !err.isEmpty())
+            return err;
+        written << job.preview;
+    }
+    if (!job.record.isEmpty()) {
+        const QByteArray bytes(reinterpret_cast<const char*>(design.Record.data()), design.RecordSize());
+        if (QString err = writeFile(job.record, bytes); !err.isEmpty())
+            return err;
+        written << job.record;
+    }
+    return {};
+}
+
+// name in dir, or "name (2)", "name (3)", ... before its ending when an
+// earlier design of this run took it: two pictures of one title must not
+// overwrite each other's sheet.
+QString freeName(const QDir& dir, const QString& base, const QString& ending, std::set<QString>& taken)
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base + ending : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ending);
+        const QString path = dir.filePath(name);
+        if (taken.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).second)
+            return path;
+    }
+}
+
+// Makes the designs of jobs on all cores. A picture that fails is reported on
+// standard error and the others go on; the result is ExitFailure when any
+// failed.
+int makeAll(const std::vector<MakeJob>& jobs, const MakeSettings& run)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> anyFailed{false};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            const MakeJob& job = jobs[i];
+            QStringList written;
+            QString error;
+            try {
+                error = makeOne(job, run, written);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            for (const QString& file : written)
+                PrintOut(file);
+            if (!error.isEmpty()) {
+                anyFailed = true;
+                if (!error.contains(job.picture))
+                    error = QStringLiteral("\"%1\": %2").arg(job.picture, error);
+                PrintErr(QStringLiteral("zembrik-cli: ") + error);
+            }
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < std::min(cores, jobs.size()); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers)
+        w.join();
+    return anyFailed ? ExitFailure : ExitOk;
 }
 
 }  // namespace
@@ -90,11 +198,15 @@ int CmdMake(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Makes a design of the registered user from a JPEG, PNG or BMP picture and saves its QR code "
-        "sheet.\n"
+        "sheet. With several pictures (and --out-dir DIR) each becomes DIR/TITLE.png, the title being "
+        "the picture's name; they are made side by side on all cores, and a picture that fails does not "
+        "stop the others.\n"
         "KIND: 0 plain design; 1..3 PRO dress with long, short, no sleeves; 4..6 PRO shirt with long, "
         "short, no sleeves.\n"
         "REDUCTION: 0 popular colours (タイプ1), 1 median cut (タイプ2)."));
-    parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("The picture to make the design from."));
+    parser.addPositionalArgument(QStringLiteral("PICTURE"),
+                                 QStringLiteral("The picture to make the design from; several with --out-dir."),
+                                 QStringLiteral("PICTURE..."));
     const QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."),
                                      QStringLiteral("KIND"));
     const QCommandLineOption reductionOpt(QStringLiteral("reduction"),
@@ -102,105 +214,102 @@ int CmdMake(const QStringList& args)
                                           QStringLiteral("REDUCTION"));
     const QCommandLineOption titleOpt(
         QStringLiteral("title"),
-        QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension)."),
+        QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension). "
+                       "One picture only."),
         QStringLiteral("T"));
     const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("QR code sheet to write (default QR_CODE.png)."),
-                                    QStringLiteral("OUT.png"), QStringLiteral("QR_CODE.png"));
-    const QCommandLineOption previewOpt(QStringLiteral("preview"),
-                                        QStringLiteral("Also write the design ten times enlarged."),
-                                        QStringLiteral("P.png"));
-    const QCommandLineOption recordOpt(QStringLiteral("record"),
-                                       QStringLiteral("Also write the design record (620 or 2160 bytes)."),
-                                       QStringLiteral("R.bin"));
-    parser.addOptions({kindOpt, reductionOpt, titleOpt, outOpt, previewOpt, recordOpt});
+                                    QStringLiteral("QR code sheet to write (default QR_CODE.png). One picture only."),
+                                    QStringLiteral("OUT.png"));
+    const QCommandLineOption outDirOpt(QStringLiteral("out-dir"),
+                                       QStringLiteral("Folder for the sheets of all pictures, each TITLE.png."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption previewOpt(
+        QStringLiteral("preview"),
+        QStringLiteral("Also write the design ten times enlarged. With --out-dir: the ending put after each "
+                       "picture's name, e.g. -preview.png."),
+        QStringLiteral("P.png"));
+    const QCommandLineOption recordOpt(
+        QStringLiteral("record"),
+        QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
+                       "after each picture's name, e.g. .bin."),
+        QStringLiteral("R.bin"));
+    parser.addOptions({kindOpt, reductionOpt, titleOpt, outOpt, outDirOpt, previewOpt, recordOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 1, 1, &status))
+    if (!ParseCommand(parser, args, 1, INT_MAX, &status))
         return status;
 
-    int kind = 0;
-    if (parser.isSet(kindOpt) && !parseNumber(parser.value(kindOpt), 0, 6, kind))
+    MakeSettings run;
+    if (parser.isSet(kindOpt) && !parseNumber(parser.value(kindOpt), 0, 6, run.kind))
         return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
-    int reduction = 0;
-    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 1, reduction))
+    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 1, run.reduction))
         return UsageError(QStringLiteral("--reduction must be 0 or 1"));
-    const QString out = parser.value(outOpt);
-    if (out.isEmpty())
-        return UsageError(QStringLiteral("-o needs a file name"));
-    const QString pictureFile = parser.positionalArguments().first();
-    const QString title = cutTitle(parser.isSet(titleOpt) ? parser.value(titleOpt)
-                                                          : QFileInfo(pictureFile).completeBaseName());
-    if (title.isEmpty())
-        return Failure(QStringLiteral("the design needs a title; give one with --title"));
+    const QStringList pictures = parser.positionalArguments();
+    const bool toFolder = parser.isSet(outDirOpt);
+    if (toFolder && parser.isSet(outOpt))
+        return UsageError(QStringLiteral("-o and --out-dir do not go together"));
+    if (pictures.size() > 1 && !toFolder)
+        return UsageError(QStringLiteral("several pictures need --out-dir DIR"));
+    if (pictures.size() > 1 && parser.isSet(titleOpt))
+        return UsageError(QStringLiteral("--title names one design; each of several pictures is titled by its name"));
+    if (toFolder && parser.value(outDirOpt).isEmpty())
+        return UsageError(QStringLiteral("--out-dir needs a folder name"));
+    for (const QCommandLineOption& opt : {outOpt, previewOpt, recordOpt}) {
+        if (parser.isSet(opt) && parser.value(opt).isEmpty())
+            return UsageError(QStringLiteral("--%1 needs a file name").arg(opt.names().last()));
+        if (toFolder && parser.isSet(opt) && parser.value(opt).contains(QLatin1Char('/')))
+            return UsageError(QStringLiteral("with --out-dir, --%1 takes an ending such as %2, not a path")
+                                  .arg(opt.names().last(), opt.valueName() == QLatin1String("R.bin")
+                                                               ? QStringLiteral(".bin")
+                                                               : QStringLiteral("-preview.png")));
+    }
+
+    std::vector<MakeJob> jobs;
+    if (!toFolder) {
+        const QString& picture = pictures.first();
+        MakeJob job{picture,
+                    DesignTitle(parser.isSet(titleOpt) ? parser.value(titleOpt) : QFileInfo(picture).completeBaseName()),
+                    parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("QR_CODE.png"),
+                    parser.value(previewOpt), parser.value(recordOpt)};
+        if (job.title.isEmpty())
+            return Failure(QStringLiteral("the design needs a title; give one with --title"));
+        jobs.push_back(std::move(job));
+    } else {
+        const QDir dir(parser.value(outDirOpt));
+        std::set<QString> taken;
+        for (const QString& picture : pictures) {
+            const QString name = QFileInfo(picture).completeBaseName();
+            MakeJob job{picture, DesignTitle(parser.isSet(titleOpt) ? parser.value(titleOpt) : name), {}, {}, {}};
+            // A picture without a name to title it is refused when its turn comes.
+            if (!job.title.isEmpty())
+                job.sheet = freeName(dir, job.title, QStringLiteral(".png"), taken);
+            if (parser.isSet(previewOpt))
+                job.preview = freeName(dir, name, parser.value(previewOpt), taken);
+            if (parser.isSet(recordOpt))
+                job.record = freeName(dir, name, parser.value(recordOpt), taken);
+            jobs.push_back(std::move(job));
+        }
+    }
 
     // Every design carries the registered user's identity.
     ApplySettingsOption(parser);
-    TMori mori{};
-    if (const QString err = SettingsLoad(mori); !err.isEmpty())
+    TMori settings{};
+    if (const QString err = SettingsLoad(settings); !err.isEmpty())
         PrintErr(QStringLiteral("zembrik-cli: ") + err);
     if (RegStr.isEmpty())
         return Failure(QStringLiteral(
             "no user is registered; register first with \"zembrik-cli register SCREENSHOT\""));
+    run.identity = RegIdentity();
+    run.footer = QRSheetFooter();
 
-    QImage picture;
-    const TPictureLoad load = LoadPicture(pictureFile, picture);
-    if (!load.Ok())
-        return Failure(PictureFaultText(load));
-    if (load.Scaled())
-        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
-                     .arg(load.Name)
-                     .arg(load.Size.width())
-                     .arg(load.Size.height())
-                     .arg(MaxPicturePixels / 1'000'000)
-                     .arg(load.Loaded.width())
-                     .arg(load.Loaded.height()));
-
-    MoriClear(mori);
-    (void)RegStrToMori(mori);
-    const std::u16string name = title.toStdU16String();
-    QImage preview;
-    TMoriColors codes{};
-    if (kind == 0) {
-        TMoriBody body{};
-        if (!ReduceDesign(picture, reduction, preview, codes, body))
-            return Failure(QStringLiteral("\"%1\" holds no picture").arg(pictureFile));
-        MoriSetDesign(mori, name, codes, body);
-    } else {
-        TMoriBody front{}, back{};
-        TMoriSleeve rightSleeve{}, leftSleeve{};
-        if (!ReduceProDesign(picture, kind - 1, reduction, preview, codes, front, back, rightSleeve, leftSleeve))
-            return Failure(QStringLiteral("\"%1\" holds no picture").arg(pictureFile));
-        MoriSetProDesign(mori, name, codes, front, back, rightSleeve, leftSleeve);
-        MoriSetProKind(mori, kind - 1);
+    if (!toFolder) {
+        QStringList written;
+        const QString error = makeOne(jobs.front(), run, written);
+        for (const QString& file : written)
+            PrintOut(file);
+        return error.isEmpty() ? ExitOk : Failure(error);
     }
-    picture = QImage();  // the decoded picture may be large; it is done with
-
-    QImage sheet;
-    if (kind == 0)
-        MoriToQR(mori, sheet);
-    else
-        MoriToProQR(mori, sheet);
-    if (sheet.height() == 0)
-        return Failure(QStringLiteral("the design does not fit into QR codes"));
-    FrameQRSheet(sheet, title, kind);
-
-    if (const QString err = writePng(out, sheet); !err.isEmpty())
-        return Failure(err);
-    PrintOut(out);
-    if (parser.isSet(previewOpt)) {
-        const QString file = parser.value(previewOpt);
-        if (const QString err = writePng(file, preview); !err.isEmpty())
-            return Failure(err);
-        PrintOut(file);
-    }
-    if (parser.isSet(recordOpt)) {
-        const QString file = parser.value(recordOpt);
-        const int size = kind == 0 ? MoriPlainSize : MoriSize;
-        const QByteArray bytes(reinterpret_cast<const char*>(mori.data()), size);
-        if (const QString err = writeFile(file, bytes); !err.isEmpty())
-            return Failure(err);
-        PrintOut(file);
-    }
-    return ExitOk;
+    if (const QString folder = parser.value(outDirOpt); !QDir().mkpath(folder))
+        return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(folder));
+    return makeAll(jobs, run);
 }

@@ -27,6 +27,9 @@ const char* const HelpText =
     "  make PICTURE [--kind 0..6] [--reduction 0|1] [--title T] [-o OUT.png]\n"
     "       [--preview P.png] [--record R.bin] [--settings FILE]\n"
     "                                      make a design's QR code sheet\n"
+    "  make PICTURE... --out-dir DIR [--kind 0..6] [--reduction 0|1] [--preview -P.png]\n"
+    "       [--record .bin] [--settings FILE]\n"
+    "                                      make the sheets of several pictures on all cores\n"
     "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
     "  record-qr RECORD.bin -o OUT.png     draw a 620- or 2160-byte record as QR codes\n"
     "  qr encode (--text T [--sjis] | --hex H | --file F) [--version N] [--level L|M|Q|H]\n"
@@ -42,17 +45,16 @@ const char* const HelpText =
 
 }  // namespace
 
+// One call a line: the designs made side by side never mix their lines.
 void PrintOut(const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 
 void PrintErr(const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 

@@ -21,7 +21,7 @@ std::uint8_t packPair(std::int32_t left, std::int32_t right)
 
 void putTitleAndPalette(TMori& mori, const std::u16string& name, const TMoriColors& colors)
 {
-    MoriPutText(mori, name.substr(0, MoriTitleUnits), MoriTitleOffset, MoriTitleUnits);
+    MoriPutText(mori, MoriTitle(name), MoriTitleOffset, MoriTitleUnits);
     for (int i = 0; i < 15; ++i)
         mori[MoriPaletteOffset + i] = static_cast<std::uint8_t>(colors[i] & 0xFF);
 }
@@ -57,6 +57,31 @@ void blank(TMori& mori, int from, int to)  // [from, to)
 void MoriClear(TMori& mori)
 {
     mori.fill(0);
+}
+
+TMoriIdentity MoriGetIdentity(const TMori& mori)
+{
+    TMoriIdentity identity{};
+    const auto head = mori.begin() + MoriIdHeadOffset;
+    const auto tail = mori.begin() + MoriIdTailOffset;
+    std::copy(tail, tail + MoriIdTailSize, std::copy(head, head + MoriIdHeadSize, identity.begin()));
+    return identity;
+}
+
+void MoriPutIdentity(TMori& mori, const TMoriIdentity& identity)
+{
+    const auto tail = identity.begin() + MoriIdHeadSize;
+    std::copy(identity.begin(), tail, mori.begin() + MoriIdHeadOffset);
+    std::copy(tail, identity.end(), mori.begin() + MoriIdTailOffset);
+}
+
+std::u16string MoriTitle(const std::u16string& name)
+{
+    std::u16string title = name.substr(0, MoriTitleUnits);
+    // Whatever followed a first half at the end is not part of the title.
+    if (!title.empty() && title.back() >= 0xD800 && title.back() <= 0xDBFF)
+        title.pop_back();
+    return title;
 }
 
 void MoriPutText(TMori& mori, const std::u16string& text, int o, int n)

@@ -34,7 +34,20 @@ inline constexpr int MoriPaletteOffset = 88;                         // 88..102
 inline constexpr int MoriIdTailOffset = 103, MoriIdTailSize = 5;    // 103..107
 inline constexpr int MoriKindOffset = 105;
 
+// The registered player's identity: record bytes 42..87 followed by 103..107,
+// carried into every design unread apart from the two names.
+inline constexpr int MoriIdentitySize = MoriIdHeadSize + MoriIdTailSize;
+using TMoriIdentity = std::array<std::uint8_t, MoriIdentitySize>;
+
 void MoriClear(TMori& mori);
+[[nodiscard]] TMoriIdentity MoriGetIdentity(const TMori& mori);
+// Writes the identity bytes; every other byte is left as it is.
+void MoriPutIdentity(TMori& mori, const TMoriIdentity& identity);
+// The title a design name gives: its first 12 UTF-16 units, less the last one
+// when that is the first half of a character made of two (a 12-unit edit box
+// may hold such a half), so that no record holds half a character. Every
+// design title is cut by this rule.
+[[nodiscard]] std::u16string MoriTitle(const std::u16string& name);
 // Zeroes n UTF-16 units at offset o, then writes text's units (low byte
 // first). Text longer than n units is the caller's fault and is cut at n so
 // the record is never overrun.
@@ -44,6 +57,7 @@ void MoriPutText(TMori& mori, const std::u16string& text, int o, int n);
 // Player name and village name.
 [[nodiscard]] std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori);
 
+// Both fill routines store MoriTitle(name).
 void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
                    const TMoriBody& body);
 void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,

@@ -35,9 +35,13 @@ void TakePicture(const TQRCodeBitmap& qr, QImage& target)
 
 }  // namespace
 
+// Every setter would encode and draw again; with the symbols held off until
+// all properties are in place, each symbol is encoded once. Only the state
+// after the last setter shapes the picture, so it is the same.
 void MoriToQR(const TMori& mori, QImage& target)
 {
     TQRCodeBitmap qr(0, 0);
+    qr.SetSymbolEnabled(false);
     qr.SetBinaryOperation(true);
     qr.SetEclevel(1);
     qr.SetMode(TQRMode::qrSingle);
@@ -47,20 +51,23 @@ void MoriToQR(const TMori& mori, QImage& target)
     qr.SetColumn(1);
     qr.SetCount(1);
     qr.SetCode(HexCode(mori, MoriPlainSize));
+    qr.SetSymbolEnabled(true);
     TakePicture(qr, target);
 }
 
 void MoriToProQR(const TMori& mori, QImage& target)
 {
     TQRCodeBitmap qr(0, 0);
+    qr.SetSymbolEnabled(false);
     qr.SetBinaryOperation(true);
     qr.SetEclevel(1);
     qr.SetColumn(4);
     qr.SetVersion(18);
     qr.SetScale(2);
     qr.SetEmode(2);
-    // One version-18 symbol cannot hold 2160 bytes; the four linked ones below can.
+    // One version-18 symbol cannot hold 2160 bytes; four linked ones can.
     qr.SetCode(HexCode(mori, MoriSize));
     qr.SetCount(4);
+    qr.SetSymbolEnabled(true);
     TakePicture(qr, target);
 }

@@ -113,8 +113,9 @@ void SaveTemplateSheet(const QString& fileName, int proKind);
 // Replaces qr (one symbol, or for dsnType 1..6 four symbols side by side) by
 // its sheet of (QW + 32) x (QH + 48): the cherry-blossom tile, the symbols at
 // (16, 32), the title above them (on a PRO sheet "title n/4" above symbol n)
-// and the maker's name and web address below.
-void FrameQRSheet(QImage& qr, const QString& title, int dsnType);
+// and footer (the maker's name and web address) below. title is drawn as
+// given; the design flow passes the title its record holds.
+void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& footer);
 
 // Loads the program's built-in picture name ("USER", "BGSAKURA", ...; see
 // resources/uResources.h) into bitmap as ARGB32. Throws std::runtime_error

@@ -16,7 +16,6 @@
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 
-#include "app/uReg.h"
 #include "resources/uResources.h"
 
 namespace {
@@ -127,7 +126,7 @@ void SaveTemplateSheet(const QString& fileName, int proKind)
     }
 }
 
-void FrameQRSheet(QImage& qr, const QString& title, int dsnType)
+void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& footer)
 {
     QImage tile;
     LoadResourceBitmap(tile, QString::fromLatin1(ResourceTileName.data(), ResourceTileName.size()));
@@ -143,7 +142,6 @@ void FrameQRSheet(QImage& qr, const QString& title, int dsnType)
     p.setFont(pixelFont(sheet, SheetTextSize));
     p.drawImage(QPoint(QRSheetMargin, QRSheetTitleBand), qr);
 
-    const QString footer = ProductURL().isEmpty() ? MakerName() : MakerName() + QLatin1Char(' ') + ProductURL();
     const qreal left = QRSheetMargin;
     if (dsnType == 0) {
         drawCentred(p, QRectF(QPointF(left, QRSheetMargin), QPointF(left + qw, QRSheetTitleBand)), title);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -341,6 +342,72 @@ TEST_F(CliMakeTest, NamesThatAreNotUtf8Open)
     const int status = std::system(command.constData());
     EXPECT_EQ(status, 0) << readAll(file(QStringLiteral("err.txt"))).toStdString();
     EXPECT_FALSE(QImage(file(QStringLiteral("sheet.png"))).isNull());
+}
+
+TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
+{
+    // Two pictures share a title (a copy in another folder); one is no picture.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("more")));
+    const QString a = file(QStringLiteral("apple.png"));
+    const QString b = file(QStringLiteral("banana.jpg"));
+    const QString a2 = file(QStringLiteral("more/apple.png"));
+    const QString bad = file(QStringLiteral("notes.png"));
+    ASSERT_TRUE(fixturePicture(40, 60).save(a));
+    ASSERT_TRUE(fixturePicture(90, 30).save(b));
+    ASSERT_TRUE(fixturePicture(33, 33).save(a2));
+    {
+        QFile text(bad);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a picture at all\n");
+    }
+    const QString out = file(QStringLiteral("out/sheets"));  // made when missing
+    const CliResult r = make(a, {b, bad, a2, QStringLiteral("--out-dir"), out, QStringLiteral("--kind"),
+                                 QStringLiteral("4"), QStringLiteral("--record"), QStringLiteral(".bin")});
+    EXPECT_EQ(r.status, 1);
+    // One line for the picture that failed, naming it; the others went on.
+    const QStringList errors = r.err.trimmed().split(QLatin1Char('\n')).filter(QStringLiteral("zembrik-cli: "));
+    ASSERT_EQ(errors.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(errors[0].contains(bad)) << r.err.toStdString();
+
+    // Each sheet and record is the one the same picture makes alone.
+    struct Case {
+        QString picture;
+        QString sheet;
+        QString record;
+    };
+    const std::array<Case, 3> cases = {{
+        {a, QStringLiteral("apple.png"), QStringLiteral("apple.bin")},
+        {b, QStringLiteral("banana.png"), QStringLiteral("banana.bin")},
+        {a2, QStringLiteral("apple (2).png"), QStringLiteral("apple (2).bin")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet.toStdString());
+        const QString sheet = out + QLatin1Char('/') + c.sheet;
+        const QString record = out + QLatin1Char('/') + c.record;
+        EXPECT_TRUE(r.out.contains(sheet)) << r.out.toStdString();
+        const CliResult alone = make(c.picture, {QStringLiteral("--kind"), QStringLiteral("4"), QStringLiteral("-o"),
+                                                 file(QStringLiteral("alone.png")), QStringLiteral("--record"),
+                                                 file(QStringLiteral("alone.bin"))});
+        ASSERT_EQ(alone.status, 0) << alone.err.toStdString();
+        EXPECT_EQ(readAll(record), readAll(file(QStringLiteral("alone.bin"))));
+        EXPECT_EQ(QImage(sheet), QImage(file(QStringLiteral("alone.png"))));
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 6);
+
+    // All well: status 0. Options that name one file do not go with several.
+    const CliResult good = make(a, {b, QStringLiteral("--out-dir"), out});
+    EXPECT_EQ(good.status, 0) << good.err.toStdString();
+    const std::array<QStringList, 5> usage = {{
+        {b},
+        {b, QStringLiteral("--out-dir"), out, QStringLiteral("-o"), file(QStringLiteral("x.png"))},
+        {b, QStringLiteral("--out-dir"), out, QStringLiteral("--title"), QStringLiteral("T")},
+        {b, QStringLiteral("--out-dir"), out, QStringLiteral("--record"), QStringLiteral("sub/x.bin")},
+        {b, QStringLiteral("--out-dir"), QString()},
+    }};
+    for (const QStringList& extra : usage) {
+        SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(make(a, extra).status, 2);
+    }
 }
 
 TEST_F(CliMakeTest, TemplateWritesTheSheetOfAProKind)

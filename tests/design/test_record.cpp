@@ -97,10 +97,14 @@ TEST(MoriSetDesign, TitlePaletteAndPixels)
         std::u16string name;
         std::u16string stored;
     };
-    const std::array<Case, 3> cases{{
+    const std::array<Case, 5> cases{{
         {u"ABCDEFGHIJKLMNO", u"ABCDEFGHIJKL"},  // 15 characters keep their first 12
         {u"abc", u"abc"},
         {u"", u""},
+        // U+1F338 is two units: never half of it, whether the name went on or
+        // was already cut after the first half.
+        {u"abcdefghijk\U0001F338", u"abcdefghijk"},
+        {u"abcdefghijk\xD83C", u"abcdefghijk"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));

@@ -151,6 +151,8 @@ TEST_F(SheetTest, SaveTemplateSheetWritesTheDrawingOrSaysWhyNot)
 
 namespace {
 
+const QString Footer = QStringLiteral("TAWNEL STUDIO");
+
 // A stand-in for the encoder's picture: opaque, and different at every pixel
 // so a shifted or scaled copy shows.
 QImage patternPicture(int w, int h)
@@ -168,7 +170,7 @@ TEST_F(SheetTest, PlainQRSheetFramesTheSymbolUnscaled)
 {
     const QImage qr = patternPicture(202, 202);
     QImage sheet = qr;
-    FrameQRSheet(sheet, QStringLiteral("衣装"), 0);
+    FrameQRSheet(sheet, QStringLiteral("衣装"), 0, Footer);
     ASSERT_EQ(sheet.size(), QSize(202 + 32, 202 + 48));
     EXPECT_EQ(sheet.format(), QImage::Format_ARGB32);
     EXPECT_EQ(sheet.copy(16, 32, 202, 202), qr);
@@ -189,6 +191,12 @@ TEST_F(SheetTest, PlainQRSheetFramesTheSymbolUnscaled)
     const InkBox footer = inkIn(sheet, QRect(0, sheet.height() - 16, sheet.width(), 16));
     EXPECT_GT(footer.count, 10);
     EXPECT_NEAR(footer.centreX(), 16 + 101, 3);
+
+    // The footer is the caller's text and nothing else: none leaves the strip bare.
+    QImage bare = qr;
+    FrameQRSheet(bare, QStringLiteral("衣装"), 0, QString());
+    EXPECT_EQ(inkIn(bare, QRect(0, bare.height() - 16, bare.width(), 16)).count, 0);
+    EXPECT_EQ(bare.copy(0, 0, bare.width(), bare.height() - 16), sheet.copy(0, 0, sheet.width(), sheet.height() - 16));
 }
 
 TEST_F(SheetTest, ProQRSheetCarriesFourNumberedCaptions)
@@ -198,7 +206,7 @@ TEST_F(SheetTest, ProQRSheetCarriesFourNumberedCaptions)
     for (const QString& title : {QStringLiteral("Sakura"), QString()}) {
         SCOPED_TRACE(title.toStdString());
         QImage sheet = qr;
-        FrameQRSheet(sheet, title, 4);
+        FrameQRSheet(sheet, title, 4, Footer);
         ASSERT_EQ(sheet.size(), QSize(4 * Col + 32, Col + 48));
         EXPECT_EQ(sheet.copy(16, 32, 4 * Col, Col), qr);
 

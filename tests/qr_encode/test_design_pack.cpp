@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "design/uTobiMoriQR.h"
+#include "qr/encode/uQREnCode.h"
 #include "zxing_read.h"
 
 namespace {
@@ -27,6 +28,18 @@ TMori RandomRecord(unsigned seed)
     for (auto& b : m)
         b = static_cast<std::uint8_t>(rng() & 0xFF);
     return m;
+}
+
+// "~", the first n bytes as upper-case hexadecimal pairs, "~".
+std::string HexText(const TMori& m, int n)
+{
+    std::string text = "~";
+    for (int i = 0; i < n; ++i) {
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        text += Hex[m[static_cast<std::size_t>(i)] >> 4];
+        text += Hex[m[static_cast<std::size_t>(i)] & 15];
+    }
+    return text + "~";
 }
 
 TMori FixtureRecord(const char* name)
@@ -111,4 +124,44 @@ TEST(DesignPack, TargetTakesThePictureWhateverItHeldBefore)
     EXPECT_EQ(target.size(), QSize(202, 202));
     MoriToProQR(RandomRecord(3), target);
     EXPECT_EQ(target.size(), QSize(776, 194));
+}
+
+TEST(DesignPack, OneEncodingDrawsWhatEverySetterOnceDrew)
+{
+    // The packaging as it was: every property set with the encoder drawing
+    // after each one. Holding the drawing until the end changes no pixel.
+    const auto plainStepByStep = [](const TMori& m) {
+        TQRCodeBitmap qr(0, 0);
+        qr.SetBinaryOperation(true);
+        qr.SetEclevel(1);
+        qr.SetMode(TQRMode::qrSingle);
+        qr.SetVersion(19);
+        qr.SetScale(2);
+        qr.SetEmode(2);
+        qr.SetColumn(1);
+        qr.SetCount(1);
+        qr.SetCode(HexText(m, MoriPlainSize));
+        return qr.Image();
+    };
+    const auto proStepByStep = [](const TMori& m) {
+        TQRCodeBitmap qr(0, 0);
+        qr.SetBinaryOperation(true);
+        qr.SetEclevel(1);
+        qr.SetColumn(4);
+        qr.SetVersion(18);
+        qr.SetScale(2);
+        qr.SetEmode(2);
+        qr.SetCode(HexText(m, MoriSize));
+        qr.SetCount(4);
+        return qr.Image();
+    };
+    const std::array<TMori, 3> records = {RandomRecord(11), FixtureRecord("pro_shirt_short.bin"), TMori{}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        QImage plain, pro;
+        MoriToQR(records[i], plain);
+        MoriToProQR(records[i], pro);
+        EXPECT_EQ(plain, plainStepByStep(records[i]));
+        EXPECT_EQ(pro, proStepByStep(records[i]));
+    }
 }

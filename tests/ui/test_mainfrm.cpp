@@ -29,6 +29,7 @@
 #include "app/uReg.h"
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
+#include "tests/cli/cli_run.h"
 #include "ui/uImageViewer.h"
 
 #ifdef ZEMBRIK_HAVE_ZXING
@@ -827,6 +828,44 @@ TEST_F(MainFrmRegistered, MakeShowsSheetThatReadsBack)
         EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("夕焼け%1").arg(c.kind));
         EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : sunset.png"));
         EXPECT_EQ(DsnType, c.kind);
+    }
+}
+
+TEST_F(MainFrmRegistered, WindowAndCommandLineMakeTheSameDesign)
+{
+    // The name is one unit too long for the edit box, which keeps the first
+    // half of the blossom; both must store the title without it.
+    TMainFrm& f = *frm;
+    const QString picture = Picture(QStringLiteral("abcdefghijk\U0001F338.png"), {90, 130});
+    Open(picture);
+    ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+    for (int rdc = 0; rdc <= 1; ++rdc) {
+        for (int kind = 0; kind <= 6; ++kind) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " type " << rdc);
+            click(rdc == 0 ? f.FlatRdc0 : f.FlatRdc1);
+            click(f.FlatDsns()[kind]);
+            click(f.FlatMake);
+            ASSERT_EQ(f.MenuMode, 2);
+            const QImage windowSheet = f.ImageViewer2->Bitmap();
+            click(f.FlatBack);
+
+            const QString sheet = dir.filePath(QStringLiteral("sheet.png"));
+            const QString record = dir.filePath(QStringLiteral("record.bin"));
+            const CliResult r = RunCli({QStringLiteral("make"), picture, QStringLiteral("--settings"),
+                                        SettingsFilePath(), QStringLiteral("--kind"), QString::number(kind),
+                                        QStringLiteral("--reduction"), QString::number(rdc), QStringLiteral("-o"),
+                                        sheet, QStringLiteral("--record"), record});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            QFile file(record);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_EQ(bytes.size(), kind == 0 ? MoriPlainSize : MoriSize);
+            EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(f.Mori.data()), bytes.size()));
+            EXPECT_EQ(QString::fromStdU16String(MoriGetText(f.Mori, MoriTitleOffset, MoriTitleUnits)),
+                      QStringLiteral("abcdefghijk"));
+            EXPECT_EQ(QImage(sheet).convertToFormat(QImage::Format_ARGB32),
+                      windowSheet.convertToFormat(QImage::Format_ARGB32));
+        }
     }
 }
 

@@ -1,0 +1,75 @@
+#include "design/uDesignPipeline.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "imaging/uFMXProc.h"
+#include "imaging/uMoriBitmap.h"
+
+namespace {
+
+void checkKind(int kind)
+{
+    if (kind < 0 || kind > 6)
+        throw std::invalid_argument("Illegal design kind : " + std::to_string(kind));
+}
+
+}  // namespace
+
+QString DesignTitle(const QString& name)
+{
+    return QString::fromStdU16String(MoriTitle(name.toStdU16String()));
+}
+
+TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
+                   const TMoriIdentity& identity, const TDesignOptions& options)
+{
+    checkKind(kind);
+    // The reduction has no background or dithering yet; a caller asking for
+    // them must not get a design that silently lacks them.
+    if (qAlpha(options.Background) != 0 || options.Dither)
+        throw std::invalid_argument("Background colour and dithering are not available");
+    TDesign design;
+    design.Kind = kind;
+    MoriPutIdentity(design.Record, identity);
+
+    // A crop works on a copy of its part; without one the picture is read in
+    // place. (QImage::copy of an empty rectangle would copy everything.)
+    QImage part;
+    if (!options.Crop.isNull() && !options.Crop.isEmpty()) {
+        const QRect r = options.Crop.toAlignedRect() & picture.rect();
+        if (!r.isEmpty())
+            part = picture.copy(r);
+    }
+    const QImage& source = options.Crop.isNull() ? picture : part;
+
+    const std::u16string name = title.toStdU16String();
+    if (kind == 0) {
+        TMoriBody body{};
+        if (ReduceDesign(source, rdcType, design.Preview, design.Codes, body))
+            MoriSetDesign(design.Record, name, design.Codes, body);
+    } else {
+        TMoriBody front{}, back{};
+        TMoriSleeve rightSleeve{}, leftSleeve{};
+        if (ReduceProDesign(source, kind - 1, rdcType, design.Preview, design.Codes, front, back, rightSleeve,
+                            leftSleeve)) {
+            MoriSetProDesign(design.Record, name, design.Codes, front, back, rightSleeve, leftSleeve);
+            MoriSetProKind(design.Record, kind - 1);
+        }
+    }
+    return design;
+}
+
+QImage MakeDesignSheet(const TMori& record, const QString& title, int kind, const QString& footer)
+{
+    checkKind(kind);
+    QImage sheet;
+    if (kind == 0)
+        MoriToQR(record, sheet);
+    else
+        MoriToProQR(record, sheet);
+    if (sheet.height() <= 0)
+        return {};
+    FrameQRSheet(sheet, DesignTitle(title), kind, footer);
+    return sheet;
+}

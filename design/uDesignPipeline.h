@@ -1,0 +1,58 @@
+#pragma once
+// From a picture to a design of the game and on to its QR code sheet: the one
+// road the window and the command-line tool both take, so that the same
+// picture, kind, reduction and title give the same record and sheet whoever
+// asks. Everything it needs comes in as arguments; it reads no settings.
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QRgb>
+
+#include "design/uTobiMoriQR.h"
+
+// Choices beyond kind and reduction type. The defaults make today's design
+// from the whole picture.
+struct TDesignOptions {
+  // The part of the picture the design is made from, in picture pixels,
+  // widened to whole pixels and cut to the picture. Null (the default): the
+  // whole picture; a rectangle holding no pixel of the picture: no design.
+  QRectF Crop;
+  // The colour a transparent pixel is taken to lie on. Alpha 0 (the default):
+  // pixels are reduced by their own colour channels, whatever their alpha.
+  QRgb Background = 0;
+  // Spreads each pixel's rounding error to its neighbours instead of mapping
+  // every pixel to its nearest palette colour on its own.
+  bool Dither = false;
+};
+
+// One design, as the reduction and the record routines made it.
+struct TDesign {
+  int Kind = 0;         // DsnType: 0 plain, 1..6 the PRO garments
+  TMori Record{};       // RecordSize() bytes are the design; the rest is zero
+  TMoriColors Codes{};  // game colour codes of the 15 palette slots
+  QImage Preview;       // the design ten times enlarged; null when there is no design
+
+  // False when the picture gave no design (empty, or nothing inside the
+  // crop); Record then holds only the identity bytes.
+  [[nodiscard]] bool IsValid() const { return !Preview.isNull(); }
+  [[nodiscard]] int RecordSize() const { return Kind == 0 ? MoriPlainSize : MoriSize; }
+};
+
+// The title a design name gives (MoriTitle): what the record stores and the
+// sheet shows.
+[[nodiscard]] QString DesignTitle(const QString& name);
+
+// Reduces picture to a design of kind (0..6) with reduction type rdcType and
+// fills its record: identity, DesignTitle(title), colours, pixels and, for
+// PRO kinds, the kind byte and the blank areas. picture is not changed.
+// Throws std::invalid_argument for a kind outside 0..6, and for options the
+// reduction does not offer yet (a background colour, dithering).
+[[nodiscard]] TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
+                                 const TMoriIdentity& identity, const TDesignOptions& options = {});
+
+// The framed QR code sheet of a record of kind (0..6): one symbol for a plain
+// design, four linked ones for a PRO design, DesignTitle(title) above them and
+// footer below. A null picture when the record does not fit into the symbols.
+[[nodiscard]] QImage MakeDesignSheet(const TMori& record, const QString& title, int kind,
+                                     const QString& footer);

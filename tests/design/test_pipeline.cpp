@@ -1,0 +1,230 @@
+// The design pipeline: picture -> record, codes and preview -> framed sheet.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+
+#include <QtCore/QCryptographicHash>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+
+#include "design/uDesignPipeline.h"
+#include "imaging/uFMXProc.h"
+
+namespace {
+
+class PipelineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_pipeline";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+};
+
+// Player "ABC" of village "XYZ". With marked, the bytes around the names are
+// marked so that a byte put in the wrong place shows; without, they are zero,
+// as in the command-line tests' registration.
+TMoriIdentity identityAbcXyz(bool marked = true)
+{
+    TMoriIdentity id{};
+    for (int i = 0; marked && i < MoriIdentitySize; ++i)
+        id[i] = static_cast<std::uint8_t>(0x80 + i);
+    const char player[] = {'A', 0, 'B', 0, 'C', 0};
+    const char village[] = {'X', 0, 'Y', 0, 'Z', 0};
+    for (int i = 0; i < 2 * MoriNameUnits; ++i) {
+        id[MoriPlayerOffset - MoriIdHeadOffset + i] = i < 6 ? static_cast<std::uint8_t>(player[i]) : 0;
+        id[MoriVillageOffset - MoriIdHeadOffset + i] = i < 6 ? static_cast<std::uint8_t>(village[i]) : 0;
+    }
+    return id;
+}
+
+// Every pixel different, a half-transparent strip along the top.
+QImage goldenPicture()
+{
+    QImage img(150, 110, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgba((x * 37 + y * 11) & 0xFF, (x * x / 7 + y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF,
+                                     y < 20 ? 128 + x % 128 : 255));
+    return img;
+}
+
+QByteArray recordBytes(const TDesign& d)
+{
+    return QByteArray(reinterpret_cast<const char*>(d.Record.data()), d.RecordSize());
+}
+
+}  // namespace
+
+TEST_F(PipelineTest, RecordsOfEveryKindAndTypeAreTheKnownOnes)
+{
+    // The first 64 bits of the SHA-256 of each record, as the program wrote
+    // them before window and command line shared this road (with the identity
+    // of player ABC from village XYZ). A change here changes designs players
+    // have already made.
+    struct Case {
+        int kind;
+        int rdcType;
+        const char* sha;
+    };
+    const std::array<Case, 14> cases = {{
+        {0, 0, "bd55559aea4959b6"}, {0, 1, "cea8e6d3d7c7a648"}, {1, 0, "7ad072eb301d086b"},
+        {1, 1, "dac9cccbb458f03c"}, {2, 0, "8db2e179e8376228"}, {2, 1, "d51cebfb7b415f0a"},
+        {3, 0, "bec22a7323e4981b"}, {3, 1, "b92447f9929aaba8"}, {4, 0, "77977f6af3fed84a"},
+        {4, 1, "676527e470151dc1"}, {5, 0, "a66d886b16401c5a"}, {5, 1, "7f841b07dcdb205f"},
+        {6, 0, "65d6914b1f6736cf"}, {6, 1, "4278dcd577a9679e"},
+    }};
+    const TMoriIdentity id = identityAbcXyz(false);
+    const QImage picture = goldenPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " type " << c.rdcType);
+        const TDesign d = MakeDesign(picture, c.kind, c.rdcType, QStringLiteral("衣装"), id);
+        ASSERT_TRUE(d.IsValid());
+        EXPECT_EQ(d.Kind, c.kind);
+        const QByteArray sha = QCryptographicHash::hash(recordBytes(d), QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(sha.left(16), QByteArray(c.sha));
+        // The codes are the record's palette, and nothing beyond the design's
+        // bytes is written.
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(d.Record[MoriPaletteOffset + i], static_cast<std::uint8_t>(d.Codes[i] & 0xFF));
+        for (int i = d.RecordSize(); i < MoriSize; ++i)
+            ASSERT_EQ(d.Record[i], 0) << i;
+    }
+}
+
+TEST_F(PipelineTest, TitleIsCutByOneRule)
+{
+    struct Case {
+        QString name;
+        QString title;
+    };
+    // U+1F338 (cherry blossom) is two UTF-16 units; a lone first half is what a
+    // 12-unit edit box leaves of it.
+    const std::array<Case, 6> cases = {{
+        {QString(), QString()},
+        {QStringLiteral("春"), QStringLiteral("春")},
+        {QStringLiteral("abcdefghijklmnopq"), QStringLiteral("abcdefghijkl")},
+        {QStringLiteral("abcdefghijk\U0001F338"), QStringLiteral("abcdefghijk")},
+        {QStringLiteral("abcdefghij\U0001F338xyz"), QStringLiteral("abcdefghij\U0001F338")},
+        {QStringLiteral("abcdefghijk") + QChar(0xD83C), QStringLiteral("abcdefghijk")},
+    }};
+    const QImage picture = goldenPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(DesignTitle(c.name), c.title);
+        for (const int kind : {0, 4}) {
+            const TDesign d = MakeDesign(picture, kind, 0, c.name, identityAbcXyz());
+            EXPECT_EQ(QString::fromStdU16String(MoriGetText(d.Record, MoriTitleOffset, MoriTitleUnits)), c.title);
+        }
+    }
+}
+
+TEST_F(PipelineTest, IdentityAndWhatNoDesignLeaves)
+{
+    const TMoriIdentity id = identityAbcXyz();
+    const TDesign made = MakeDesign(goldenPicture(), 0, 1, QStringLiteral("x"), id);
+    EXPECT_EQ(MoriGetIdentity(made.Record), id);
+    const auto [player, village] = MoriGetNames(made.Record);
+    EXPECT_EQ(player, u"ABC");
+    EXPECT_EQ(village, u"XYZ");
+
+    // No picture, or a crop beside it: no design, a record of the identity alone.
+    TMori identityOnly{};
+    MoriPutIdentity(identityOnly, id);
+    struct Case {
+        const char* what;
+        QImage picture;
+        QRectF crop;
+    };
+    const std::array<Case, 3> cases = {{
+        {"empty picture", QImage(), QRectF()},
+        {"crop outside", goldenPicture(), QRectF(200, 0, 20, 20)},
+        {"crop of no size", goldenPicture(), QRectF(10, 10, 0, 5)},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int kind : {0, 3}) {
+            TDesignOptions options;
+            options.Crop = c.crop;
+            const TDesign d = MakeDesign(c.picture, kind, 0, QStringLiteral("x"), id, options);
+            EXPECT_FALSE(d.IsValid());
+            EXPECT_EQ(d.Kind, kind);
+            EXPECT_EQ(d.Record, identityOnly);
+        }
+    }
+
+    EXPECT_THROW((void)MakeDesign(goldenPicture(), 7, 0, QStringLiteral("x"), id), std::invalid_argument);
+    EXPECT_THROW((void)MakeDesign(goldenPicture(), -1, 0, QStringLiteral("x"), id), std::invalid_argument);
+    EXPECT_THROW((void)MakeDesignSheet(made.Record, QStringLiteral("x"), 7, QString()), std::invalid_argument);
+}
+
+TEST_F(PipelineTest, CropMakesTheDesignOfThatPart)
+{
+    const QImage picture = goldenPicture();
+    struct Case {
+        QRectF crop;
+        QRect part;  // the whole pixels it stands for
+    };
+    const std::array<Case, 3> cases = {{
+        {QRectF(10, 30, 64, 48), QRect(10, 30, 64, 48)},
+        {QRectF(10.5, 30.25, 63, 47.5), QRect(10, 30, 64, 48)},  // widened to whole pixels
+        {QRectF(-20, 100, 400, 40), QRect(0, 100, 150, 10)},     // cut to the picture
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.part.x() << "," << c.part.y());
+        for (const int kind : {0, 2}) {
+            TDesignOptions options;
+            options.Crop = c.crop;
+            const TDesign cropped = MakeDesign(picture, kind, 1, QStringLiteral("c"), identityAbcXyz(), options);
+            const TDesign expected = MakeDesign(picture.copy(c.part), kind, 1, QStringLiteral("c"), identityAbcXyz());
+            ASSERT_TRUE(cropped.IsValid());
+            EXPECT_EQ(cropped.Record, expected.Record);
+            EXPECT_EQ(cropped.Preview, expected.Preview);
+        }
+    }
+}
+
+TEST_F(PipelineTest, OptionsTheReductionDoesNotOfferAreRefused)
+{
+    TDesignOptions background;
+    background.Background = 0xFFFFFFFF;
+    TDesignOptions dither;
+    dither.Dither = true;
+    for (const TDesignOptions& o : {background, dither})
+        EXPECT_THROW((void)MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), identityAbcXyz(), o),
+                     std::invalid_argument);
+}
+
+TEST_F(PipelineTest, SheetFramesTheRecordsSymbols)
+{
+    struct Case {
+        int kind;
+        QSize qr;
+    };
+    const std::array<Case, 2> cases = {{{0, {202, 202}}, {5, {776, 194}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const TDesign d = MakeDesign(goldenPicture(), c.kind, 0, QStringLiteral("abcdefghijk\U0001F338"),
+                                     identityAbcXyz());
+        const QImage sheet = MakeDesignSheet(d.Record, QStringLiteral("abcdefghijk\U0001F338"), c.kind,
+                                             QStringLiteral("TAWNEL STUDIO"));
+        ASSERT_EQ(sheet.size(), c.qr + QSize(32, 48));
+
+        QImage symbols;
+        if (c.kind == 0)
+            MoriToQR(d.Record, symbols);
+        else
+            MoriToProQR(d.Record, symbols);
+        EXPECT_EQ(sheet.copy(16, 32, c.qr.width(), c.qr.height()), symbols.convertToFormat(sheet.format()));
+
+        // The sheet shows the title the record holds.
+        QImage framed = symbols;
+        FrameQRSheet(framed, QStringLiteral("abcdefghijk"), c.kind, QStringLiteral("TAWNEL STUDIO"));
+        EXPECT_EQ(sheet, framed);
+    }
+}
