@@ -2,12 +2,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
+#include "imaging/OutputFile.h"
 #include "zembrik_version.h"
 
 QString RegStr;
@@ -23,8 +26,30 @@ const QString KeyRdcType = QStringLiteral("Setup/RdcType");
 const QString KeyDsnType = QStringLiteral("Setup/DsnType");
 const QString KeyOpenFolder = QStringLiteral("Setup/OpenFolder");
 
+const QString BackupSuffix = QStringLiteral(".bak");
+
 QString settingsFileOverride;
 QString programNameOverride;
+
+struct TValues {
+    QString regStr;
+    int rdcType = 0;
+    int dsnType = 0;
+    QString openFolder;
+    bool operator==(const TValues&) const = default;
+};
+
+TValues current()
+{
+    return {RegStr, RdcType, DsnType, OpenFolder};
+}
+
+// What the last load found: whether the whole file could be read, and the
+// values it gave, so a save can tell whether the user changed anything.
+struct TLoaded {
+    bool complete = true;
+    TValues values;
+} loaded;
 
 // The identity bytes in RegStr order: the head 42..87, then the tail 103..107.
 template <typename F>
@@ -51,6 +76,11 @@ QString ensureFolder(const QString& file)
     if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return {};
     return QStringLiteral("Cannot create the settings folder \"%1\".").arg(QDir::toNativeSeparators(folder));
+}
+
+QString cannotRead(const QString& file)
+{
+    return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
 }
 
 int clamp(int v, int lo, int hi)
@@ -109,17 +139,25 @@ void SetSettingsFile(const QString& file)
 QString SettingsLoad(TMori& mori)
 {
     MoriClear(mori);
+    loaded = {};
     const QString file = SettingsFilePath();
     if (QString err = ensureFolder(file); !err.isEmpty())
         return err;
     const QFileInfo info(file);
-    if (info.exists() && (!info.isFile() || !info.isReadable()))
-        return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
+    if (info.exists() && (!info.isFile() || !info.isReadable())) {
+        loaded.complete = false;
+        return cannotRead(file);
+    }
 
     QSettings s(file, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError)
-        return QStringLiteral("Cannot read the settings file \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+    QString err;
+    if (s.status() != QSettings::NoError) {
+        // Keys before and after a bad line still read; the file is kept
+        // unless the user changes something.
+        loaded.complete = false;
+        err = QStringLiteral("Cannot read the settings file \"%1\" in full: %2.")
+                  .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+    }
 
     RegStr = s.value(KeyRegStr, RegStr).toString();
     RdcType = readInt(s, KeyRdcType, RdcType);
@@ -130,7 +168,8 @@ QString SettingsLoad(TMori& mori)
         RegStr.clear();
     RdcType = clamp(RdcType, 0, 2);
     DsnType = clamp(DsnType, 0, 6);
-    return {};
+    loaded.values = current();
+    return err;
 }
 
 QString SettingsSave()
@@ -138,17 +177,65 @@ QString SettingsSave()
     const QString file = SettingsFilePath();
     if (QString err = ensureFolder(file); !err.isEmpty())
         return err;
-    QSettings s(file, QSettings::IniFormat);
-    s.setValue(KeyRegStr, RegStr);
-    s.setValue(KeyRdcType, RdcType);
-    s.setValue(KeyDsnType, DsnType);
-    if (!OpenFolder.isEmpty())
-        s.setValue(KeyOpenFolder, OpenFolder);
-    // QSettings writes through a temporary file and renames it into place.
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        return QStringLiteral("Cannot save the settings file \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+    // Opening a FIFO to read would wait for a writer for ever.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return cannotRead(file);
+    const bool changed = current() != loaded.values;
+    if (!loaded.complete && !changed)
+        return {};  // nothing of ours to add to a file we could not read whole
+
+    auto cannotSave = [&](const QString& why) {
+        return QStringLiteral("Cannot save the settings file \"%1\": %2.").arg(QDir::toNativeSeparators(file), why);
+    };
+    QByteArray old;
+    if (info.exists()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return loaded.complete ? cannotRead(file) : cannotSave(QStringLiteral("the earlier file cannot be kept"));
+        old = f.readAll();
+    }
+    if (!loaded.complete && info.exists()) {
+        if (const QString why = WriteOutputFile(file + BackupSuffix, old); !why.isEmpty())
+            return cannotSave(QStringLiteral("the earlier file cannot be kept as \"%1\": %2")
+                                  .arg(QFileInfo(file).fileName() + BackupSuffix, why));
+        old.clear();  // what could not be read is not carried into the new file
+    }
+
+    // The new text is made from the old one in a scratch folder, so other
+    // keys survive, and then written in one piece: the status of a settings
+    // object opened on the real file would still speak of the old file.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return cannotSave(scratch.errorString());
+    const QString draft = scratch.filePath(SettingsFileName);
+    {
+        QFile f(draft);
+        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size())
+            return cannotSave(f.errorString());
+    }
+    QByteArray text;
+    {
+        QSettings s(draft, QSettings::IniFormat);
+        s.setValue(KeyRegStr, RegStr);
+        s.setValue(KeyRdcType, RdcType);
+        s.setValue(KeyDsnType, DsnType);
+        if (!OpenFolder.isEmpty())
+            s.setValue(KeyOpenFolder, OpenFolder);
+        s.sync();
+        QFile f(draft);
+        if (!f.open(QIODevice::ReadOnly))
+            return cannotSave(f.errorString());
+        text = f.readAll();
+    }
+    if (const QString why = WriteOutputFile(file, text); !why.isEmpty())
+        return cannotSave(why);
+
+    // Judged by what a fresh reader finds.
+    const QSettings check(file, QSettings::IniFormat);
+    if (check.status() != QSettings::NoError || check.value(KeyRegStr).toString() != RegStr)
+        return cannotSave(statusText(check.status()));
+    loaded = {true, current()};
     return {};
 }
 

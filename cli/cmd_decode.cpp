@@ -4,7 +4,6 @@
 #include <exception>
 
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "app/uReg.h"
@@ -41,10 +40,8 @@ int CmdQrDecode(const QStringList& args)
         return Failure(why);
     TQRDeCode decoder;
     const QString text = decoder.getContsnts(picture);
-    if (!decoder.InternalError().isEmpty()) {
-        PrintErr(decoder.InternalError());
-        return ExitFailure;
-    }
+    if (!decoder.InternalError().isEmpty())
+        return Failure(decoder.InternalError().trimmed());
     PrintOut(text);
     return ExitOk;
 }
@@ -56,9 +53,10 @@ int CmdRegister(const QStringList& args)
                                  QStringLiteral("The 400 x 240 picture the sewing machine saved."));
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to use."), QStringLiteral("FILE")});
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 1, 1, &status))
+    if (!ParseCommand(parser, args, 1, 1, &status) || !ApplySettingsOption(parser, &status) ||
+        !CheckFiles({{QStringLiteral("the settings file"), SettingsFilePath()}},
+                    {{QStringLiteral("the screenshot"), parser.positionalArguments().at(0)}}, &status))
         return status;
-    ApplySettingsOption(parser);
 
     TMori registered{};
     if (const QString err = SettingsLoad(registered); !err.isEmpty())
@@ -70,8 +68,7 @@ int CmdRegister(const QStringList& args)
     QString why;
     if (!loadPicture(parser.positionalArguments().at(0), picture, why)) {
         PrintErr(QStringLiteral("zembrik-cli: ") + why);
-        PrintErr(RegisterFailed);
-        return ExitFailure;
+        return Failure(RegisterFailed);
     }
     TMori mori{};
     MoriClear(mori);
@@ -81,10 +78,8 @@ int CmdRegister(const QStringList& args)
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok) {
-        PrintErr(RegisterFailed);
-        return ExitFailure;
-    }
+    if (!ok)
+        return Failure(RegisterFailed);
 
     RegStrSet(mori);
     if (const QString err = SettingsSave(); !err.isEmpty())
@@ -108,6 +103,10 @@ int CmdReadScreenshot(const QStringList& args)
         return status;
     if (!parser.isSet(QStringLiteral("o")))
         return UsageError(QStringLiteral("missing -o RECORD.bin"));
+    const QString out = parser.value(QStringLiteral("o"));
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), out}},
+                    {{QStringLiteral("the screenshot"), parser.positionalArguments().at(0)}}, &status))
+        return status;
 
     QImage picture;
     QString why;
@@ -126,9 +125,7 @@ int CmdReadScreenshot(const QStringList& args)
     if (!MoriFromText(text, mori))
         return Failure(QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size()));
 
-    QSaveFile out(parser.value(QStringLiteral("o")));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(mori.data()), MoriPlainSize) != MoriPlainSize || !out.commit())
-        return Failure(QStringLiteral("cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+    if (!WriteOutput(out, QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), &status))
+        return status;
     return ExitOk;
 }

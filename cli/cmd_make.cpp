@@ -2,7 +2,6 @@
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "app/uReg.h"
@@ -37,24 +36,6 @@ QString cutTitle(const QString& title)
     return cut;
 }
 
-// Replaces file only once everything is written, so a failure never leaves a
-// half-written file behind. Returns what failed, empty on success.
-QString writeFile(const QString& file, const QByteArray& bytes)
-{
-    QSaveFile target(file);
-    if (target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit())
-        return {};
-    return QStringLiteral("cannot write \"%1\": %2").arg(file, target.errorString());
-}
-
-QString writePng(const QString& file, const QImage& image)
-{
-    QSaveFile target(file);
-    if (target.open(QIODevice::WriteOnly) && image.save(&target, "PNG") && target.commit())
-        return {};
-    return QStringLiteral("cannot write \"%1\": %2").arg(file, target.errorString());
-}
-
 }  // namespace
 
 int CmdTemplate(const QStringList& args)
@@ -79,9 +60,10 @@ int CmdTemplate(const QStringList& args)
 
     // Always PNG, whatever the name says, as the window saves it.
     const QString file = parser.value(out);
-    if (const QString err = writePng(file, TemplateSheet(kind - 1)); !err.isEmpty())
-        return Failure(err);
-    PrintOut(file);
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), file}}, {}, &status) ||
+        !WritePng(file, TemplateSheet(kind - 1), &status))
+        return status;
+    ReportWritten(file);
     return ExitOk;
 }
 
@@ -129,13 +111,27 @@ int CmdMake(const QStringList& args)
     if (out.isEmpty())
         return UsageError(QStringLiteral("-o needs a file name"));
     const QString pictureFile = parser.positionalArguments().first();
+    if (pictureFile.isEmpty())
+        return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
     const QString title = cutTitle(parser.isSet(titleOpt) ? parser.value(titleOpt)
                                                           : QFileInfo(pictureFile).completeBaseName());
     if (title.isEmpty())
         return Failure(QStringLiteral("the design needs a title; give one with --title"));
 
+    // Nothing is read or written while two names point at one file.
+    if (!ApplySettingsOption(parser, &status))
+        return status;
+    std::vector<TNamedFile> outputs{{QStringLiteral("the output (-o)"), out}};
+    if (parser.isSet(previewOpt))
+        outputs.push_back({QStringLiteral("the preview (--preview)"), parser.value(previewOpt)});
+    if (parser.isSet(recordOpt))
+        outputs.push_back({QStringLiteral("the record (--record)"), parser.value(recordOpt)});
+    if (!CheckFiles(outputs, {{QStringLiteral("the picture"), pictureFile},
+                              {QStringLiteral("the settings file"), SettingsFilePath()}},
+                    &status))
+        return status;
+
     // Every design carries the registered user's identity.
-    ApplySettingsOption(parser);
     TMori mori{};
     if (const QString err = SettingsLoad(mori); !err.isEmpty())
         PrintErr(QStringLiteral("zembrik-cli: ") + err);
@@ -185,22 +181,22 @@ int CmdMake(const QStringList& args)
         return Failure(QStringLiteral("the design does not fit into QR codes"));
     FrameQRSheet(sheet, title, kind);
 
-    if (const QString err = writePng(out, sheet); !err.isEmpty())
-        return Failure(err);
-    PrintOut(out);
+    if (!WritePng(out, sheet, &status))
+        return status;
+    ReportWritten(out);
     if (parser.isSet(previewOpt)) {
         const QString file = parser.value(previewOpt);
-        if (const QString err = writePng(file, preview); !err.isEmpty())
-            return Failure(err);
-        PrintOut(file);
+        if (!WritePng(file, preview, &status))
+            return status;
+        ReportWritten(file);
     }
     if (parser.isSet(recordOpt)) {
         const QString file = parser.value(recordOpt);
         const int size = kind == 0 ? MoriPlainSize : MoriSize;
         const QByteArray bytes(reinterpret_cast<const char*>(mori.data()), size);
-        if (const QString err = writeFile(file, bytes); !err.isEmpty())
-            return Failure(err);
-        PrintOut(file);
+        if (!WriteOutput(file, bytes, &status))
+            return status;
+        ReportWritten(file);
     }
     return ExitOk;
 }
