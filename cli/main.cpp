@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 
 #include "app/uReg.h"
@@ -42,6 +46,16 @@ const char* const HelpText =
     "  --version   show the program version\n"
     "\n"
     "Run 'zembrik-cli COMMAND --help' for a command's options.\n";
+
+// "-", or another name of the file standard output goes to (/dev/stdout).
+bool isStandardOutput(const QString& path)
+{
+    if (path == QLatin1String("-"))
+        return true;
+    struct stat out {}, named {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
 
 }  // namespace
 
@@ -127,7 +141,7 @@ bool CheckFiles(const std::vector<TNamedFile>& outputs, const std::vector<TNamed
         return false;
     }
     for (const TNamedFile& f : outputs)
-        stdoutTaken = stdoutTaken || f.path == QLatin1String("-");
+        stdoutTaken = stdoutTaken || isStandardOutput(f.path);
     return true;
 }
 
