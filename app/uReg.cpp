@@ -83,6 +83,24 @@ QString cannotRead(const QString& file)
     return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
 }
 
+// Runs use(settings) on a scratch copy of text. Qt's reader keeps every file
+// it has read in a process-wide cache, trusted while the size and the time of
+// change stay the same, so a file rewritten within the same millisecond at
+// the same size would be read stale; a fresh name each time is read afresh.
+template <typename F>
+bool withScratchCopy(const QByteArray& text, F&& use)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    QFile f(scratch.filePath(SettingsFileName));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return false;
+    f.close();
+    QSettings s(f.fileName(), QSettings::IniFormat);
+    return use(s);
+}
+
 int clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -149,20 +167,34 @@ QString SettingsLoad(TMori& mori)
         return cannotRead(file);
     }
 
-    QSettings s(file, QSettings::IniFormat);
-    QString err;
-    if (s.status() != QSettings::NoError) {
-        // Keys before and after a bad line still read; the file is kept
-        // unless the user changes something.
-        loaded.complete = false;
-        err = QStringLiteral("Cannot read the settings file \"%1\" in full: %2.")
-                  .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+    QByteArray text;
+    if (info.exists()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            loaded.complete = false;
+            return cannotRead(file);
+        }
+        text = f.readAll();
     }
-
-    RegStr = s.value(KeyRegStr, RegStr).toString();
-    RdcType = readInt(s, KeyRdcType, RdcType);
-    DsnType = readInt(s, KeyDsnType, DsnType);
-    OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+    QString err;
+    const bool parsed = withScratchCopy(text, [&](QSettings& s) {
+        if (s.status() != QSettings::NoError) {
+            // Keys before and after a bad line still read; the file is kept
+            // unless the user changes something.
+            loaded.complete = false;
+            err = QStringLiteral("Cannot read the settings file \"%1\" in full: %2.")
+                      .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+        }
+        RegStr = s.value(KeyRegStr, RegStr).toString();
+        RdcType = readInt(s, KeyRdcType, RdcType);
+        DsnType = readInt(s, KeyDsnType, DsnType);
+        OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+        return true;
+    });
+    if (!parsed) {
+        loaded.complete = false;
+        return cannotRead(file);
+    }
 
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
         RegStr.clear();
@@ -202,39 +234,33 @@ QString SettingsSave()
         old.clear();  // what could not be read is not carried into the new file
     }
 
-    // The new text is made from the old one in a scratch folder, so other
-    // keys survive, and then written in one piece: the status of a settings
-    // object opened on the real file would still speak of the old file.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return cannotSave(scratch.errorString());
-    const QString draft = scratch.filePath(SettingsFileName);
-    {
-        QFile f(draft);
-        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size())
-            return cannotSave(f.errorString());
-    }
+    // The new text is made from the old one on a scratch copy, so other keys
+    // survive, and then written in one piece: the status of a settings object
+    // opened on the real file would still speak of the old file.
     QByteArray text;
-    {
-        QSettings s(draft, QSettings::IniFormat);
+    const bool drafted = withScratchCopy(old, [&](QSettings& s) {
         s.setValue(KeyRegStr, RegStr);
         s.setValue(KeyRdcType, RdcType);
         s.setValue(KeyDsnType, DsnType);
         if (!OpenFolder.isEmpty())
             s.setValue(KeyOpenFolder, OpenFolder);
         s.sync();
-        QFile f(draft);
+        QFile f(s.fileName());
+        // The status may still speak of bad lines in the old text.
         if (!f.open(QIODevice::ReadOnly))
-            return cannotSave(f.errorString());
+            return false;
         text = f.readAll();
-    }
+        return true;
+    });
+    if (!drafted)
+        return cannotSave(QStringLiteral("no scratch file can be made"));
     if (const QString why = WriteOutputFile(file, text); !why.isEmpty())
         return cannotSave(why);
 
-    // Judged by what a fresh reader finds.
-    const QSettings check(file, QSettings::IniFormat);
-    if (check.status() != QSettings::NoError || check.value(KeyRegStr).toString() != RegStr)
-        return cannotSave(statusText(check.status()));
+    // Judged by the write itself: the file must read back as written.
+    QFile back(file);
+    if (!back.open(QIODevice::ReadOnly) || back.readAll() != text)
+        return cannotSave(QStringLiteral("it does not read back as written"));
     loaded = {true, current()};
     return {};
 }

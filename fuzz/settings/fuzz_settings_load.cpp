@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QtCore/QCoreApplication>
@@ -17,11 +18,8 @@ namespace {
 
 QTemporaryDir* scratch = nullptr;
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
+// Names the broken promise before stopping, so a crash input explains itself.
+#define check(ok) ((ok) ? void(0) : (std::fprintf(stderr, "failed: %s (line %d)\n", #ok, __LINE__), __builtin_trap()))
 
 }  // namespace
 

@@ -331,3 +331,22 @@ TEST_F(Settings, ALinkedFileIsWrittenThrough)
     EXPECT_TRUE(text.contains("Kept=yes")) << text.toStdString();
     EXPECT_TRUE(text.contains("RdcType=1")) << text.toStdString();
 }
+
+TEST_F(Settings, AFileRewrittenAtOnceIsReadAfresh)
+{
+    // Same size, same time of change: only the content tells them apart.
+    const QByteArray first = "[Setup]\nRdcType=1\nDsnType=2\n";
+    const QByteArray second = "[Setup]\nRdcType=0\nDsnType=5\n";
+    write(first);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    TMori m{};
+    ASSERT_EQ(SettingsLoad(m), QString());
+    ASSERT_EQ(DsnType, 2);
+    write(second);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    ASSERT_EQ(SettingsLoad(m), QString());
+    EXPECT_EQ(RdcType, 0);
+    EXPECT_EQ(DsnType, 5);
+}
