@@ -270,6 +270,9 @@ TEST_F(Settings, ASaveIsJudgedByWhatWasWritten)
         {"byte order mark", "\xEF\xBB\xBF[Setup]\r\nRdcType=1\r\n"},
         {"binary garbage", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01[=]\n\x80\x81\0", 20)},
         {"UTF-16 text", QByteArray("\xFF\xFE[\0S\0e\0t\0u\0p\0]\0\r\0\n\0", 20)},
+        // Found by the settings fuzzer: a broken section name, lines without
+        // "=", an unfinished quote.
+        {"fuzzer's find", "\xEF\xBB\xBF[Set\x93p]\nRegStr=fffmfd\nRdcTypen\nDs=T0ype=0\nOpenfcecd\nser/\xE5\x86\x99 \"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
