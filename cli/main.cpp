@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 
 #include "app/uReg.h"
@@ -53,7 +52,7 @@ bool isStandardOutput(const QString& path)
     if (path == QLatin1String("-"))
         return true;
     struct stat out {}, named {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(EncodeFileName(path).constData(), &named) == 0 &&
            out.st_dev == named.st_dev && out.st_ino == named.st_ino;
 }
 

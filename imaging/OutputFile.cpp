@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <QtCore/QBuffer>
-#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QImage>
+
+#include "imaging/uPictureFile.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TFileIdentity identify(const QString& path)
 {
     if (path == QLatin1String("-"))
         return {TFileIdentity::Stdout{}};
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) == 0) {
         if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
@@ -195,7 +196,7 @@ QString WriteOutputFile(const QString& path, const QByteArray& bytes)
         return QStringLiteral("no file name given");
     if (path == QLatin1String("-"))
         return writeAll(STDOUT_FILENO, bytes);
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))

@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "imaging/OutputFile.h"
+#include "imaging/uPictureFile.h"
 #include "tests/imaging/full_disk.h"
 
 namespace {
@@ -87,6 +88,17 @@ TEST_F(OutputFile, ReplacesARegularFileAndKeepsItsPermissions)
     EXPECT_EQ(WriteOutputFile(path("new.bin"), {}), QString());
     EXPECT_EQ(readAll(path("new.bin")), QByteArray());
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("new.bin"), QStringLiteral("out.png")}));
+}
+
+TEST_F(OutputFile, ANameThatIsNotUtf8IsWrittenAsGiven)
+{
+    const QByteArray native = QFile::encodeName(dir.path()) + "/sheet-\xff\xfe.png";
+    const QString name = DecodeFileName(native);
+    EXPECT_EQ(WriteOutputFile(name, bytes), QString());
+    struct stat st {};
+    EXPECT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(FindSameFile({{QStringLiteral("the output (-o)"), name}}, {{QStringLiteral("the picture"), name}}).isEmpty(),
+              false);
 }
 
 TEST_F(OutputFile, AFailedWriteKeepsTheEarlierFileWhole)
