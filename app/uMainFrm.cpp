@@ -3,7 +3,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
@@ -23,6 +22,7 @@
 #include "app/uPictureText.h"
 #include "app/uReg.h"
 #include "design/uDesignPipeline.h"
+#include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
@@ -999,20 +999,20 @@ QString TMainFrm::AskSavePath(const TFileAsk& ask)
 
 bool TMainFrm::SavePng(const QImage& picture, const QString& path)
 {
-    // Written beside the target and renamed over it, so a failed save leaves
-    // an earlier file whole.
-    QSaveFile file(path);
+    // The program's one writer: a failed save leaves an earlier file whole.
+    const QByteArray png = PngBytes(picture);
     QString reason;
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!file.open(QIODevice::WriteOnly))
-        reason = !folder.isDir() ? QStringLiteral("保存先のフォルダーがありません。")
-                                 : QStringLiteral("このフォルダーには書き込めません。");
-    else if (!picture.save(&file, "PNG")) {
-        reason = file.error() != QFileDevice::NoError ? QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。")
-                                                      : QStringLiteral("PNG 形式に変換できませんでした。");
-        file.cancelWriting();
-    } else if (!file.commit())
-        reason = QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。");
+    if (png.isEmpty()) {
+        reason = QStringLiteral("PNG 形式に変換できませんでした。");
+    } else if (const QString why = WriteOutputFile(path, png); !why.isEmpty()) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (!folder.isDir())
+            reason = QStringLiteral("保存先のフォルダーがありません。");
+        else if (!folder.isWritable())
+            reason = QStringLiteral("このフォルダーには書き込めません。");
+        else  // the system's own words say which trouble it was
+            reason = QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。\n(") + why + QLatin1Char(')');
+    }
     if (reason.isEmpty())
         return true;
     ShowError(SaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);

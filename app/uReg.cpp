@@ -2,12 +2,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
+#include "imaging/OutputFile.h"
 #include "zembrik_version.h"
 
 QString RegStr;
@@ -23,8 +26,30 @@ const QString KeyRdcType = QStringLiteral("Setup/RdcType");
 const QString KeyDsnType = QStringLiteral("Setup/DsnType");
 const QString KeyOpenFolder = QStringLiteral("Setup/OpenFolder");
 
+const QString BackupSuffix = QStringLiteral(".bak");
+
 QString settingsFileOverride;
 QString programNameOverride;
+
+struct TValues {
+    QString regStr;
+    int rdcType = 0;
+    int dsnType = 0;
+    QString openFolder;
+    bool operator==(const TValues&) const = default;
+};
+
+TValues current()
+{
+    return {RegStr, RdcType, DsnType, OpenFolder};
+}
+
+// What the last load found: whether the whole file could be read, and the
+// values it gave, so a save can tell whether the user changed anything.
+struct TLoaded {
+    bool complete = true;
+    TValues values;
+} loaded;
 
 // The identity bytes in RegStr order: the head 42..87, then the tail 103..107.
 template <typename F>
@@ -51,6 +76,29 @@ QString ensureFolder(const QString& file)
     if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return {};
     return QStringLiteral("Cannot create the settings folder \"%1\".").arg(QDir::toNativeSeparators(folder));
+}
+
+QString cannotRead(const QString& file)
+{
+    return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
+}
+
+// Runs use(settings) on a scratch copy of text. Qt's reader keeps every file
+// it has read in a process-wide cache, trusted while the size and the time of
+// change stay the same, so a file rewritten within the same millisecond at
+// the same size would be read stale; a fresh name each time is read afresh.
+template <typename F>
+bool withScratchCopy(const QByteArray& text, F&& use)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    QFile f(scratch.filePath(SettingsFileName));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return false;
+    f.close();
+    QSettings s(f.fileName(), QSettings::IniFormat);
+    return use(s);
 }
 
 int clamp(int v, int lo, int hi)
@@ -109,28 +157,51 @@ void SetSettingsFile(const QString& file)
 QString SettingsLoad(TMori& mori)
 {
     MoriClear(mori);
+    loaded = {};
     const QString file = SettingsFilePath();
     if (QString err = ensureFolder(file); !err.isEmpty())
         return err;
     const QFileInfo info(file);
-    if (info.exists() && (!info.isFile() || !info.isReadable()))
-        return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
+    if (info.exists() && (!info.isFile() || !info.isReadable())) {
+        loaded.complete = false;
+        return cannotRead(file);
+    }
 
-    QSettings s(file, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError)
-        return QStringLiteral("Cannot read the settings file \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(file), statusText(s.status()));
-
-    RegStr = s.value(KeyRegStr, RegStr).toString();
-    RdcType = readInt(s, KeyRdcType, RdcType);
-    DsnType = readInt(s, KeyDsnType, DsnType);
-    OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+    QByteArray text;
+    if (info.exists()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            loaded.complete = false;
+            return cannotRead(file);
+        }
+        text = f.readAll();
+    }
+    QString err;
+    const bool parsed = withScratchCopy(text, [&](QSettings& s) {
+        if (s.status() != QSettings::NoError) {
+            // Keys before and after a bad line still read; the file is kept
+            // unless the user changes something.
+            loaded.complete = false;
+            err = QStringLiteral("Cannot read the settings file \"%1\" in full: %2.")
+                      .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+        }
+        RegStr = s.value(KeyRegStr, RegStr).toString();
+        RdcType = readInt(s, KeyRdcType, RdcType);
+        DsnType = readInt(s, KeyDsnType, DsnType);
+        OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+        return true;
+    });
+    if (!parsed) {
+        loaded.complete = false;
+        return cannotRead(file);
+    }
 
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
         RegStr.clear();
     RdcType = clamp(RdcType, 0, 2);
     DsnType = clamp(DsnType, 0, 6);
-    return {};
+    loaded.values = current();
+    return err;
 }
 
 QString SettingsSave()
@@ -138,17 +209,59 @@ QString SettingsSave()
     const QString file = SettingsFilePath();
     if (QString err = ensureFolder(file); !err.isEmpty())
         return err;
-    QSettings s(file, QSettings::IniFormat);
-    s.setValue(KeyRegStr, RegStr);
-    s.setValue(KeyRdcType, RdcType);
-    s.setValue(KeyDsnType, DsnType);
-    if (!OpenFolder.isEmpty())
-        s.setValue(KeyOpenFolder, OpenFolder);
-    // QSettings writes through a temporary file and renames it into place.
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        return QStringLiteral("Cannot save the settings file \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(file), statusText(s.status()));
+    // Opening a FIFO to read would wait for a writer for ever.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return cannotRead(file);
+    const bool changed = current() != loaded.values;
+    if (!loaded.complete && !changed)
+        return {};  // nothing of ours to add to a file we could not read whole
+
+    auto cannotSave = [&](const QString& why) {
+        return QStringLiteral("Cannot save the settings file \"%1\": %2.").arg(QDir::toNativeSeparators(file), why);
+    };
+    QByteArray old;
+    if (info.exists()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return loaded.complete ? cannotRead(file) : cannotSave(QStringLiteral("the earlier file cannot be kept"));
+        old = f.readAll();
+    }
+    if (!loaded.complete && info.exists()) {
+        if (const QString why = WriteOutputFile(file + BackupSuffix, old); !why.isEmpty())
+            return cannotSave(QStringLiteral("the earlier file cannot be kept as \"%1\": %2")
+                                  .arg(QFileInfo(file).fileName() + BackupSuffix, why));
+        old.clear();  // what could not be read is not carried into the new file
+    }
+
+    // The new text is made from the old one on a scratch copy, so other keys
+    // survive, and then written in one piece: the status of a settings object
+    // opened on the real file would still speak of the old file.
+    QByteArray text;
+    const bool drafted = withScratchCopy(old, [&](QSettings& s) {
+        s.setValue(KeyRegStr, RegStr);
+        s.setValue(KeyRdcType, RdcType);
+        s.setValue(KeyDsnType, DsnType);
+        if (!OpenFolder.isEmpty())
+            s.setValue(KeyOpenFolder, OpenFolder);
+        s.sync();
+        QFile f(s.fileName());
+        // The status may still speak of bad lines in the old text.
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        text = f.readAll();
+        return true;
+    });
+    if (!drafted)
+        return cannotSave(QStringLiteral("no scratch file can be made"));
+    if (const QString why = WriteOutputFile(file, text); !why.isEmpty())
+        return cannotSave(why);
+
+    // Judged by the write itself: the file must read back as written.
+    QFile back(file);
+    if (!back.open(QIODevice::ReadOnly) || back.readAll() != text)
+        return cannotSave(QStringLiteral("it does not read back as written"));
+    loaded = {true, current()};
     return {};
 }
 

@@ -17,11 +17,16 @@ inline constexpr int RegStrLength = 102;
 
 // Reads Setup.ini into the values above and puts a valid RegStr's identity
 // bytes into mori (cleared first). Never throws: when the folder cannot be
-// created or the file cannot be read the values keep their defaults (the user
-// is unregistered) and the returned text says what failed; empty on success.
+// created, or the file is not a regular file or cannot be read, the values
+// keep their defaults (the user is unregistered) and the returned text says
+// what failed; empty on success. A file with bad lines still gives every key
+// that can be read, and the text says it was not read in full.
 [[nodiscard]] QString SettingsLoad(TMori& mori);
-// Writes the values. The file is replaced atomically, so a failed save leaves
-// the previous file whole. Returns what failed, empty on success.
+// Writes the values in one piece (a symbolic link is written through), so a
+// failed save leaves the previous file whole, and judges the save by reading
+// the new file back. When the last load could not read the file in full, the
+// file is left alone unless a value changed since, and is then first kept
+// beside it as "Setup.ini.bak". Returns what failed, empty on success.
 [[nodiscard]] QString SettingsSave();
 
 // RegStr := the identity bytes 42..87 and 103..107 of mori, each complemented

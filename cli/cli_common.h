@@ -6,11 +6,17 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "imaging/OutputFile.h"
+
+class QImage;
+
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
-void PrintOut(const QString& text);  // one line on standard output (UTF-8)
+// One line on standard output (UTF-8); on standard error instead once an
+// output of the command has taken standard output ("-o -").
+void PrintOut(const QString& text);
 void PrintErr(const QString& text);  // one line on standard error (UTF-8)
 int UsageError(const QString& text); // prints "zembrik-cli: text", returns 2
 int Failure(const QString& text);    // prints "zembrik-cli: text", returns 1
@@ -21,8 +27,21 @@ int Failure(const QString& text);    // prints "zembrik-cli: text", returns 1
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int minPositional,
                   int maxPositional, int* status);
 
-// Applies --settings FILE when the parser has it set.
-void ApplySettingsOption(const QCommandLineParser& parser);
+// Applies --settings FILE when the parser has it set. An empty FILE is a
+// usage error (false, *status set): it must not fall back to the real file.
+bool ApplySettingsOption(const QCommandLineParser& parser, int* status);
+
+// Checks, before any work, the files a command will write against each other
+// and against the files it reads (the settings file included): an empty name
+// is a usage error, two names for one file a failure; false with *status set
+// and the message printed. An output "-" takes standard output.
+bool CheckFiles(const std::vector<TNamedFile>& outputs, const std::vector<TNamedFile>& inputs, int* status);
+// Writes bytes, or the picture as PNG, through the program's writer; on
+// failure prints "cannot write ...: reason" and returns false with *status set.
+bool WriteOutput(const QString& file, const QByteArray& bytes, int* status);
+bool WritePng(const QString& file, const QImage& picture, int* status);
+// Names a written file on standard output; nothing for "-".
+void ReportWritten(const QString& file);
 
 // Commands. args holds the tool's name followed by the command's own words.
 int CmdWhoami(const QStringList& args);

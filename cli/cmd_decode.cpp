@@ -4,7 +4,6 @@
 #include <exception>
 
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "app/uReg.h"
@@ -49,10 +48,8 @@ int CmdQrDecode(const QStringList& args)
         return Failure(why);
     TQRDeCode decoder;
     const QString text = decoder.getContsnts(picture);
-    if (!decoder.InternalError().isEmpty()) {
-        PrintErr(decoder.InternalError());
-        return ExitFailure;
-    }
+    if (!decoder.InternalError().isEmpty())
+        return Failure(decoder.InternalError().trimmed());
     PrintOut(text);
     return ExitOk;
 }
@@ -64,9 +61,10 @@ int CmdRegister(const QStringList& args)
                                  QStringLiteral("The 400 x 240 picture the sewing machine saved."));
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to use."), QStringLiteral("FILE")});
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 1, 1, &status))
+    if (!ParseCommand(parser, args, 1, 1, &status) || !ApplySettingsOption(parser, &status) ||
+        !CheckFiles({{QStringLiteral("the settings file"), SettingsFilePath()}},
+                    {{QStringLiteral("the screenshot"), parser.positionalArguments().at(0)}}, &status))
         return status;
-    ApplySettingsOption(parser);
 
     TMori registered{};
     if (const QString err = SettingsLoad(registered); !err.isEmpty())
@@ -78,8 +76,7 @@ int CmdRegister(const QStringList& args)
     QString why;
     if (!loadPicture(parser.positionalArguments().at(0), picture, why)) {
         PrintErr(QStringLiteral("zembrik-cli: ") + why);
-        PrintErr(RegisterFailed);
-        return ExitFailure;
+        return Failure(RegisterFailed);
     }
     TMori mori{};
     MoriClear(mori);
@@ -90,10 +87,8 @@ int CmdRegister(const QStringList& args)
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok) {
-        PrintErr(RegisterFailed);
-        return ExitFailure;
-    }
+    if (!ok)
+        return Failure(RegisterFailed);
     reportCorrections(corrected);
 
     RegStrSet(mori);
@@ -118,6 +113,10 @@ int CmdReadScreenshot(const QStringList& args)
         return status;
     if (!parser.isSet(QStringLiteral("o")))
         return UsageError(QStringLiteral("missing -o RECORD.bin"));
+    const QString out = parser.value(QStringLiteral("o"));
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), out}},
+                    {{QStringLiteral("the screenshot"), parser.positionalArguments().at(0)}}, &status))
+        return status;
 
     QImage picture;
     QString why;
@@ -137,9 +136,7 @@ int CmdReadScreenshot(const QStringList& args)
         return Failure(QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size()));
     reportCorrections(decoder.correctedCodewords());
 
-    QSaveFile out(parser.value(QStringLiteral("o")));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(mori.data()), MoriPlainSize) != MoriPlainSize || !out.commit())
-        return Failure(QStringLiteral("cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+    if (!WriteOutput(out, QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), &status))
+        return status;
     return ExitOk;
 }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::array<const char*, 4> ModeNames{"numeric", "alnum", "byte", "kanji"};
 const QString LevelNames = QStringLiteral("LMQH");
+// The most bytes one run can encode: 16 linked symbols of version 40 at
+// level L, 2953 bytes each. Reading one byte more tells that a file is larger.
+constexpr qint64 MaxDataBytes = 16 * 2953;
 
 // An integer option within lo..hi; nullopt (with a usage error in *status) otherwise.
 std::optional<int> IntOption(const QCommandLineParser& parser, const QString& name, int fallback, int lo, int hi,
@@ -43,15 +46,6 @@ std::optional<QByteArray> ParseHex(QString text)
             return std::nullopt;
     }
     return QByteArray::fromHex(text.toLatin1());
-}
-
-bool SavePng(const QImage& image, const QString& path, int* status)
-{
-    if (image.isNull() || !image.save(path, "PNG")) {
-        *status = Failure(QStringLiteral("cannot write \"%1\"").arg(path));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -90,6 +84,12 @@ int CmdQrEncode(const QStringList& args)
         return UsageError(QStringLiteral("--sjis applies to --text only"));
     if (!parser.isSet(QStringLiteral("o")))
         return UsageError(QStringLiteral("missing -o OUT.png"));
+    const QString out = parser.value(QStringLiteral("o"));
+    std::vector<TNamedFile> inputs;
+    if (parser.isSet(QStringLiteral("file")))
+        inputs.push_back({QStringLiteral("the data file (--file)"), parser.value(QStringLiteral("file"))});
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), out}}, inputs, &status))
+        return status;
 
     const auto version = IntOption(parser, QStringLiteral("version"), 0, 1, 40, &status);
     const auto mask = IntOption(parser, QStringLiteral("mask"), -1, -1, 7, &status);
@@ -136,7 +136,14 @@ int CmdQrEncode(const QStringList& args)
         QFile f(parser.value(QStringLiteral("file")));
         if (!f.open(QIODevice::ReadOnly))
             return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
-        data = f.readAll();
+        // Bounded: a device such as /dev/zero never ends.
+        data = f.read(MaxDataBytes + 1);
+        if (f.error() != QFileDevice::NoError)
+            return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
+        if (data.size() > MaxDataBytes)
+            return Failure(QStringLiteral("data do not fit: \"%1\" holds more than %2 bytes, the most 16 symbols carry")
+                               .arg(f.fileName())
+                               .arg(MaxDataBytes));
     }
 
     TQRCodeBitmap qr;
@@ -179,8 +186,7 @@ int CmdQrEncode(const QStringList& args)
         return Failure(QStringLiteral("data do not fit version %1 at level %2").arg(used).arg(LevelNames[level]));
     }
 
-    const QString out = parser.value(QStringLiteral("o"));
-    if (!SavePng(qr.Image(), out, &status))
+    if (!WritePng(out, qr.Image(), &status))
         return status;
 
     const int modeUsed = qr.EmodeR();
@@ -209,6 +215,10 @@ int CmdRecordQr(const QStringList& args)
         return status;
     if (!parser.isSet(QStringLiteral("o")))
         return UsageError(QStringLiteral("missing -o OUT.png"));
+    const QString out = parser.value(QStringLiteral("o"));
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), out}},
+                    {{QStringLiteral("the record file"), parser.positionalArguments().constFirst()}}, &status))
+        return status;
 
     QFile f(parser.positionalArguments().constFirst());
     if (!f.open(QIODevice::ReadOnly))
@@ -230,7 +240,7 @@ int CmdRecordQr(const QStringList& args)
         MoriToProQR(mori, picture);
     if (picture.height() == 0)
         return Failure(QStringLiteral("the record does not fit its QR symbols"));
-    if (!SavePng(picture, parser.value(QStringLiteral("o")), &status))
+    if (!WritePng(out, picture, &status))
         return status;
     PrintOut(QStringLiteral("%1 design, picture %2 x %3")
                  .arg(bytes.size() == MoriPlainSize ? QStringLiteral("plain") : QStringLiteral("PRO"))

@@ -11,7 +11,6 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 #include "app/uReg.h"
@@ -34,22 +33,22 @@ bool parseNumber(const QString& text, int lo, int hi, int& value)
     return true;
 }
 
-// Replaces file only once everything is written, so a failure never leaves a
-// half-written file behind. Returns what failed, empty on success.
+// Writes through the program's writer, so a failure never loses an earlier
+// file nor passes for success. Returns what failed, empty on success; prints
+// nothing, as the designs of one run are made side by side.
 QString writeFile(const QString& file, const QByteArray& bytes)
 {
-    QSaveFile target(file);
-    if (target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit())
-        return {};
-    return QStringLiteral("cannot write \"%1\": %2").arg(file, target.errorString());
+    if (const QString why = WriteOutputFile(file, bytes); !why.isEmpty())
+        return QStringLiteral("cannot write \"%1\": %2").arg(file, why);
+    return {};
 }
 
 QString writePng(const QString& file, const QImage& image)
 {
-    QSaveFile target(file);
-    if (target.open(QIODevice::WriteOnly) && image.save(&target, "PNG") && target.commit())
-        return {};
-    return QStringLiteral("cannot write \"%1\": %2").arg(file, target.errorString());
+    const QByteArray png = PngBytes(image);
+    if (png.isEmpty())
+        return QStringLiteral("cannot write \"%1\": the picture cannot be encoded as PNG").arg(file);
+    return writeFile(file, png);
 }
 
 // One picture's design and the files it goes to (preview and record only
@@ -144,7 +143,7 @@ int makeAll(const std::vector<MakeJob>& jobs, const MakeSettings& run)
                 error = QString::fromUtf8(e.what());
             }
             for (const QString& file : written)
-                PrintOut(file);
+                ReportWritten(file);
             if (!error.isEmpty()) {
                 anyFailed = true;
                 if (!error.contains(job.picture))
@@ -187,9 +186,10 @@ int CmdTemplate(const QStringList& args)
 
     // Always PNG, whatever the name says, as the window saves it.
     const QString file = parser.value(out);
-    if (const QString err = writePng(file, TemplateSheet(kind - 1)); !err.isEmpty())
-        return Failure(err);
-    PrintOut(file);
+    if (!CheckFiles({{QStringLiteral("the output (-o)"), file}}, {}, &status) ||
+        !WritePng(file, TemplateSheet(kind - 1), &status))
+        return status;
+    ReportWritten(file);
     return ExitOk;
 }
 
@@ -245,6 +245,8 @@ int CmdMake(const QStringList& args)
     if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 1, run.reduction))
         return UsageError(QStringLiteral("--reduction must be 0 or 1"));
     const QStringList pictures = parser.positionalArguments();
+    if (pictures.contains(QString()))
+        return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
     const bool toFolder = parser.isSet(outDirOpt);
     if (toFolder && parser.isSet(outOpt))
         return UsageError(QStringLiteral("-o and --out-dir do not go together"));
@@ -291,8 +293,25 @@ int CmdMake(const QStringList& args)
         }
     }
 
+    // Nothing is read or written while two names point at one file.
+    if (!ApplySettingsOption(parser, &status))
+        return status;
+    std::vector<TNamedFile> outputs, inputs{{QStringLiteral("the settings file"), SettingsFilePath()}};
+    for (const MakeJob& job : jobs) {
+        inputs.push_back({QStringLiteral("the picture \"%1\"").arg(job.picture), job.picture});
+        if (!job.sheet.isEmpty())
+            outputs.push_back({toFolder ? QStringLiteral("the sheet \"%1\"").arg(job.sheet)
+                                        : QStringLiteral("the output (-o)"),
+                               job.sheet});
+        if (!job.preview.isEmpty())
+            outputs.push_back({QStringLiteral("the preview (--preview)"), job.preview});
+        if (!job.record.isEmpty())
+            outputs.push_back({QStringLiteral("the record (--record)"), job.record});
+    }
+    if (!CheckFiles(outputs, inputs, &status))
+        return status;
+
     // Every design carries the registered user's identity.
-    ApplySettingsOption(parser);
     TMori settings{};
     if (const QString err = SettingsLoad(settings); !err.isEmpty())
         PrintErr(QStringLiteral("zembrik-cli: ") + err);
@@ -306,7 +325,7 @@ int CmdMake(const QStringList& args)
         QStringList written;
         const QString error = makeOne(jobs.front(), run, written);
         for (const QString& file : written)
-            PrintOut(file);
+            ReportWritten(file);
         return error.isEmpty() ? ExitOk : Failure(error);
     }
     if (const QString folder = parser.value(outDirOpt); !QDir().mkpath(folder))

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtGui/QGuiApplication>
 
 #include "app/uReg.h"
@@ -14,6 +17,9 @@ namespace {
 
 // The command words of this run ("qr encode"), for the command's own help.
 QString currentCommand;
+// An output of this run goes to standard output: the tool's own lines go to
+// standard error, so they never mix with the file's bytes.
+bool stdoutTaken = false;
 
 const char* const HelpText =
     "Usage: zembrik-cli COMMAND [OPTIONS]\n"
@@ -43,13 +49,25 @@ const char* const HelpText =
     "\n"
     "Run 'zembrik-cli COMMAND --help' for a command's options.\n";
 
+// "-", or another name of the file standard output goes to (/dev/stdout).
+bool isStandardOutput(const QString& path)
+{
+    if (path == QLatin1String("-"))
+        return true;
+    struct stat out {}, named {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(EncodeFileName(path).constData(), &named) == 0 &&
+           out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 // One call a line: the designs made side by side never mix their lines.
 void PrintOut(const QString& text)
 {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    std::FILE* const to = stdoutTaken ? stderr : stdout;
+    std::fputs(text.toUtf8().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
 }
 
 void PrintErr(const QString& text)
@@ -98,10 +116,60 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int minPo
     return true;
 }
 
-void ApplySettingsOption(const QCommandLineParser& parser)
+bool ApplySettingsOption(const QCommandLineParser& parser, int* status)
 {
-    if (parser.isSet(QStringLiteral("settings")))
-        SetSettingsFile(parser.value(QStringLiteral("settings")));
+    if (!parser.isSet(QStringLiteral("settings")))
+        return true;
+    const QString file = parser.value(QStringLiteral("settings"));
+    if (file.isEmpty()) {
+        *status = UsageError(QStringLiteral("--settings needs a file name"));
+        return false;
+    }
+    // Settings are never standard output: "-" is a file of that name.
+    SetSettingsFile(file == QLatin1String("-") ? QStringLiteral("./-") : file);
+    return true;
+}
+
+bool CheckFiles(const std::vector<TNamedFile>& outputs, const std::vector<TNamedFile>& inputs, int* status)
+{
+    for (const TNamedFile& f : outputs) {
+        if (f.path.isEmpty()) {
+            *status = UsageError(QStringLiteral("%1 needs a file name").arg(f.role));
+            return false;
+        }
+    }
+    if (const QString clash = FindSameFile(outputs, inputs); !clash.isEmpty()) {
+        *status = Failure(clash + QStringLiteral("; nothing was written"));
+        return false;
+    }
+    for (const TNamedFile& f : outputs)
+        stdoutTaken = stdoutTaken || isStandardOutput(f.path);
+    return true;
+}
+
+bool WriteOutput(const QString& file, const QByteArray& bytes, int* status)
+{
+    const QString why = WriteOutputFile(file, bytes);
+    if (why.isEmpty())
+        return true;
+    *status = Failure(QStringLiteral("cannot write \"%1\": %2").arg(file, why));
+    return false;
+}
+
+bool WritePng(const QString& file, const QImage& picture, int* status)
+{
+    const QByteArray png = PngBytes(picture);
+    if (png.isEmpty()) {
+        *status = Failure(QStringLiteral("cannot write \"%1\": the picture cannot be encoded as PNG").arg(file));
+        return false;
+    }
+    return WriteOutput(file, png, status);
+}
+
+void ReportWritten(const QString& file)
+{
+    if (file != QLatin1String("-"))
+        PrintOut(file);
 }
 
 int CmdWhoami(const QStringList& args)
@@ -109,9 +177,8 @@ int CmdWhoami(const QStringList& args)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 0, 0, &status))
+    if (!ParseCommand(parser, args, 0, 0, &status) || !ApplySettingsOption(parser, &status))
         return status;
-    ApplySettingsOption(parser);
 
     TMori mori{};
     if (const QString err = SettingsLoad(mori); !err.isEmpty())
@@ -133,7 +200,7 @@ int CmdWhoami(const QStringList& args)
 static void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        PrintErr(msg);
+        PrintErr(QStringLiteral("zembrik-cli: ") + msg);
 }
 
 int main(int argc, char** argv)

@@ -8,7 +8,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
+#include <QtCore/QBuffer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -16,6 +16,7 @@
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 
+#include "imaging/OutputFile.h"
 #include "resources/uResources.h"
 
 namespace {
@@ -115,15 +116,13 @@ QImage TemplateSheet(int proKind)
 void SaveTemplateSheet(const QString& fileName, int proKind)
 {
     const QImage sheet = TemplateSheet(proKind);
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(fileName);
-    QImageWriter writer(&file, QFileInfo(fileName).suffix().toLatin1());
-    const bool ok = file.open(QIODevice::WriteOnly) && writer.write(sheet) && file.commit();
-    if (!ok) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        throw std::runtime_error(
-            QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why).toStdString());
-    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(fileName).suffix().toLatin1());
+    QString why = writer.write(sheet) ? WriteOutputFile(fileName, bytes) : writer.errorString();
+    if (!why.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why).toStdString());
 }
 
 void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& footer)

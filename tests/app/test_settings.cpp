@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
@@ -45,6 +53,19 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    // The RegStr text of identityRecord(), and RegStr left empty.
+    static QByteArray identityText()
+    {
+        RegStrSet(identityRecord());
+        const QByteArray reg = RegStr.toLatin1();
+        RegStr.clear();
+        return reg;
     }
 
     QTemporaryDir dir;
@@ -195,4 +216,140 @@ TEST(SettingsPlace, FolderFollowsTheProgramName)
     EXPECT_EQ(SettingsFilePath(), folder + QStringLiteral("Setup.ini"));
     SetSettingsProgramName({});
     EXPECT_EQ(VersionString(), QStringLiteral("1.0.0.0"));
+}
+
+TEST_F(Settings, ABadLineLosesNeitherKeysNorTheFile)
+{
+    const QByteArray reg = identityText();
+    struct Case {
+        const char* what;
+        QByteArray ini;
+    };
+    const Case cases[] = {
+        {"bad line after the section", "[Setup]\nRegStr=" + reg + "\nRdcType=1\nDsnType=4\n[broken\n"},
+        {"bad line before the section", "[broken\n[Setup]\r\nRegStr=" + reg + "\r\nRdcType=1\r\nDsnType=4\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file + QStringLiteral(".bak"));
+        write(c.ini);
+        RegStr.clear();
+        RdcType = DsnType = 0;
+        TMori m{};
+        EXPECT_FALSE(SettingsLoad(m).isEmpty());  // said, not hidden
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(RdcType, 1);
+        EXPECT_EQ(DsnType, 4);
+        EXPECT_EQ(MoriGetNames(m).first, u"ABC");
+
+        // Closing without a change leaves the file alone.
+        EXPECT_EQ(SettingsSave(), QString());
+        EXPECT_EQ(read(file), c.ini);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
+
+        // A change is saved; the file it replaces is kept beside it.
+        DsnType = 2;
+        EXPECT_EQ(SettingsSave(), QString());
+        EXPECT_EQ(read(file + QStringLiteral(".bak")), c.ini);
+        RegStr.clear();
+        DsnType = 0;
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(DsnType, 2);
+    }
+}
+
+TEST_F(Settings, ASaveIsJudgedByWhatWasWritten)
+{
+    const QByteArray reg = identityText();
+    struct Case {
+        const char* what;
+        QByteArray old;
+    };
+    const Case cases[] = {
+        {"byte order mark", "\xEF\xBB\xBF[Setup]\r\nRdcType=1\r\n"},
+        {"binary garbage", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01[=]\n\x80\x81\0", 20)},
+        {"UTF-16 text", QByteArray("\xFF\xFE[\0S\0e\0t\0u\0p\0]\0\r\0\n\0", 20)},
+        // Found by the settings fuzzer: a broken section name, lines without
+        // "=", an unfinished quote.
+        {"fuzzer's find", "\xEF\xBB\xBF[Set\x93p]\nRegStr=fffmfd\nRdcTypen\nDs=T0ype=0\nOpenfcecd\nser/\xE5\x86\x99 \"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.old);
+        TMori m{};
+        (void)SettingsLoad(m);
+        RegStr = QString::fromLatin1(reg);
+        EXPECT_EQ(SettingsSave(), QString());
+        RegStr.clear();
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+    }
+}
+
+TEST_F(Settings, AFifoIsUnreadableAndNeverWaitedOn)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    RegStr = QString::fromLatin1(identityText());
+    auto both = std::async(std::launch::async, [] {
+        TMori m{};
+        const QString load = SettingsLoad(m);
+        RegStr = QStringLiteral("changed");
+        return std::pair{load, SettingsSave()};
+    });
+    bool waited = false;
+    while (both.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        // Stuck opening the FIFO to read: give it an end of file.
+        waited = true;
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_FALSE(waited) << "the settings store waited on a FIFO";
+    const auto [load, save] = both.get();
+    const QString unreadable = QStringLiteral("Cannot read the settings file \"%1\".").arg(file);
+    EXPECT_EQ(load, unreadable);
+    EXPECT_EQ(save, unreadable);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Settings, ALinkedFileIsWrittenThrough)
+{
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\nRdcType=1\n[Other]\nKept=yes\n");
+    }
+    ASSERT_TRUE(QFile::link(real, file));
+    TMori m{};
+    ASSERT_EQ(SettingsLoad(m), QString());
+    RegStr = QString::fromLatin1(identityText());
+    ASSERT_EQ(SettingsSave(), QString());
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    const QByteArray text = read(real);
+    EXPECT_TRUE(text.contains("RegStr=" + RegStr.toLatin1())) << text.toStdString();
+    EXPECT_TRUE(text.contains("Kept=yes")) << text.toStdString();
+    EXPECT_TRUE(text.contains("RdcType=1")) << text.toStdString();
+}
+
+TEST_F(Settings, AFileRewrittenAtOnceIsReadAfresh)
+{
+    // Same size, same time of change: only the content tells them apart.
+    const QByteArray first = "[Setup]\nRdcType=1\nDsnType=2\n";
+    const QByteArray second = "[Setup]\nRdcType=0\nDsnType=5\n";
+    write(first);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    TMori m{};
+    ASSERT_EQ(SettingsLoad(m), QString());
+    ASSERT_EQ(DsnType, 2);
+    write(second);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    ASSERT_EQ(SettingsLoad(m), QString());
+    EXPECT_EQ(RdcType, 0);
+    EXPECT_EQ(DsnType, 5);
 }

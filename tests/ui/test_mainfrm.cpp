@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -23,10 +24,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "app/uReg.h"
+#include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
 #include "tests/cli/cli_run.h"
@@ -1205,6 +1209,72 @@ TEST(JapaneseDialogs, MessageBoxesAndQtsOwnTexts)
     EXPECT_NE(QCoreApplication::translate("QFileDialog", qPrintable(overwrite)), overwrite);
     RemoveQtJapanese();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// ---- Files the window writes ----------------------------------------------------
+
+TEST_F(MainFrm, ASettingsFileWithABadLineIsKeptAtClose)
+{
+    RegStrSet(FixtureRecord(QStringLiteral("HNI_0001.bin")));
+    const QByteArray ini = "[Setup]\nRegStr=" + RegStr.toLatin1() + "\nDsnType=3\n[broken\n";
+    ForgetSettings();
+    const QString file = dir.filePath(QStringLiteral("Setup.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    TMainFrm& f = Start();
+    EXPECT_NE(f.LabelName->text(), QStringLiteral("ミシン利用者: だれか さん / どこかの 村"));
+    EXPECT_EQ(DsnType, 3);
+    EXPECT_EQ(dlg->errors.size(), 1);  // the user learns the file was damaged
+    f.close();
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), ini);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
+}
+
+long diskFull(int, const void*, unsigned long)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(MainFrmRegistered, SavesGoThroughLinksAndKeepEarlierFiles)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("photo.png")));
+    f.FlatMakeExecute();
+    ASSERT_EQ(f.MenuMode, 2);
+
+    // A link stays a link; the picture lands in the file it names.
+    ASSERT_TRUE(QFile::link(QStringLiteral("target.png"), dir.filePath(QStringLiteral("link.png"))));
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("link.png")));
+    f.FlatSaveExecute();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("link.png"))).isSymLink());
+    EXPECT_EQ(QImageReader(dir.filePath(QStringLiteral("target.png"))).format(), QByteArray("png"));
+
+    // The disk fills up: the earlier file stays whole and the reason is shown.
+    SetOutputWriteCall(diskFull);
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("target.png")));
+    const QByteArray earlier = [&] {
+        QFile t(dir.filePath(QStringLiteral("target.png")));
+        return t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+    }();
+    f.FlatSaveExecute();
+    f.FlatTmTpExecute();
+    click(f.FlatDsn4);
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("target.png")));
+    f.FlatTempExecute();
+    SetOutputWriteCall(nullptr);
+    ASSERT_EQ(dlg->errors.size(), 2);
+    for (const QString& e : dlg->errors)
+        EXPECT_TRUE(e.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.toStdString();
+    QFile t(dir.filePath(QStringLiteral("target.png")));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), earlier);
+    EXPECT_TRUE(dlg->questions.isEmpty());
 }
 
 }  // namespace

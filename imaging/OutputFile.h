@@ -1,0 +1,47 @@
+#pragma once
+// Writing the program's files: every picture, record and settings file the
+// program saves, from the window or the command line, goes through here, so
+// none of them can lose an earlier file or report a failed write as success.
+
+#include <vector>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+class QImage;
+
+// Writes bytes as the whole content of path. Returns what failed in the
+// system's words ("No space left on device"), empty on success.
+//  - "-" is the standard output.
+//  - A name that exists and is not a regular file, after following symbolic
+//    links, is written in place: a device (/dev/null, /dev/stdout) or a FIFO,
+//    as every Unix tool does. A folder is refused.
+//  - A symbolic link is followed: the file it names gets the new content and
+//    the link stays a link.
+//  - A regular file (or a new one) is written beside its final place, flushed
+//    to the disk and renamed over the old file only when every byte got
+//    there; on any failure the old file stays whole and nothing else is left.
+[[nodiscard]] QString WriteOutputFile(const QString& path, const QByteArray& bytes);
+
+// The picture encoded as PNG; empty when it cannot be encoded.
+[[nodiscard]] QByteArray PngBytes(const QImage& picture);
+
+// A file that a command names, and what it is to the user: "the picture",
+// "the output (-o)".
+struct TNamedFile {
+    QString role;
+    QString path;
+};
+
+// Looks for an output that is the same file as an input or as another
+// output: the same regular file (device and inode), or the same place once
+// symbolic links are followed when the file does not exist yet. Devices and
+// FIFOs, which are written in place, never clash; "-" clashes with another
+// "-". Returns a sentence naming both, empty when every output stands apart.
+[[nodiscard]] QString FindSameFile(const std::vector<TNamedFile>& outputs, const std::vector<TNamedFile>& inputs);
+
+// Test seam: the system call that moves bytes to a file, write(2) unless
+// replaced; nullptr restores it. Lets a test make the disk fill up after the
+// first bytes.
+using TOutputWriteCall = long (*)(int fd, const void* data, unsigned long size);
+void SetOutputWriteCall(TOutputWriteCall call);
