@@ -1,12 +1,14 @@
 #include "qr/decode/uQRDeCode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
 #include <QtCore/QStringDecoder>
 #include <QtGui/QImage>
 
+#include "qr/decode/QRReedSolomon.h"
 #include "qr/encode/QRTables.h"
 
 namespace {
@@ -66,6 +68,20 @@ std::array<TRS_BLOCK, 4> RSBlockRow(int version)
     return row;
 }
 
+int CorrectableErrors(int version, int errorCorrectLevel)
+{
+    const TRS_BLOCK g = RSBlockRow(version)[errorCorrectLevel];
+    // ISO/IEC 18004, Table 9: versions 1 to 3 leave p error-correction
+    // codewords for misdecode protection (the table's footnote b), so that a
+    // block of a small symbol is not "corrected" into another valid one.
+    int p = 0;
+    if (version == 1)
+        p = std::array{3, 2, 1, 1}[errorCorrectLevel];
+    else if ((version == 2 && errorCorrectLevel == 0) || (version == 3 && errorCorrectLevel == 0))
+        p = version == 2 ? 2 : 1;
+    return (g.c1 - g.k1 - p) / 2;
+}
+
 int LevelIndex(std::string_view errorCorrectLevel)
 {
     if (errorCorrectLevel == "00")
@@ -87,6 +103,8 @@ TBlockMap::TBlockMap(int version, int errorCorrectLevel)
         throw std::invalid_argument("TBlockMap: level index " + std::to_string(errorCorrectLevel) +
                                     " is not within 0..3");
     FR = RSBlockRow(version);
+    FVersion = version;
+    FLevel = errorCorrectLevel;
     const TRS_BLOCK& g = FR[errorCorrectLevel];
     FDataCount = g.DataCodewords();
     const int total = FDataCount + g.ECCodewords();
@@ -161,6 +179,35 @@ void TBlockMap::makeDataBlock(int /*version*/, int errorCorrectLevel)
     }
 }
 
+int TBlockMap::correctErrors()
+{
+    const TRS_BLOCK& g = FR[FLevel];
+    const int numBlocks = g.Blocks();
+    const int ec = g.c1 - g.k1;
+    if (static_cast<int>(FBlockData.size()) != FDataCount || FBits < 8 * (FDataCount + numBlocks * ec))
+        return -1;  // not de-interleaved yet, or the grid held fewer codewords
+    const int maxErrors = CorrectableErrors(FVersion, FLevel);
+    int corrected = 0;
+    std::vector<std::uint8_t> block;
+    std::size_t at = 0;  // first data codeword of block i in FBlockData
+    for (int i = 0; i < numBlocks; ++i) {
+        const int k = i < g.b1 ? g.k1 : g.k2;
+        // ISO/IEC 18004, Constructing the final message codeword sequence:
+        // every block has the same number of error-correction codewords, so
+        // codeword j of block i follows the data at j * B + i.
+        block.assign(FBlockData.begin() + at, FBlockData.begin() + at + k);
+        for (int j = 0; j < ec; ++j)
+            block.push_back(FCodes[FDataCount + j * numBlocks + i]);
+        const int fixed = qr::CorrectBlock(block, ec, maxErrors);
+        if (fixed < 0)
+            return -1;
+        corrected += fixed;
+        std::copy(block.begin(), block.begin() + k, FBlockData.begin() + at);
+        at += k;
+    }
+    return corrected;
+}
+
 std::string TBlockMap::silialize(int /*version*/, int /*errorCorrectLevel*/) const
 {
     std::string bits(FBlockData.size() * 8, '0');
@@ -193,18 +240,47 @@ QString TQRDeCode::getContsnts(QImage& imagedata)
 QString TQRDeCode::getContsnts(TBitmapData& imagedata)
 {
     FInternalError.clear();
+    FCorrected = 0;
 
-    // 1. Black and white.
+    // 1. Black and white, keeping every pixel's level for judging modules.
+    keepLevels(imagedata);
     binarize(imagedata, 127);
 
-    // 2. Module size, version, module grid, format information.
+    // 2. Module size, version, module grid, format and version information.
     readData(imagedata);
+    if (!FInternalError.isEmpty()) {
+        FLevels.clear();
+        return {};
+    }
+
+    // 3. The codewords, de-interleaved and corrected. When a block is beyond
+    // repair at the fixed threshold, the symbol's own threshold gets one try.
+    std::string bits;
+    int corrected = readCodewords(bits);
+    if (corrected < 0 && FInternalError.isEmpty() && FThreshold == FixedThreshold) {
+        const float own = symbolThreshold();
+        if (own != FixedThreshold && resample(own))
+            corrected = readCodewords(bits);
+    }
+    FLevels.clear();
     if (!FInternalError.isEmpty())
         return {};
+    if (corrected < 0) {
+        FInternalError = QStringLiteral("Error Correction Error!");
+        return {};
+    }
+    FCorrected = corrected;
 
-    // 3. The data modules in placement order (ISO/IEC 18004, Symbol
-    // character placement): two-module columns from the right, alternately
-    // upward and downward, skipping the vertical timing pattern in column 6.
+    // 4. Segments.
+    const QString text = getString(bits);
+    return FInternalError.isEmpty() ? text : FInternalError;
+}
+
+int TQRDeCode::readCodewords(std::string& bits)
+{
+    // The data modules in placement order (ISO/IEC 18004, Symbol character
+    // placement): two-module columns from the right, alternately upward and
+    // downward, skipping the vertical timing pattern in column 6.
     const int ecl = LevelIndex(FErrorCorrectLevel);
     TBlockMap blocks(FVersion, ecl);
     const int n = FPixel.Size();
@@ -219,15 +295,29 @@ QString TQRDeCode::getContsnts(TBitmapData& imagedata)
         upward = !upward;
     }
     if (!FInternalError.isEmpty())
-        return {};
+        return -1;
 
-    // 4. De-interleave the data codewords into one bit text.
     blocks.makeDataBlock(FVersion, ecl);
-    const std::string bits = blocks.silialize(FVersion, ecl);
+    const int corrected = blocks.correctErrors();
+    if (corrected >= 0)
+        bits = blocks.silialize(FVersion, ecl);
+    return corrected;
+}
 
-    // 5. Segments.
-    const QString text = getString(bits);
-    return FInternalError.isEmpty() ? text : FInternalError;
+void TQRDeCode::keepLevels(const TBitmapData& imageData)
+{
+    FLevelsWidth = imageData.Width;
+    FLevelsHeight = imageData.Height;
+    FLevels.resize(static_cast<std::size_t>(FLevelsWidth) * FLevelsHeight);
+    const qsizetype stride = imageData.Pitch / 4;
+    std::uint16_t* out = FLevels.data();
+    for (int y = 0; y < FLevelsHeight; ++y) {
+        const std::uint32_t* row = imageData.Data + y * stride;
+        for (int x = 0; x < FLevelsWidth; ++x) {
+            const std::uint32_t p = row[x];
+            *out++ = static_cast<std::uint16_t>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+        }
+    }
 }
 
 void TQRDeCode::binarize(TBitmapData& imageData, std::uint8_t threshold)
@@ -283,8 +373,8 @@ void TQRDeCode::readData(TBitmapData& imageData)
         return;
     }
 
-    // Sample one pixel per module, offset from its top-left pixel by half a
-    // module; every sample must lie inside the picture.
+    // The module grid must lie in the picture up to the centre of its last
+    // module, offset from its top-left pixel by half a module.
     const int n = 4 * FVersion + 17;
     const int half = FModulesize / 2;
     const qint64 lastX = x0 + static_cast<qint64>(n - 1) * FModulesize + half;
@@ -293,37 +383,197 @@ void TQRDeCode::readData(TBitmapData& imageData)
         FInternalError = QStringLiteral("Symbol Outside Picture Error!");
         return;
     }
-    FPixel = TModuleMap(n);
+    if (FLevelsWidth != imageData.Width || FLevelsHeight != imageData.Height ||
+        FLevels.size() != static_cast<std::size_t>(imageData.Width) * imageData.Height)
+        keepLevels(imageData);
+    measureModules(x0, y0);
+    sampleModules(FixedThreshold);
+
+    // A picture that is darker or lighter overall than the fixed threshold
+    // expects shows first in the format information: then the symbol's own
+    // levels choose the threshold.
+    if (!readFormatAndVersion()) {
+        const float own = symbolThreshold();
+        if (own == FixedThreshold)
+            return;
+        const QString fixedError = FInternalError;
+        if (!resample(own)) {
+            FInternalError = fixedError;
+            return;
+        }
+    }
+    makeFunctionPattern();
+}
+
+void TQRDeCode::measureModules(int x0, int y0)
+{
+    const int n = 4 * FVersion + 17;
+    const int m = FModulesize;
+    const int trim = m / 4;
+    FModuleLevels.assign(static_cast<std::size_t>(n) * n, 0.0f);
     for (int r = 0; r < n; ++r) {
-        const qsizetype rowAddr = (y0 + static_cast<qsizetype>(r) * FModulesize + half) * stride;
+        const int top = y0 + r * m + trim;
+        const int bottom = std::min(y0 + (r + 1) * m - trim, FLevelsHeight);
+        for (int c = 0; c < n; ++c) {
+            const int left = x0 + c * m + trim;
+            const int right = std::min(x0 + (c + 1) * m - trim, FLevelsWidth);
+            std::int64_t sum = 0;
+            for (int y = top; y < bottom; ++y) {
+                const std::uint16_t* row = FLevels.data() + static_cast<std::size_t>(y) * FLevelsWidth;
+                for (int x = left; x < right; ++x)
+                    sum += row[x];
+            }
+            const std::int64_t count = static_cast<std::int64_t>(bottom - top) * (right - left);
+            FModuleLevels[static_cast<std::size_t>(r) * n + c] =
+                static_cast<float>(static_cast<double>(sum) / static_cast<double>(count));
+        }
+    }
+}
+
+void TQRDeCode::sampleModules(float threshold)
+{
+    const int n = 4 * FVersion + 17;
+    FThreshold = threshold;
+    FPixel = TModuleMap(n);
+    for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
-            FPixel.Set(r, c, GetPointsisDark(imageData, rowAddr + x0 + c * FModulesize + half));
+            FPixel.Set(r, c, FModuleLevels[static_cast<std::size_t>(r) * n + c] <= threshold);
+}
+
+// Iterative selection between two clusters: the threshold moves to the
+// middle of the mean dark and the mean light module level until it settles.
+float TQRDeCode::symbolThreshold() const
+{
+    if (FModuleLevels.empty())
+        return FixedThreshold;
+    double t = 0;
+    for (const float v : FModuleLevels)
+        t += v;
+    t /= static_cast<double>(FModuleLevels.size());
+    for (int round = 0; round < 32; ++round) {
+        double lo = 0, hi = 0;
+        std::size_t nlo = 0, nhi = 0;
+        for (const float v : FModuleLevels) {
+            if (v <= t) {
+                lo += v;
+                ++nlo;
+            } else {
+                hi += v;
+                ++nhi;
+            }
+        }
+        if (nlo == 0 || nhi == 0)
+            return FixedThreshold;  // one level only: nothing to separate
+        const double next = (lo / static_cast<double>(nlo) + hi / static_cast<double>(nhi)) / 2;
+        if (std::abs(next - t) < 0.25) {
+            t = next;
+            break;
+        }
+        t = next;
+    }
+    return static_cast<float>(t);
+}
+
+bool TQRDeCode::resample(float threshold)
+{
+    sampleModules(threshold);
+    FInternalError.clear();
+    return readFormatAndVersion();
+}
+
+namespace {
+
+// ISO/IEC 18004, Format information and Version information: the valid
+// words of each differ in at least 7 (format) or 8 (version) bits, so a copy
+// within 3 bits of one is taken as that word. Of the two copies, the word
+// nearest to both wins; a tie between two words is no answer. Returns the
+// index into words, or -1.
+template <std::size_t Count>
+int nearestWord(const std::array<int, Count>& words, int a, int b)
+{
+    int best = -1, bestSum = 1 << 20, bestMin = 1 << 20;
+    bool tie = false;
+    for (std::size_t w = 0; w < Count; ++w) {
+        const int da = std::popcount(static_cast<unsigned>(a ^ words[w]));
+        const int db = std::popcount(static_cast<unsigned>(b ^ words[w]));
+        const int sum = da + db, low = std::min(da, db);
+        if (low > 3)
+            continue;
+        if (sum < bestSum || (sum == bestSum && low < bestMin)) {
+            best = static_cast<int>(w);
+            bestSum = sum;
+            bestMin = low;
+            tie = false;
+        } else if (sum == bestSum && low == bestMin) {
+            tie = true;
+        }
+    }
+    return tie ? -1 : best;
+}
+
+constexpr std::array<int, 32> FormatWords = [] {
+    std::array<int, 32> w{};
+    for (int ecl = 0; ecl < 4; ++ecl)
+        for (int mask = 0; mask < 8; ++mask)
+            w[ecl * 8 + mask] = qr::FormatBits(ecl, mask);
+    return w;
+}();
+
+constexpr std::array<int, 34> VersionWords = [] {
+    std::array<int, 34> w{};
+    for (int v = 7; v <= 40; ++v)
+        w[v - 7] = qr::VersionBits(v);
+    return w;
+}();
+
+}  // namespace
+
+bool TQRDeCode::readFormatAndVersion()
+{
+    const int n = FPixel.Size();
+    FErrorCorrectLevel.clear();
+    SetMaskpattern({});
+
+    // Two copies of the 15 format bits, bit 14 first.
+    int a = 0, b = 0;
+    for (const int c : {0, 1, 2, 3, 4, 5, 7, 8})
+        a = (a << 1) | (FPixel(8, c) ? 1 : 0);
+    for (const int r : {7, 5, 4, 3, 2, 1, 0})
+        a = (a << 1) | (FPixel(r, 8) ? 1 : 0);
+    for (int r = n - 1; r >= n - 7; --r)
+        b = (b << 1) | (FPixel(r, 8) ? 1 : 0);
+    for (int c = n - 8; c <= n - 1; ++c)
+        b = (b << 1) | (FPixel(8, c) ? 1 : 0);
+    const int found = nearestWord(FormatWords, a, b);
+    if (found < 0) {
+        FInternalError = QStringLiteral("Format Info Error!");
+        return false;
+    }
+    const int word = FormatWords[found];
+    std::string format(15, '0');
+    for (int k = 0; k < 15; ++k) {
+        const char bit = ((word >> (14 - k)) & 1) ? '1' : '0';
+        format[k] = bit == FXORStr[k] ? '0' : '1';
     }
 
-    // ISO/IEC 18004, Format information: two copies of the 15 bits, bit 14
-    // first. Only their agreement is checked; the BCH bits are not.
-    std::string a, b;
-    a.reserve(15);
-    b.reserve(15);
-    for (const int c : {0, 1, 2, 3, 4, 5, 7, 8})
-        a += FPixel(8, c) ? '1' : '0';
-    for (const int r : {7, 5, 4, 3, 2, 1, 0})
-        a += FPixel(r, 8) ? '1' : '0';
-    for (int r = n - 1; r >= n - 7; --r)
-        b += FPixel(r, 8) ? '1' : '0';
-    for (int c = n - 8; c <= n - 1; ++c)
-        b += FPixel(8, c) ? '1' : '0';
-    if (a != b) {
-        FInternalError = QStringLiteral("Format Info Error!");
-        return;
+    // Two copies of the 18 version bits, bit 0 first along the rows of the
+    // upper-right block and down the columns of the lower-left one. The
+    // version is measured from the picture; the information must agree.
+    if (FVersion >= 7) {
+        int va = 0, vb = 0;
+        for (int i = 0; i < 18; ++i) {
+            va |= (FPixel(i / 3, n - 11 + i % 3) ? 1 : 0) << i;
+            vb |= (FPixel(n - 11 + i % 3, i / 3) ? 1 : 0) << i;
+        }
+        const int v = nearestWord(VersionWords, va, vb);
+        if (v < 0 || v + 7 != FVersion) {
+            FInternalError = QStringLiteral("Version Error!");
+            return false;
+        }
     }
-    std::string format(15, '0');
-    for (int k = 0; k < 15; ++k)
-        format[k] = a[k] == FXORStr[k] ? '0' : '1';
     FErrorCorrectLevel = format.substr(0, 2);
     SetMaskpattern(format.substr(2, 3));
-
-    makeFunctionPattern();
+    return true;
 }
 
 void TQRDeCode::makeFunctionPattern()

@@ -1,15 +1,20 @@
 #pragma once
 // uQRDeCode: reads one QR Code symbol (model 2, versions 1 to 40) out of a
-// clean picture into text. The symbol must stand upright with its modules on
-// the pixel grid, every module the same whole number of pixels, with nothing
+// picture into text. The symbol must stand upright with its modules on the
+// pixel grid, every module the same whole number of pixels, with nothing
 // dark above or left of its upper-left finder pattern. There is no finder
-// search, no perspective correction and no error correction: a misread data
-// module changes the text or fails the segment parse.
+// search and no perspective correction. Noise such as JPEG compression leaves
+// is absorbed three ways: a module larger than one pixel is judged by the
+// mean of its pixels, the threshold is taken from the symbol itself when the
+// fixed one does not give valid format information, and Reed-Solomon error
+// correction repairs misread codewords or refuses the read; it never returns
+// wrong data as a success.
 //
-// Pipeline (getContsnts): binarize -> readData (module size, version, grid,
-// format information, function pattern map) -> walk the data modules with
-// unmusk into a TBlockMap -> makeDataBlock (de-interleave) -> silialize ->
-// getString (segments).
+// Pipeline (getContsnts): keep the pixels' levels -> binarize -> readData
+// (module size, version, grid, format and version information, function
+// pattern map) -> walk the data modules with unmusk into a TBlockMap ->
+// makeDataBlock (de-interleave) -> correctErrors -> silialize -> getString
+// (segments).
 //
 // Bit texts are std::strings of '0' and '1', most significant bit first, as
 // the standard writes them. Success is an empty InternalError after
@@ -74,6 +79,10 @@ struct TRS_BLOCK {
 // The block table row of a version 1..40 (from the table the encoder uses),
 // one entry per level index 0 = L, 1 = M, 2 = Q, 3 = H.
 [[nodiscard]] std::array<TRS_BLOCK, 4> RSBlockRow(int version);
+// Errors one block of a version 1..40 and level index 0..3 can correct: half
+// its error-correction codewords, less those the smallest symbols keep back
+// against misdecoding.
+[[nodiscard]] int CorrectableErrors(int version, int errorCorrectLevel);
 
 // Level index from the two level bits of the format information:
 // "01" -> 0 (L), "00" -> 1 (M), "11" -> 2 (Q), "10" -> 3 (H), else 0.
@@ -108,6 +117,11 @@ public:
     // whose data codeword count differs from what was read throws
     // std::invalid_argument.
     void makeDataBlock(int version, int errorCorrectLevel);
+    // Checks every block against its error-correction codewords and
+    // corrects its data codewords (after makeDataBlock). Returns the number
+    // of codewords corrected, or -1 when a block holds more errors than it
+    // can correct.
+    [[nodiscard]] int correctErrors();
     // The data codewords block after block: 8 * D characters. The arguments
     // are not consulted.
     [[nodiscard]] std::string silialize(int version, int errorCorrectLevel) const;
@@ -127,6 +141,8 @@ private:
     [[nodiscard]] std::string codeText(int index) const;  // the bits read so far of one codeword
 
     std::array<TRS_BLOCK, 4> FR;
+    int FVersion = 0;
+    int FLevel = 0;                    // level index the codewords were read for
     int FDataCount = 0;                // D
     int FMaxBits = 0;                  // all codewords and up to 7 remainder bits
     int FBits = 0;                     // bits pushed
@@ -140,13 +156,16 @@ public:
     TQRDeCode();
 
     // Decodes the picture and returns its text; on a failed segment parse the
-    // failure texts instead, on a failure while reading the symbol an empty
-    // text. The picture is binarized in place (a picture that is not 32 bits
-    // a pixel is first converted to ARGB32).
+    // failure texts instead, on a failure while reading the symbol (error
+    // correction included) an empty text. The picture is binarized in place
+    // (a picture that is not 32 bits a pixel is first converted to ARGB32).
     [[nodiscard]] QString getContsnts(QImage& imagedata);
     [[nodiscard]] QString getContsnts(TBitmapData& imagedata);
 
     // --- The pipeline's steps, in the order getContsnts runs them.
+    // Keeps R + G + B of every pixel, so that readData can judge modules by
+    // their pixels' levels after the picture was binarized.
+    void keepLevels(const TBitmapData& imageData);
     // Every pixel becomes opaque white when R + G + B > 3 * threshold, opaque
     // black otherwise.
     static void binarize(TBitmapData& imageData, std::uint8_t threshold);
@@ -155,10 +174,11 @@ public:
     {
         return (BmpData.Data[Addr] & 0x00FFFFFFu) == 0;
     }
-    // Measures modulesize and version, samples pixel, reads the format
-    // information and builds functionPattern. Sets InternalError and returns
-    // early when the picture holds no measurable symbol or the two format
-    // copies differ.
+    // Measures modulesize and version, samples pixel, reads the format and
+    // version information and builds functionPattern. Sets InternalError and
+    // returns early when the picture holds no measurable symbol or the
+    // format or version information is beyond repair. Without keepLevels
+    // the modules are judged on the picture as it is.
     void readData(TBitmapData& imageData);
     void makeFunctionPattern();
     // The data bit of the module at row i, column j: the sampled module,
@@ -198,12 +218,38 @@ public:
     [[nodiscard]] const TModuleMap& pixel() const { return FPixel; }
     // Replaces the sampled grid (size 4 * version + 17).
     void SetPixel(const TModuleMap& pixel) { FPixel = pixel; }
+    // Mean R + G + B (0..765) at or below which a module counted as dark:
+    // FixedThreshold, or one taken from the symbol when that failed.
+    [[nodiscard]] float threshold() const { return FThreshold; }
+    // Codewords that error correction repaired in the last successful decode.
+    [[nodiscard]] int correctedCodewords() const { return FCorrected; }
+
+    // The fixed threshold: a module is dark when the mean R + G + B of its
+    // pixels is at most 3 * 127, as binarize judges one pixel.
+    static constexpr float FixedThreshold = 3 * 127;
 
 private:
     enum class TMode { Numeric, Alphanumeric, Byte, Kanji, Unknown };
     // What a segment reader gives back instead of the length it used.
     static constexpr qsizetype DataRanOut = -1;
     static constexpr qsizetype BadValue = -2;
+
+    // Mean level of every module's pixels (the inner ones of a module of 4
+    // pixels or more, whose edges take colour from the neighbours).
+    void measureModules(int x0, int y0);
+    // pixel from the module levels: dark at or below threshold.
+    void sampleModules(float threshold);
+    // A threshold between the symbol's dark and light module levels.
+    [[nodiscard]] float symbolThreshold() const;
+    // Format information into errorCorrectLevel and maskpattern, and for
+    // version 7 and above the version information checked against version.
+    // On failure sets InternalError to the step's text and returns false.
+    bool readFormatAndVersion();
+    // The grid at another threshold, with its format and version information.
+    bool resample(float threshold);
+    // Walks the data modules, de-interleaves and corrects the codewords; the
+    // data bit text in bits. Returns the codewords corrected, or -1.
+    int readCodewords(std::string& bits);
 
     // Appends " bad maskPattern:" and the pattern; false.
     bool badMaskPattern();
@@ -232,4 +278,11 @@ private:
     TFunctionPattern FFunctionPattern;
     TModuleMap FPixel;
     QString FInternalError;
+
+    // R + G + B of every pixel before binarizing, row after row (keepLevels).
+    std::vector<std::uint16_t> FLevels;
+    int FLevelsWidth = 0, FLevelsHeight = 0;
+    std::vector<float> FModuleLevels;  // N x N, row after row
+    float FThreshold = FixedThreshold;
+    int FCorrected = 0;
 };

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <functional>
+#include <numeric>
+#include <random>
+#include <vector>
 #include <set>
 
 #include <QtGui/QImage>
@@ -47,11 +50,12 @@ struct TSymbol {
     }
 };
 
-TSymbol Symbol(int version, int scale, int margin, const QByteArray& text)
+TSymbol Symbol(int version, int scale, int margin, const QByteArray& text, const char* level = "L")
 {
     TSymbol s;
     s.img = QrEncode({QStringLiteral("-v"), QString::number(version), QStringLiteral("-s"), QString::number(scale),
-                      QStringLiteral("-m"), QString::number(margin), QStringLiteral("--strict-version")},
+                      QStringLiteral("-m"), QString::number(margin), QStringLiteral("-l"), QString::fromLatin1(level),
+                      QStringLiteral("--strict-version")},
                      text)
                 .convertToFormat(QImage::Format_ARGB32);
     s.n = 4 * version + 17;
@@ -193,34 +197,223 @@ TEST(QRDeCodeReadData, PicturesWithoutAMeasurableSymbolFail)
     }
 }
 
-TEST(QRDeCodeReadData, FormatCopiesMustAgreeButTheirCheckBitsAreNotChecked)
+namespace {
+
+// Format copy A: row 8 then column 8, bit 14 first; copy B: column 8 from
+// the bottom, then row 8 to the right.
+std::array<std::pair<int, int>, 15> FormatCopyA()
 {
-    TSymbol s = Symbol(3, 2, 1, "FORMAT");
-    ASSERT_FALSE(s.img.isNull());
-    {
-        QImage img = s.img.copy();
+    return {{{8, 0}, {8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 7}, {8, 8},
+             {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8}}};
+}
+std::array<std::pair<int, int>, 15> FormatCopyB(int n)
+{
+    std::array<std::pair<int, int>, 15> b{};
+    for (int k = 0; k < 7; ++k)
+        b[k] = {n - 1 - k, 8};
+    for (int k = 0; k < 8; ++k)
+        b[7 + k] = {8, n - 8 + k};
+    return b;
+}
+
+}  // namespace
+
+// Format and version information are taken as the nearest valid word when
+// a copy is within 3 bits of one, and refused beyond that.
+TEST(QRDeCodeReadData, FormatAndVersionInformationAreCheckedAgainstTheirCodes)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::vector<int> formatA, formatB;      // bits (positions 0..14) flipped in each copy
+        std::vector<int> versionA, versionB;    // version bits flipped in each block
+        const char* error;                      // nullptr: reads
+    };
+    const std::array<Case, 10> cases{{
+        {"clean", 3, {}, {}, {}, {}, nullptr},
+        {"one bit of copy B", 3, {}, {14}, {}, {}, nullptr},
+        {"the same bit of both copies", 3, {14}, {14}, {}, {}, nullptr},
+        {"3 bits of A, 5 of B", 3, {0, 6, 11}, {1, 2, 3, 4, 5}, {}, {}, nullptr},
+        {"7 bits of copy A, B intact", 3, {0, 2, 4, 6, 8, 10, 12}, {}, {}, {}, nullptr},
+        {"copy A inverted, itself another valid word: a tie", 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {}, {}, {},
+         "Format Info Error!"},
+        {"4 bits of each copy", 3, {0, 3, 7, 12}, {1, 5, 9, 13}, {}, {}, "Format Info Error!"},
+        {"3 version bits of each block", 7, {}, {}, {0, 8, 17}, {2, 3, 11}, nullptr},
+        {"version block A destroyed", 7, {}, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {},
+         nullptr},
+        {"4 version bits of each block", 7, {}, {}, {0, 5, 9, 13}, {1, 6, 10, 17}, "Version Error!"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSymbol t = Symbol(c.version, 2, 1, "FORMAT");
+        ASSERT_FALSE(t.img.isNull());
+        for (const int k : c.formatA)
+            t.Flip(FormatCopyA()[k].first, FormatCopyA()[k].second);
+        for (const int k : c.formatB)
+            t.Flip(FormatCopyB(t.n)[k].first, FormatCopyB(t.n)[k].second);
+        for (const int i : c.versionA)
+            t.Flip(i / 3, t.n - 11 + i % 3);
+        for (const int i : c.versionB)
+            t.Flip(t.n - 11 + i % 3, i / 3);
         TQRDeCode dec;
-        ASSERT_EQ(dec.getContsnts(img), QStringLiteral("FORMAT"));
-        EXPECT_EQ(dec.errorCorrectLevel(), "01");  // qrencode's default L
+        const QString text = dec.getContsnts(t.img);
+        if (c.error) {
+            EXPECT_EQ(text, QString());
+            EXPECT_EQ(dec.InternalError(), QString::fromLatin1(c.error));
+        } else {
+            EXPECT_EQ(text, QStringLiteral("FORMAT")) << dec.InternalError().toStdString();
+            EXPECT_EQ(dec.errorCorrectLevel(), "01");  // qrencode's default L
+            EXPECT_EQ(dec.correctedCodewords(), 0);
+        }
     }
-    {
-        // Bit 0 of copy B only: row 8, column n - 1.
-        TSymbol t = s;
-        t.Flip(8, t.n - 1);
-        TQRDeCode dec;
-        EXPECT_EQ(dec.getContsnts(t.img), QString());
-        EXPECT_EQ(dec.InternalError(), QStringLiteral("Format Info Error!"));
-        EXPECT_TRUE(dec.maskpattern().empty());
+}
+
+namespace {
+
+// The modules of the data region in placement order (ISO/IEC 18004, Symbol
+// character placement); codeword t is made of modules 8t to 8t + 7.
+std::vector<std::pair<int, int>> PlacementOrder(const TFunctionPattern& fp)
+{
+    std::vector<std::pair<int, int>> order;
+    const int n = fp.Size();
+    bool up = true;
+    for (int col = n - 1; col > 0; col -= 2) {
+        if (col == 6)
+            --col;
+        for (int k = 0; k < n; ++k) {
+            const int r = up ? n - 1 - k : k;
+            for (const int c : {col, col - 1})
+                if (!fp(r, c))
+                    order.push_back({r, c});
+        }
+        up = !up;
     }
-    {
-        // Bit 0 of both copies (row 0, column 8 and row 8, column n - 1): a
-        // broken BCH code, accepted as it is.
-        TSymbol t = s;
-        t.Flip(0, 8);
-        t.Flip(8, t.n - 1);
+    return order;
+}
+
+// Index in the symbol's codeword sequence of codeword j (data first, then
+// error correction) of block i.
+int SequenceIndex(const TRS_BLOCK& g, int i, int j)
+{
+    const int numBlocks = g.Blocks();
+    const int k = i < g.b1 ? g.k1 : g.k2;
+    if (j >= k)
+        return g.DataCodewords() + (j - k) * numBlocks + i;
+    return j < g.k1 ? j * numBlocks + i : g.k1 * numBlocks + i - g.b1;
+}
+
+}  // namespace
+
+// Misread codewords in every block of a symbol of five blocks (version 7-H:
+// four of 13 data codewords, one of 14, 26 error-correction codewords each):
+// up to 13 a block are corrected and counted, 14 in one block refuse the read.
+TEST(QRDeCodeErrorCorrection, CodewordsUpToEachBlocksCapacity)
+{
+    const QByteArray text = "ERROR CORRECTION KEEPS THE READ RIGHT OR REFUSES IT";
+    TSymbol clean = Symbol(7, 2, 1, text, "H");
+    ASSERT_FALSE(clean.img.isNull());
+    TQRDeCode probe;
+    QImage copy = clean.img.copy();
+    ASSERT_EQ(probe.getContsnts(copy), QString::fromLatin1(text));
+    const std::vector<std::pair<int, int>> order = PlacementOrder(probe.functionPattern());
+    const TRS_BLOCK g = RSBlockRow(7)[3];
+    ASSERT_EQ(g.Blocks(), 5);
+
+    struct Case {
+        const char* name;
+        std::array<int, 5> errors;  // misread codewords per block
+        bool reads;
+    };
+    static constexpr std::array<Case, 5> Cases{{
+        {"none", {0, 0, 0, 0, 0}, true},
+        {"one", {0, 0, 1, 0, 0}, true},
+        {"capacity in every block", {13, 13, 13, 13, 13}, true},
+        {"mixed", {2, 7, 0, 13, 5}, true},
+        {"one too many in the longer block", {0, 0, 0, 0, 14}, false},
+    }};
+    std::mt19937 rng(3);
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        TSymbol t = clean;
+        t.img = clean.img.copy();
+        int total = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int length = g.c1 + (i < g.b1 ? 0 : 1);
+            std::vector<int> js(length);
+            std::iota(js.begin(), js.end(), 0);
+            std::shuffle(js.begin(), js.end(), rng);
+            for (int e = 0; e < c.errors[i]; ++e) {
+                // One to eight modules of the codeword read wrong.
+                const int t0 = 8 * SequenceIndex(g, i, js[e]);
+                const int bits = 1 + static_cast<int>(rng() % 255);
+                for (int b = 0; b < 8; ++b)
+                    if (bits & (1 << b))
+                        t.Flip(order[t0 + b].first, order[t0 + b].second);
+            }
+            total += c.errors[i];
+        }
         TQRDeCode dec;
-        EXPECT_EQ(dec.getContsnts(t.img), QStringLiteral("FORMAT"));
+        const QString got = dec.getContsnts(t.img);
+        if (c.reads) {
+            EXPECT_EQ(got, QString::fromLatin1(text));
+            EXPECT_TRUE(dec.InternalError().isEmpty());
+            EXPECT_EQ(dec.correctedCodewords(), total);
+        } else {
+            EXPECT_EQ(got, QString());
+            EXPECT_EQ(dec.InternalError(), QStringLiteral("Error Correction Error!"));
+        }
+    }
+}
+
+// Modules are judged by the mean of their pixels, so a few pixels on the
+// wrong side of the threshold do not flip a module; and a picture whose
+// light modules fall below the fixed threshold reads with one taken from
+// the symbol's own levels.
+TEST(QRDeCodeErrorCorrection, ModuleMeansAndTheSymbolsOwnThreshold)
+{
+    const QByteArray text = "THRESHOLD";
+    const TSymbol clean = Symbol(5, 2, 1, text, "M");
+    ASSERT_FALSE(clean.img.isNull());
+    struct Case {
+        const char* name;
+        std::function<void(QImage&)> spoil;
+        bool fixedThreshold;  // read at the fixed threshold
+    };
+    const int top = clean.margin + 1;  // below the finders' top pixel row
+    const std::array<Case, 4> cases{{
+        {"clean", [](QImage&) {}, true},
+        {"the old centre sample of every module flipped",
+         [&](QImage& img) {
+             for (int y = clean.margin; y < img.height() - clean.margin; y += clean.scale)
+                 for (int x = clean.margin; x < img.width() - clean.margin; x += clean.scale)
+                     img.setPixel(x + 1, y + 1, img.pixel(x + 1, y + 1) == 0xFF000000 ? 0xFFFFFFFF : 0xFF000000);
+         },
+         true},
+        {"a shadow over the lower half",
+         [&](QImage& img) {
+             for (int y = img.height() / 2; y < img.height(); ++y)
+                 for (int x = 0; x < img.width(); ++x)
+                     if (img.pixel(x, y) == 0xFFFFFFFF)
+                         img.setPixel(x, y, 0xFF787878);  // R + G + B = 360
+         },
+         false},
+        {"a shadow over all but the top edge",
+         [&](QImage& img) {
+             for (int y = top; y < img.height(); ++y)
+                 for (int x = 0; x < img.width(); ++x)
+                     if (img.pixel(x, y) == 0xFFFFFFFF)
+                         img.setPixel(x, y, 0xFF787878);
+         },
+         false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img = clean.img.copy();
+        c.spoil(img);
+        TQRDeCode dec;
+        EXPECT_EQ(dec.getContsnts(img), QString::fromLatin1(text));
         EXPECT_TRUE(dec.InternalError().isEmpty());
+        EXPECT_EQ(dec.threshold() == TQRDeCode::FixedThreshold, c.fixedThreshold) << dec.threshold();
     }
 }
 
