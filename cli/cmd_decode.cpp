@@ -25,6 +25,14 @@ bool loadPicture(const QString& file, QImage& picture, QString& why)
     return LoadPictureFile(file, picture, why);
 }
 
+// A screenshot that needed error correction reads right, but a player may
+// want to know that the picture was damaged (a re-saved or edited file).
+void reportCorrections(int corrected)
+{
+    if (corrected > 0)
+        PrintErr(QStringLiteral("zembrik-cli: error correction repaired %1 misread codewords").arg(corrected));
+}
+
 }  // namespace
 
 int CmdQrDecode(const QStringList& args)
@@ -76,8 +84,9 @@ int CmdRegister(const QStringList& args)
     TMori mori{};
     MoriClear(mori);
     bool ok = false;
+    int corrected = 0;
     try {
-        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, mori);
+        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, mori, &corrected);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -85,6 +94,7 @@ int CmdRegister(const QStringList& args)
         PrintErr(RegisterFailed);
         return ExitFailure;
     }
+    reportCorrections(corrected);
 
     RegStrSet(mori);
     if (const QString err = SettingsSave(); !err.isEmpty())
@@ -125,6 +135,7 @@ int CmdReadScreenshot(const QStringList& args)
     MoriClear(mori);
     if (!MoriFromText(text, mori))
         return Failure(QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size()));
+    reportCorrections(decoder.correctedCodewords());
 
     QSaveFile out(parser.value(QStringLiteral("o")));
     if (!out.open(QIODevice::WriteOnly) ||

@@ -98,6 +98,10 @@ void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& c
 {
     putTitleAndPalette(mori, name, colors);
     putBodyRows(mori, PlainFrontOffset, body, 0, 32);
+    // The identity bytes restored from the settings carry the kind of the
+    // design the player registered from, which may be a hat or a standee
+    // (620 bytes too); left as it is, every plain design would become one.
+    mori[MoriKindOffset] = MoriPlainKind;
 }
 
 void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,

@@ -33,6 +33,9 @@ inline constexpr int MoriNameUnits = 6;
 inline constexpr int MoriPaletteOffset = 88;                         // 88..102
 inline constexpr int MoriIdTailOffset = 103, MoriIdTailSize = 5;    // 103..107
 inline constexpr int MoriKindOffset = 105;
+// Kind byte of a plain design, as the game and every pattern tool write it;
+// PRO designs hold their ProKind 0..5 there, hats and standees 6..8.
+inline constexpr std::uint8_t MoriPlainKind = 9;
 
 void MoriClear(TMori& mori);
 // Zeroes n UTF-16 units at offset o, then writes text's units (low byte
@@ -44,6 +47,8 @@ void MoriPutText(TMori& mori, const std::u16string& text, int o, int n);
 // Player name and village name.
 [[nodiscard]] std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori);
 
+// Title, palette and pixels of a plain design, and its kind byte 105 := 9
+// whatever kind the registered design was.
 void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
                    const TMoriBody& body);
 void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,
@@ -63,8 +68,9 @@ void MoriToProQR(const TMori& mori, QImage& target);
 // Replaces a 400 x 240 screenshot by its 191 x 192 QR area.
 bool ScreenshotCrop(QImage& picture);
 // Runs the decoder once; ok when it reports no error. The picture is
-// binarized in place.
-bool QRBitmapDecode(QImage& picture, QString& text);
+// binarized in place. corrected, when given, receives the number of
+// codewords error correction repaired (0 when the read failed).
+bool QRBitmapDecode(QImage& picture, QString& text, int* corrected = nullptr);
 // Parses the decoder's 1860-character text into record bytes 0..619.
 bool MoriFromText(const QString& text, TMori& mori);
-bool MoriFromQRBitmap(QImage& picture, TMori& mori);
+bool MoriFromQRBitmap(QImage& picture, TMori& mori, int* corrected = nullptr);

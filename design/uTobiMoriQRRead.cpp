@@ -71,11 +71,14 @@ bool ScreenshotCrop(QImage& picture)
     return true;
 }
 
-bool QRBitmapDecode(QImage& picture, QString& text)
+bool QRBitmapDecode(QImage& picture, QString& text, int* corrected)
 {
     TQRDeCode decoder;
     text = decoder.getContsnts(picture);
-    return decoder.InternalError().isEmpty();
+    const bool ok = decoder.InternalError().isEmpty();
+    if (corrected)
+        *corrected = ok ? decoder.correctedCodewords() : 0;
+    return ok;
 }
 
 bool MoriFromText(const QString& text, TMori& mori)
@@ -92,10 +95,10 @@ bool MoriFromText(const QString& text, TMori& mori)
     return true;
 }
 
-bool MoriFromQRBitmap(QImage& picture, TMori& mori)
+bool MoriFromQRBitmap(QImage& picture, TMori& mori, int* corrected)
 {
     QString text;
-    if (!QRBitmapDecode(picture, text))
+    if (!QRBitmapDecode(picture, text, corrected))
         return false;
     return MoriFromText(text, mori);
 }

@@ -24,7 +24,8 @@ ensure_packages() {
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev
               fonts-ipafont-gothic qt6-translations-l10n)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
-# Benchmark, the independent QR tools used as test oracles and peers, and a
+# Benchmark, the independent QR tools used as test oracles and peers,
+# ImageMagick for re-saving screenshots as a player's image tools do, and a
 # virtual screen for looking at the window.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
-               qrencode libqrencode-dev xvfb xauth python3 python3-pil)
+               qrencode libqrencode-dev imagemagick xvfb xauth python3 python3-pil)

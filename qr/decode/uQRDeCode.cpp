@@ -259,8 +259,12 @@ QString TQRDeCode::getContsnts(TBitmapData& imagedata)
     int corrected = readCodewords(bits);
     if (corrected < 0 && FInternalError.isEmpty() && FThreshold == FixedThreshold) {
         const float own = symbolThreshold();
-        if (own != FixedThreshold && resample(own))
-            corrected = readCodewords(bits);
+        if (own != FixedThreshold) {
+            if (resample(own))
+                corrected = readCodewords(bits);
+            else
+                FInternalError.clear();  // the blocks' failure is the one to report
+        }
     }
     FLevels.clear();
     if (!FInternalError.isEmpty())

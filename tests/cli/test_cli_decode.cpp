@@ -135,3 +135,42 @@ TEST(CliDecode, ReadScreenshotWritesTheRecordBytes)
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg")}).status, 2);
 }
+
+// Screenshots with misread modules: corrected ones register and say so on
+// standard error; one beyond repair is refused and the settings file is left
+// byte for byte as it was.
+TEST(CliDecode, ErrorCorrectionIsReportedAndItsFailureRefused)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    ASSERT_EQ(RunCli({QStringLiteral("register"), Fixture("HNI_0001.jpg"), QStringLiteral("--settings"), ini}).status, 0);
+    const QByteArray registered = ReadAll(ini);
+    const QString repaired = QStringLiteral("zembrik-cli: error correction repaired 182 misread codewords\n");
+
+    const CliResult fixed = RunCli({QStringLiteral("register"), Fixture("HNI_0003.png"), QStringLiteral("--settings"), ini});
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(fixed.out, QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村\n"));
+    EXPECT_EQ(fixed.err, repaired);
+    EXPECT_EQ(ReadAll(ini), registered);  // the same identity again
+
+    const CliResult beyond = RunCli({QStringLiteral("register"), Fixture("HNI_0004.png"), QStringLiteral("--settings"), ini});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err, RegisterFailed);
+    EXPECT_TRUE(beyond.out.isEmpty());
+    EXPECT_EQ(ReadAll(ini), registered);
+
+    const QString out = dir.filePath(QStringLiteral("record.bin"));
+    const CliResult read = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0003.png"), QStringLiteral("-o"), out});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.err, repaired);
+    EXPECT_EQ(ReadAll(out), ReadAll(Fixture("HNI_0001.bin")));
+
+    const QString none = dir.filePath(QStringLiteral("none.bin"));
+    const CliResult refused = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0004.png"), QStringLiteral("-o"), none});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("zembrik-cli: no readable QR code: Error Correction Error!\n"));
+    EXPECT_FALSE(QFile::exists(none));
+    const CliResult clean = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg"), QStringLiteral("-o"), none});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_TRUE(clean.err.isEmpty());
+}

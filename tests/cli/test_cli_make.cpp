@@ -121,9 +121,8 @@ TEST_F(CliMakeTest, SheetDecodesToTheRecordWritten)
                   QStringLiteral("sakura-no-ha"));
         EXPECT_EQ(record.mid(44, 6), QByteArray("A\0B\0C\0", 6));  // the registered player
         EXPECT_EQ(record.mid(66, 6), QByteArray("X\0Y\0Z\0", 6));
-        if (c.kind != 0) {
-            EXPECT_EQ(record[105], static_cast<char>(c.kind - 1));
-        }
+        // The registered identity's kind byte is 0; a plain design writes 9.
+        EXPECT_EQ(record[105], static_cast<char>(c.kind == 0 ? 9 : c.kind - 1));
         EXPECT_EQ(QImage(previewFile).size(), c.preview);
 
         // Four symbols of version 18 or one of version 19, 2 pixels a module

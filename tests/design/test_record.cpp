@@ -105,7 +105,7 @@ TEST(MoriSetDesign, TitlePaletteAndPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
         TMori m{};
-        m[MoriKindOffset] = 9;  // as restored from the registered design
+        m[MoriKindOffset] = 7;  // restored from a registered hat design
         const TMoriBody body = makeBody([](int x, int y) { return (x + 3 * y) % 15; });
         MoriSetDesign(m, c.name, testColors(), body);
 
@@ -120,7 +120,7 @@ TEST(MoriSetDesign, TitlePaletteAndPixels)
                 ASSERT_EQ(m[108 + 16 * y + j], ((2 * j + 1 + 3 * y) % 15) * 16 + (2 * j + 3 * y) % 15)
                     << "row " << y << " byte " << j;
         EXPECT_TRUE(allEqual(m, 620, MoriSize, 0));  // the plain form ends at 619
-        EXPECT_EQ(m[MoriKindOffset], 9);             // kind byte kept
+        EXPECT_EQ(m[MoriKindOffset], 9);             // a plain design's kind
     }
 }
 

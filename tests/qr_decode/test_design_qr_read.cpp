@@ -7,6 +7,8 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -180,5 +182,81 @@ TEST(DesignQRRead, RecompressedScreenshotsStillRead)
         TMori mori{};
         ASSERT_TRUE(MoriFromQRBitmap(shot, mori));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), expected);
+    }
+}
+
+// Screenshots of the fixture script with misread modules: corrected and
+// counted up to each block's capacity, refused beyond it, never wrong.
+TEST(DesignQRRead, MisreadModulesAreCorrectedOrTheReadRefused)
+{
+    struct Case {
+        const char* file;
+        bool reads;
+        int corrected;
+        const char* error;  // the decoder's InternalError
+    };
+    static constexpr std::array<Case, 5> Cases{{
+        {"HNI_0001.jpg", true, 0, ""},
+        {"HNI_0003.png", true, 182, ""},  // 13 codewords in each of the 14 blocks
+        {"HNI_0004.png", false, 0, "Error Correction Error!"},  // 14 in one block
+        {"HNI_0005.png", true, 0, ""},  // format and version information damaged
+        {"HNI_0002.jpg", false, 0, " unknown mode:0011"},  // read right, but no plain design
+    }};
+    const QByteArray expected = FixtureBytes("HNI_0001.bin");
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.file);
+        QImage shot(Fixture(c.file));
+        ASSERT_TRUE(ScreenshotCrop(shot));
+        QString text;
+        int corrected = -1;
+        QImage copy = shot.copy();
+        EXPECT_EQ(QRBitmapDecode(copy, text, &corrected), c.reads);
+        EXPECT_EQ(corrected, c.corrected);
+        {
+            QImage again = shot.copy();
+            TQRDeCode dec;
+            (void)dec.getContsnts(again);
+            EXPECT_EQ(dec.InternalError(), QString::fromLatin1(c.error));
+        }
+        TMori mori{};
+        EXPECT_EQ(MoriFromQRBitmap(shot, mori), c.reads);
+        if (c.reads) {
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), expected);
+        } else {
+            EXPECT_EQ(mori, TMori{});
+        }
+    }
+}
+
+// The fixture screenshot passed through ImageMagick's JPEG writer, as a
+// player's image tool or messenger would: read exactly or refused, never a
+// wrong record.
+TEST(DesignQRRead, ScreenshotsResavedByImageMagickReadExactlyOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QByteArray expected = FixtureBytes("HNI_0001.bin");
+    struct Case {
+        int quality;
+        bool mustRead;  // false: read exactly or refused
+    };
+    static constexpr std::array<Case, 4> Cases{{{90, true}, {75, true}, {50, false}, {30, false}}};
+    for (const auto [quality, mustRead] : Cases) {
+        SCOPED_TRACE(quality);
+        const QString out = dir.filePath(QStringLiteral("q%1.jpg").arg(quality));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"),
+                      {Fixture("HNI_0001.jpg"), QStringLiteral("-quality"), QString::number(quality), out});
+        ASSERT_TRUE(convert.waitForStarted()) << "ImageMagick's convert did not start (scripts/deps.sh installs it)";
+        ASSERT_TRUE(convert.waitForFinished(60000));
+        ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+        QImage shot(out);
+        ASSERT_EQ(shot.size(), QSize(400, 240));
+        ASSERT_TRUE(ScreenshotCrop(shot));
+        TMori mori{};
+        const bool read = MoriFromQRBitmap(shot, mori);
+        EXPECT_TRUE(read || !mustRead);
+        if (read) {
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), expected);
+        }
     }
 }
