@@ -29,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoder.InternalError().isEmpty() &&
         (decoder.version() < 1 || decoder.version() > 40 || decoder.modulesize() < 1))
         __builtin_trap();
+    // ... and corrected no more codewords than its blocks can.
+    if (decoder.InternalError().isEmpty()) {
+        const int ecl = LevelIndex(decoder.errorCorrectLevel());
+        const int most = RSBlockRow(decoder.version())[ecl].Blocks() * CorrectableErrors(decoder.version(), ecl);
+        if (decoder.correctedCodewords() < 0 || decoder.correctedCodewords() > most)
+            __builtin_trap();
+    }
     return 0;
 }
