@@ -8,12 +8,14 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
+#include "imaging/uMoriBitmap.h"
 #include "zembrik_version.h"
 
 QString RegStr;
 int RdcType = 0;
 int DsnType = 0;
 QString OpenFolder;
+bool RdcDither = false;
 
 namespace {
 
@@ -22,6 +24,8 @@ const QString KeyRegStr = QStringLiteral("Setup/RegStr");
 const QString KeyRdcType = QStringLiteral("Setup/RdcType");
 const QString KeyDsnType = QStringLiteral("Setup/DsnType");
 const QString KeyOpenFolder = QStringLiteral("Setup/OpenFolder");
+const QString KeyRdcType3 = QStringLiteral("Setup/RdcType3");
+const QString KeyDither = QStringLiteral("Setup/Dither");
 
 QString settingsFileOverride;
 QString programNameOverride;
@@ -123,12 +127,16 @@ QString SettingsLoad(TMori& mori)
 
     RegStr = s.value(KeyRegStr, RegStr).toString();
     RdcType = readInt(s, KeyRdcType, RdcType);
+    const bool third = readInt(s, KeyRdcType3, 0) == 1;
     DsnType = readInt(s, KeyDsnType, DsnType);
     OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+    RdcDither = readInt(s, KeyDither, RdcDither ? 1 : 0) == 1;
 
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
         RegStr.clear();
     RdcType = clamp(RdcType, 0, 2);
+    if (RdcType == 2 && third)
+        RdcType = RdcTypePerceptual;
     DsnType = clamp(DsnType, 0, 6);
     return {};
 }
@@ -140,8 +148,10 @@ QString SettingsSave()
         return err;
     QSettings s(file, QSettings::IniFormat);
     s.setValue(KeyRegStr, RegStr);
-    s.setValue(KeyRdcType, RdcType);
+    s.setValue(KeyRdcType, RdcType == RdcTypePerceptual ? 2 : RdcType);
+    s.setValue(KeyRdcType3, RdcType == RdcTypePerceptual ? 1 : 0);
     s.setValue(KeyDsnType, DsnType);
+    s.setValue(KeyDither, RdcDither ? 1 : 0);
     if (!OpenFolder.isEmpty())
         s.setValue(KeyOpenFolder, OpenFolder);
     // QSettings writes through a temporary file and renames it into place.
@@ -150,6 +160,20 @@ QString SettingsSave()
         return QStringLiteral("Cannot save the settings file \"%1\": %2.")
             .arg(QDir::toNativeSeparators(file), statusText(s.status()));
     return {};
+}
+
+int ReductionOfRdcType(int rdcType)
+{
+    switch (rdcType) {
+    case 0:
+        return RdcPopular;
+    case 1:
+        return RdcMedianCut;
+    case RdcTypePerceptual:
+        return RdcPerceptual;
+    default:
+        return -1;
+    }
 }
 
 void RegStrSet(const TMori& mori)
