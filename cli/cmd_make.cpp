@@ -27,6 +27,18 @@ bool parseNumber(const QString& text, int lo, int hi, int& value)
 
 // The record holds 12 UTF-16 units of title; a character made of two units is
 // never cut in half.
+// Six hexadecimal digits RRGGBB, nothing else.
+bool parseColour(const QString& text, std::uint32_t& colour)
+{
+    if (text.size() != 6)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    colour = text.toUInt(nullptr, 16);
+    return true;
+}
+
 QString cutTitle(const QString& title)
 {
     if (title.size() <= MoriTitleUnits)
@@ -97,9 +109,16 @@ int CmdMake(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("The picture to make the design from."));
     const QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."),
                                      QStringLiteral("KIND"));
-    const QCommandLineOption reductionOpt(QStringLiteral("reduction"),
-                                          QStringLiteral("Colour reduction 0 or 1 (default 0)."),
-                                          QStringLiteral("REDUCTION"));
+    const QCommandLineOption reductionOpt(
+        QStringLiteral("reduction"),
+        QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
+        QStringLiteral("REDUCTION"));
+    const QCommandLineOption ditherOpt(QStringLiteral("dither"),
+                                       QStringLiteral("Spread each pixel's colour error to its neighbours."));
+    const QCommandLineOption backgroundOpt(
+        QStringLiteral("background"),
+        QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
+        QStringLiteral("RRGGBB"));
     const QCommandLineOption titleOpt(
         QStringLiteral("title"),
         QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension)."),
@@ -113,7 +132,7 @@ int CmdMake(const QStringList& args)
     const QCommandLineOption recordOpt(QStringLiteral("record"),
                                        QStringLiteral("Also write the design record (620 or 2160 bytes)."),
                                        QStringLiteral("R.bin"));
-    parser.addOptions({kindOpt, reductionOpt, titleOpt, outOpt, previewOpt, recordOpt});
+    parser.addOptions({kindOpt, reductionOpt, ditherOpt, backgroundOpt, titleOpt, outOpt, previewOpt, recordOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1, &status))
@@ -123,8 +142,12 @@ int CmdMake(const QStringList& args)
     if (parser.isSet(kindOpt) && !parseNumber(parser.value(kindOpt), 0, 6, kind))
         return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
     int reduction = 0;
-    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 1, reduction))
-        return UsageError(QStringLiteral("--reduction must be 0 or 1"));
+    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 2, reduction))
+        return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
+    TReduceOptions options;
+    options.Dither = parser.isSet(ditherOpt);
+    if (parser.isSet(backgroundOpt) && !parseColour(parser.value(backgroundOpt), options.Background))
+        return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
     const QString out = parser.value(outOpt);
     if (out.isEmpty())
         return UsageError(QStringLiteral("-o needs a file name"));
@@ -163,13 +186,14 @@ int CmdMake(const QStringList& args)
     TMoriColors codes{};
     if (kind == 0) {
         TMoriBody body{};
-        if (!ReduceDesign(picture, reduction, preview, codes, body))
+        if (!ReduceDesign(picture, reduction, preview, codes, body, options))
             return Failure(QStringLiteral("\"%1\" holds no picture").arg(pictureFile));
         MoriSetDesign(mori, name, codes, body);
     } else {
         TMoriBody front{}, back{};
         TMoriSleeve rightSleeve{}, leftSleeve{};
-        if (!ReduceProDesign(picture, kind - 1, reduction, preview, codes, front, back, rightSleeve, leftSleeve))
+        if (!ReduceProDesign(picture, kind - 1, reduction, preview, codes, front, back, rightSleeve, leftSleeve,
+                             options))
             return Failure(QStringLiteral("\"%1\" holds no picture").arg(pictureFile));
         MoriSetProDesign(mori, name, codes, front, back, rightSleeve, leftSleeve);
         MoriSetProKind(mori, kind - 1);
