@@ -74,7 +74,9 @@ const std::array<QString, 7> KindNames = {
 const QString DsnUnknownText = DsnPrefix + QStringLiteral("不明");
 const std::array<QString, 2> RdcTexts = {QStringLiteral("減色タイプ : タイプ1"),
                                          QStringLiteral("減色タイプ : タイプ2")};
+const QString RdcPerceptualText = QStringLiteral("減色タイプ : タイプ3");
 const QString RdcUnknownText = QStringLiteral("減色タイプ : 不明");
+const QString RdcDitherSuffix = QStringLiteral(" ディザ");
 
 const QString UnexpectedText = QStringLiteral("予期しないエラーが発生しました。");
 const QString OutOfMemoryText = QStringLiteral("メモリーが足りません。小さな画像で試して下さい。");
@@ -535,7 +537,7 @@ void TMainFrm::FlatButtonsCreate()
         return [this, fn](TFlatButton2* b) { Guard([this, fn, b] { (this->*fn)(b); }); };
     };
     const int right = FormW - ButtonSize;  // at the right edge; anchors keep it there
-    const std::array<ButtonDef, 17> buttonDefs = {{
+    const std::array<ButtonDef, 19> buttonDefs = {{
         {&FlatUser, Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0, none, call(&TMainFrm::FlatUserExecute)},
         {&FlatCloth, Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0, none, call(&TMainFrm::FlatClothExecute)},
         {&FlatDsn0, LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0, none, callSender(&TMainFrm::FlatDsnExecute)},
@@ -547,6 +549,9 @@ void TMainFrm::FlatButtonsCreate()
         {&FlatDsn6, LayoutDsn, {220, 100}, 0xFF3498DB, "CLOTH_MN", 6, none, callSender(&TMainFrm::FlatDsnExecute)},
         {&FlatRdc0, Layout1T, {10, 264}, 0xFFF1C40F, "DC1", 0, none, callSender(&TMainFrm::FlatRdcExecute)},
         {&FlatRdc1, Layout1T, {80, 264}, 0xFFF1C40F, "DC2", 1, none, callSender(&TMainFrm::FlatRdcExecute)},
+        {&FlatRdc2, Layout1T, {150, 264}, 0xFFF1C40F, "DC3", RdcTypePerceptual, none,
+         callSender(&TMainFrm::FlatRdcExecute)},
+        {&FlatDither, Layout1T, {220, 264}, 0xFF9B59B6, "DITHER", 0, none, call(&TMainFrm::FlatDitherExecute)},
         {&FlatMake, Layout1T, {220, 350}, 0xFF1ABC9C, "QRCODE", 0, rightBottom, call(&TMainFrm::FlatMakeExecute)},
         {&FlatSave, Layout2T, {right, 0}, 0xFF1ABC9C, "SAVE", 0, topRight, call(&TMainFrm::FlatSaveExecute)},
         {&FlatTmTp, Layout0, {40, 244}, 0xFFE67E22, "TEMPLATE", 0, none, call(&TMainFrm::FlatTmTpExecute)},
@@ -722,7 +727,14 @@ void TMainFrm::RdcXSet()
 {
     FlatRdc0->SetDown(RdcType == 0);
     FlatRdc1->SetDown(RdcType == 1);
-    LabelRdc->setText(RdcType >= 0 && RdcType < int(RdcTexts.size()) ? RdcTexts[RdcType] : RdcUnknownText);
+    FlatRdc2->SetDown(RdcType == RdcTypePerceptual);
+    FlatDither->SetDown(RdcDither);
+    QString text = RdcType >= 0 && RdcType < int(RdcTexts.size()) ? RdcTexts[RdcType]
+                   : RdcType == RdcTypePerceptual                 ? RdcPerceptualText
+                                                                  : RdcUnknownText;
+    if (RdcDither)
+        text += RdcDitherSuffix;
+    LabelRdc->setText(text);
     LabelRdc->adjustSize();
 }
 
@@ -898,7 +910,11 @@ void TMainFrm::FileNameSet()
 void TMainFrm::ImageViewer1Set()
 {
     TBusyCursor busy;
-    const TDesign design = MakeDesign(MasterBitmap, DsnType, RdcType, EditDsnName->text(), RegIdentity());
+    // Transparent parts of the picture lie on white, as the preview shows them.
+    TDesignOptions options;
+    options.Dither = RdcDither;
+    const TDesign design = MakeDesign(MasterBitmap, DsnType, ReductionOfRdcType(RdcType), EditDsnName->text(),
+                                      RegIdentity(), options);
     Mori = design.Record;
     if (design.IsValid()) {
         MColors = design.Codes;
@@ -920,6 +936,13 @@ void TMainFrm::FlatDsnExecute(TFlatButton2* sender)
 void TMainFrm::FlatRdcExecute(TFlatButton2* sender)
 {
     RdcType = sender->Tag();
+    RdcXSet();
+    ImageViewer1Set();
+}
+
+void TMainFrm::FlatDitherExecute()
+{
+    RdcDither = !RdcDither;
     RdcXSet();
     ImageViewer1Set();
 }

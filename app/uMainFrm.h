@@ -54,6 +54,8 @@ public:
     void FlatClothExecute();          // open a picture
     void FlatDsnExecute(TFlatButton2* sender);
     void FlatRdcExecute(TFlatButton2* sender);
+    // Turns error diffusion on or off and rebuilds the preview.
+    void FlatDitherExecute();
     void FlatMakeExecute();
     void FlatSaveExecute();
     void FlatTempExecute();
@@ -124,6 +126,8 @@ public:
     TFlatButton2* FlatDsn6 = nullptr;
     TFlatButton2* FlatRdc0 = nullptr;
     TFlatButton2* FlatRdc1 = nullptr;
+    TFlatButton2* FlatRdc2 = nullptr;    // "タイプ3"
+    TFlatButton2* FlatDither = nullptr;  // error diffusion, a toggle
     TFlatButton2* FlatMake = nullptr;
     TFlatButton2* FlatSave = nullptr;
     TFlatButton2* FlatTemp = nullptr;

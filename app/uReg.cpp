@@ -11,12 +11,14 @@
 #include <QtGui/QDesktopServices>
 
 #include "imaging/OutputFile.h"
+#include "imaging/uMoriBitmap.h"
 #include "zembrik_version.h"
 
 QString RegStr;
 int RdcType = 0;
 int DsnType = 0;
 QString OpenFolder;
+bool RdcDither = false;
 
 namespace {
 
@@ -25,6 +27,8 @@ const QString KeyRegStr = QStringLiteral("Setup/RegStr");
 const QString KeyRdcType = QStringLiteral("Setup/RdcType");
 const QString KeyDsnType = QStringLiteral("Setup/DsnType");
 const QString KeyOpenFolder = QStringLiteral("Setup/OpenFolder");
+const QString KeyRdcType3 = QStringLiteral("Setup/RdcType3");
+const QString KeyDither = QStringLiteral("Setup/Dither");
 
 const QString BackupSuffix = QStringLiteral(".bak");
 
@@ -36,12 +40,13 @@ struct TValues {
     int rdcType = 0;
     int dsnType = 0;
     QString openFolder;
+    bool dither = false;
     bool operator==(const TValues&) const = default;
 };
 
 TValues current()
 {
-    return {RegStr, RdcType, DsnType, OpenFolder};
+    return {RegStr, RdcType, DsnType, OpenFolder, RdcDither};
 }
 
 // What the last load found: whether the whole file could be read, and the
@@ -177,6 +182,7 @@ QString SettingsLoad(TMori& mori)
         text = f.readAll();
     }
     QString err;
+    bool third = false;
     const bool parsed = withScratchCopy(text, [&](QSettings& s) {
         if (s.status() != QSettings::NoError) {
             // Keys before and after a bad line still read; the file is kept
@@ -187,8 +193,10 @@ QString SettingsLoad(TMori& mori)
         }
         RegStr = s.value(KeyRegStr, RegStr).toString();
         RdcType = readInt(s, KeyRdcType, RdcType);
+        third = readInt(s, KeyRdcType3, 0) == 1;
         DsnType = readInt(s, KeyDsnType, DsnType);
         OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
+        RdcDither = readInt(s, KeyDither, RdcDither ? 1 : 0) == 1;
         return true;
     });
     if (!parsed) {
@@ -199,6 +207,8 @@ QString SettingsLoad(TMori& mori)
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
         RegStr.clear();
     RdcType = clamp(RdcType, 0, 2);
+    if (RdcType == 2 && third)
+        RdcType = RdcTypePerceptual;
     DsnType = clamp(DsnType, 0, 6);
     loaded.values = current();
     return err;
@@ -240,8 +250,12 @@ QString SettingsSave()
     QByteArray text;
     const bool drafted = withScratchCopy(old, [&](QSettings& s) {
         s.setValue(KeyRegStr, RegStr);
-        s.setValue(KeyRdcType, RdcType);
+        // タイプ3 is kept as RdcType 2 ("不明" to an older program) with
+        // RdcType3 naming it.
+        s.setValue(KeyRdcType, RdcType == RdcTypePerceptual ? 2 : RdcType);
+        s.setValue(KeyRdcType3, RdcType == RdcTypePerceptual ? 1 : 0);
         s.setValue(KeyDsnType, DsnType);
+        s.setValue(KeyDither, RdcDither ? 1 : 0);
         if (!OpenFolder.isEmpty())
             s.setValue(KeyOpenFolder, OpenFolder);
         s.sync();
@@ -263,6 +277,20 @@ QString SettingsSave()
         return cannotSave(QStringLiteral("it does not read back as written"));
     loaded = {true, current()};
     return {};
+}
+
+int ReductionOfRdcType(int rdcType)
+{
+    switch (rdcType) {
+    case 0:
+        return RdcPopular;
+    case 1:
+        return RdcMedianCut;
+    case RdcTypePerceptual:
+        return RdcPerceptual;
+    default:
+        return -1;
+    }
 }
 
 void RegStrSet(const TMori& mori)

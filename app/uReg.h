@@ -9,9 +9,20 @@
 
 // Process-wide settings values, read and written directly by the window.
 extern QString RegStr;   // empty, or 102 hexadecimal digits of the identity bytes
-extern int RdcType;      // colour-reduction type, 0..2 after loading
+// Colour-reduction type: 0 "タイプ1", 1 "タイプ2", 2 a type the window does
+// not offer (a stored value above 1 that is not RdcTypePerceptual; shown as
+// "不明"), RdcTypePerceptual "タイプ3". The file keeps "RdcType" as it always
+// has (clamped to 0..2 at loading); the third type is written as RdcType 2
+// with "RdcType3" 1, so that a program without it shows "不明".
+extern int RdcType;
 extern int DsnType;      // design kind 0..6
 extern QString OpenFolder;  // folder the open dialog showed last ("" = none yet)
+extern bool RdcDither;      // error diffusion on ("Dither" 1 in the file)
+
+inline constexpr int RdcTypePerceptual = 3;
+// The reduction type (uMoriBitmap's RdcType numbering) that RdcType stands
+// for; -1 for the type the window does not offer, which keeps the codes.
+[[nodiscard]] int ReductionOfRdcType(int rdcType);
 
 inline constexpr int RegStrLength = 102;
 

@@ -33,6 +33,18 @@ bool parseNumber(const QString& text, int lo, int hi, int& value)
     return true;
 }
 
+// Six hexadecimal digits RRGGBB, nothing else.
+bool parseColour(const QString& text, std::uint32_t& colour)
+{
+    if (text.size() != 6)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    colour = text.toUInt(nullptr, 16);
+    return true;
+}
+
 // Writes through the program's writer, so a failure never loses an earlier
 // file nor passes for success. Returns what failed, empty on success; prints
 // nothing, as the designs of one run are made side by side.
@@ -65,6 +77,7 @@ struct MakeJob {
 struct MakeSettings {
     int kind = 0;
     int reduction = 0;
+    TDesignOptions options;
     TMoriIdentity identity{};
     QString footer;
 };
@@ -87,7 +100,7 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
                      .arg(MaxPicturePixels / 1'000'000)
                      .arg(load.Loaded.width())
                      .arg(load.Loaded.height()));
-    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity);
+    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, run.options);
     picture = QImage();  // the decoded picture may be large; it is done with
     if (!design.IsValid())
         return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
@@ -203,15 +216,22 @@ int CmdMake(const QStringList& args)
         "stop the others.\n"
         "KIND: 0 plain design; 1..3 PRO dress with long, short, no sleeves; 4..6 PRO shirt with long, "
         "short, no sleeves.\n"
-        "REDUCTION: 0 popular colours (タイプ1), 1 median cut (タイプ2)."));
+        "REDUCTION: 0 popular colours (タイプ1), 1 median cut (タイプ2), 2 perceptual (タイプ3)."));
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The picture to make the design from; several with --out-dir."),
                                  QStringLiteral("PICTURE..."));
     const QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."),
                                      QStringLiteral("KIND"));
-    const QCommandLineOption reductionOpt(QStringLiteral("reduction"),
-                                          QStringLiteral("Colour reduction 0 or 1 (default 0)."),
-                                          QStringLiteral("REDUCTION"));
+    const QCommandLineOption reductionOpt(
+        QStringLiteral("reduction"),
+        QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
+        QStringLiteral("REDUCTION"));
+    const QCommandLineOption ditherOpt(QStringLiteral("dither"),
+                                       QStringLiteral("Spread each pixel's colour error to its neighbours."));
+    const QCommandLineOption backgroundOpt(
+        QStringLiteral("background"),
+        QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
+        QStringLiteral("RRGGBB"));
     const QCommandLineOption titleOpt(
         QStringLiteral("title"),
         QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension). "
@@ -233,7 +253,7 @@ int CmdMake(const QStringList& args)
         QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
                        "after each picture's name, e.g. .bin."),
         QStringLiteral("R.bin"));
-    parser.addOptions({kindOpt, reductionOpt, titleOpt, outOpt, outDirOpt, previewOpt, recordOpt});
+    parser.addOptions({kindOpt, reductionOpt, ditherOpt, backgroundOpt, titleOpt, outOpt, outDirOpt, previewOpt, recordOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, INT_MAX, &status))
@@ -242,8 +262,14 @@ int CmdMake(const QStringList& args)
     MakeSettings run;
     if (parser.isSet(kindOpt) && !parseNumber(parser.value(kindOpt), 0, 6, run.kind))
         return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
-    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 1, run.reduction))
-        return UsageError(QStringLiteral("--reduction must be 0 or 1"));
+    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 2, run.reduction))
+        return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
+    run.options.Dither = parser.isSet(ditherOpt);
+    if (std::uint32_t colour = 0; parser.isSet(backgroundOpt)) {
+        if (!parseColour(parser.value(backgroundOpt), colour))
+            return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
+        run.options.Background = 0xFF000000u | colour;
+    }
     const QStringList pictures = parser.positionalArguments();
     if (pictures.contains(QString()))
         return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));

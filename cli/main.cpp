@@ -30,7 +30,7 @@ const char* const HelpText =
     "                                      register from the sewing machine's QR picture\n"
     "  read-screenshot SCREENSHOT -o RECORD.bin\n"
     "                                      write the 620 record bytes of a screenshot\n"
-    "  make PICTURE [--kind 0..6] [--reduction 0|1] [--title T] [-o OUT.png]\n"
+    "  make PICTURE [--kind 0..6] [--reduction 0|1|2] [--dither] [--background RRGGBB] [--title T] [-o OUT.png]\n"
     "       [--preview P.png] [--record R.bin] [--settings FILE]\n"
     "                                      make a design's QR code sheet\n"
     "  make PICTURE... --out-dir DIR [--kind 0..6] [--reduction 0|1] [--preview -P.png]\n"

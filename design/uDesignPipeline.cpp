@@ -25,10 +25,6 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
                    const TMoriIdentity& identity, const TDesignOptions& options)
 {
     checkKind(kind);
-    // The reduction has no background or dithering yet; a caller asking for
-    // them must not get a design that silently lacks them.
-    if (qAlpha(options.Background) != 0 || options.Dither)
-        throw std::invalid_argument("Background colour and dithering are not available");
     TDesign design;
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
@@ -43,16 +39,17 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
     }
     const QImage& source = options.Crop.isNull() ? picture : part;
 
+    const TReduceOptions reduce{options.Background & 0xFFFFFFu, options.Dither};
     const std::u16string name = title.toStdU16String();
     if (kind == 0) {
         TMoriBody body{};
-        if (ReduceDesign(source, rdcType, design.Preview, design.Codes, body))
+        if (ReduceDesign(source, rdcType, design.Preview, design.Codes, body, reduce))
             MoriSetDesign(design.Record, name, design.Codes, body);
     } else {
         TMoriBody front{}, back{};
         TMoriSleeve rightSleeve{}, leftSleeve{};
         if (ReduceProDesign(source, kind - 1, rdcType, design.Preview, design.Codes, front, back, rightSleeve,
-                            leftSleeve)) {
+                            leftSleeve, reduce)) {
             MoriSetProDesign(design.Record, name, design.Codes, front, back, rightSleeve, leftSleeve);
             MoriSetProKind(design.Record, kind - 1);
         }

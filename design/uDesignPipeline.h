@@ -18,9 +18,10 @@ struct TDesignOptions {
   // widened to whole pixels and cut to the picture. Null (the default): the
   // whole picture; a rectangle holding no pixel of the picture: no design.
   QRectF Crop;
-  // The colour a transparent pixel is taken to lie on. Alpha 0 (the default):
-  // pixels are reduced by their own colour channels, whatever their alpha.
-  QRgb Background = 0;
+  // The opaque colour transparent and translucent pixels are laid on before
+  // the reduction, so the record and the preview show the same colours.
+  // White by default; the alpha byte is ignored.
+  QRgb Background = 0xFFFFFFFF;
   // Spreads each pixel's rounding error to its neighbours instead of mapping
   // every pixel to its nearest palette colour on its own.
   bool Dither = false;
@@ -46,8 +47,8 @@ struct TDesign {
 // Reduces picture to a design of kind (0..6) with reduction type rdcType and
 // fills its record: identity, DesignTitle(title), colours, pixels and, for
 // PRO kinds, the kind byte and the blank areas. picture is not changed.
-// Throws std::invalid_argument for a kind outside 0..6, and for options the
-// reduction does not offer yet (a background colour, dithering).
+// rdcType is the reduction's own number: 0 popular colours, 1 median cut,
+// 2 perceptual. Throws std::invalid_argument for a kind outside 0..6.
 [[nodiscard]] TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
                                  const TMoriIdentity& identity, const TDesignOptions& options = {});
 

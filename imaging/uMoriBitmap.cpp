@@ -5,10 +5,17 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <set>
+#include <unordered_map>
 #include <tuple>
 
 #include <QtGui/QImage>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "imaging/uColorDifference.h"
 #include "imaging/uFMXProc.h"
 
 // The game's palette: red, green, blue, game colour code.
@@ -144,7 +151,19 @@ bool Inside(const TColorBox& box, const TB3& p) {
 TMoriColors SelectColours(const TAB3& pixels, int rdcType, const TMoriColors& codes) {
   if (rdcType == RdcPopular) return SelectPopular(pixels);
   if (rdcType == RdcMedianCut) return SelectMedianCut(pixels);
+  if (rdcType == RdcPerceptual) return SelectPerceptual(pixels);
   return codes;
+}
+
+// One part of a design onto the chosen colours, by the rule of its type.
+void MapPart(const TMoriColors& codes, int rdcType, const TReduceOptions& options, QImage& part,
+             std::span<std::int32_t> grid, int rowsPerColumn) {
+  if (options.Dither)
+    DitherToPalette(codes, part, grid, rowsPerColumn);
+  else if (rdcType == RdcPerceptual)
+    MapToPalettePerceptual(codes, part, grid, rowsPerColumn);
+  else
+    MapToPalette(codes, part, grid, rowsPerColumn);
 }
 
 // Columns (or rows) of the picture a part of `size` pixels samples when the
@@ -182,24 +201,250 @@ QImage CutAndShrink(const QImage& picture, const TPicRect& rect, const TPartTaps
   return out;
 }
 
-// Source-over of a straight-alpha pixel onto opaque white.
-Pixel OverWhite(Pixel p) {
+// Source-over of a straight-alpha pixel onto the opaque colour bg, rounded.
+Pixel Over(Pixel p, Pixel bg) {
   const int a = static_cast<int>(p >> 24);
   if (a == 255) return p;
-  auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-  return 0xFF000000u | (static_cast<Pixel>(mix(Red(p))) << 16) |
-         (static_cast<Pixel>(mix(Green(p))) << 8) | static_cast<Pixel>(mix(Blue(p)));
+  auto mix = [a](int c, int b) { return (c * a + b * (255 - a) + 127) / 255; };
+  return 0xFF000000u | (static_cast<Pixel>(mix(Red(p), Red(bg))) << 16) |
+         (static_cast<Pixel>(mix(Green(p), Green(bg))) << 8) | static_cast<Pixel>(mix(Blue(p), Blue(bg)));
 }
 
 void DrawOver(QImage& target, const QImage& part, int left, int top) {
   for (int y = 0; y < part.height(); ++y) {
     const Pixel* in = reinterpret_cast<const Pixel*>(part.constScanLine(y));
     Pixel* out = reinterpret_cast<Pixel*>(target.scanLine(top + y)) + left;
-    for (int x = 0; x < part.width(); ++x) out[x] = OverWhite(in[x]);
+    for (int x = 0; x < part.width(); ++x) out[x] = Over(in[x], 0xFFFFFFu);
+  }
+}
+
+// ---- Perceptual distances -------------------------------------------------
+
+constexpr double DitherErrorLimit = 12.0;
+
+// A colour in CIELAB with its chroma, in floats for the vectorised loops.
+struct TLabC {
+  float L, a, b, C;
+};
+TLabC ToLabC(const TLab& lab) {
+  return {static_cast<float>(lab.L), static_cast<float>(lab.a), static_cast<float>(lab.b),
+          static_cast<float>(std::sqrt(lab.a * lab.a + lab.b * lab.b))};
+}
+
+const std::array<TLab, MoriPaletteRows>& PaletteLab() {
+  static const std::array<TLab, MoriPaletteRows> lab = [] {
+    std::array<TLab, MoriPaletteRows> t{};
+    for (int i = 0; i < MoriPaletteRows; ++i) t[i] = RgbToLab(MoriPalette[i].R, MoriPalette[i].G, MoriPalette[i].B);
+    return t;
+  }();
+  return lab;
+}
+
+// The search for the perceptual choice compares every distinct pixel colour
+// with every palette row, some hundred thousand pairs, too often for the
+// exact CIEDE2000. This is CIEDE2000 in floats without branches, so that the
+// loop over colours vectorises: the same a* stretch, weights and hue term,
+// with the mean hue taken from the bisector of the two hue directions, and
+// without the rotation term of the blue region. The final mapping uses the
+// exact CIEDE2000.
+// Arithmetic on one float, or on four at once where SSE2 is there (every
+// x86-64 processor), so that one formula serves both.
+inline float Sqrt(float x) { return std::sqrt(x); }
+inline float Max(float x, float y) { return x > y ? x : y; }
+inline float Abs(float x) { return std::abs(x); }
+#if defined(__SSE2__)
+struct TF4 {
+  __m128 V;
+  TF4(float f) : V(_mm_set1_ps(f)) {}
+  TF4(__m128 v) : V(v) {}
+};
+inline TF4 operator+(TF4 x, TF4 y) { return _mm_add_ps(x.V, y.V); }
+inline TF4 operator-(TF4 x, TF4 y) { return _mm_sub_ps(x.V, y.V); }
+inline TF4 operator*(TF4 x, TF4 y) { return _mm_mul_ps(x.V, y.V); }
+inline TF4 operator/(TF4 x, TF4 y) { return _mm_div_ps(x.V, y.V); }
+inline TF4 Sqrt(TF4 x) { return _mm_sqrt_ps(x.V); }
+inline TF4 Max(TF4 x, TF4 y) { return _mm_max_ps(x.V, y.V); }
+inline TF4 Abs(TF4 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x.V); }
+// x where x < y, else z.
+inline TF4 Below(TF4 x, TF4 y, TF4 then, TF4 otherwise) {
+  const __m128 m = _mm_cmplt_ps(x.V, y.V);
+  return _mm_or_ps(_mm_and_ps(m, then.V), _mm_andnot_ps(m, otherwise.V));
+}
+#endif
+inline float Below(float x, float y, float then, float otherwise) { return x < y ? then : otherwise; }
+
+// Squared distance, and in rotation a bound on the size of the left-out
+// rotation term RT * (dC / SC) * (dH / SH): the exact CIEDE2000 squared lies
+// within e2 -+ rotation. |RT| = 2 sin(2 dTheta) RC stays below 2 sin 60
+// degrees; more than 55 degrees of mean hue away from 275, dTheta =
+// 30 exp(-(55 / 25)^2) is below 0.24 degrees and |RT| below 0.02.
+template <typename F>
+inline F FastDeltaE2(F xL, F xa, F xb, F xC, F yL, F ya, F yb, F yC, F& cross) {
+  const F cm = F(0.5f) * (xC + yC);
+  const F cm2 = cm * cm, cm7 = cm2 * cm2 * cm2 * cm;
+  const F g = F(1.5f) - F(0.5f) * Sqrt(cm7 / (cm7 + F(6103515625.0f)));  // 1 + G; 25^7
+  const F a1 = g * xa, a2 = g * ya;
+  const F c1 = Sqrt(a1 * a1 + xb * xb), c2 = Sqrt(a2 * a2 + yb * yb);
+  const F dL = xL - yL, dC = c1 - c2;
+  const F dH2 = Max(F(0.0f), F(2.0f) * (c1 * c2 - a1 * a2 - xb * yb));
+  // Mean hue direction; a neutral colour leaves the other's hue.
+  const F i1 = F(1.0f) / Max(c1, F(1e-6f)), i2 = F(1.0f) / Max(c2, F(1e-6f));
+  const F ux = a1 * i1 + a2 * i2, uy = xb * i1 + yb * i2;
+  const F iu = F(1.0f) / Sqrt(Max(ux * ux + uy * uy, F(1e-12f)));
+  const F ch = ux * iu, sh = uy * iu;
+  const F c2h = ch * ch - sh * sh, s2h = F(2.0f) * sh * ch;
+  const F c3h = c2h * ch - s2h * sh, s3h = s2h * ch + c2h * sh;
+  const F c4h = c2h * c2h - s2h * s2h, s4h = F(2.0f) * s2h * c2h;
+  // cos(h - 30), cos 2h, cos(3h + 6), cos(4h - 63) by the angle sums.
+  const F t = F(1.0f) - F(0.17f) * (ch * F(0.8660254f) + sh * F(0.5f)) + F(0.24f) * c2h +
+              F(0.32f) * (c3h * F(0.9945219f) - s3h * F(0.1045285f)) -
+              F(0.20f) * (c4h * F(0.4539905f) + s4h * F(0.8910065f));
+  const F lm = F(0.5f) * (xL + yL) - F(50.0f), cpm = F(0.5f) * (c1 + c2);
+  const F sl = F(1.0f) + F(0.015f) * lm * lm / Sqrt(F(20.0f) + lm * lm);
+  const F sc = F(1.0f) + F(0.045f) * cpm, shh = F(1.0f) + F(0.015f) * cpm * t;
+  // One division for the three weights.
+  const F sl2 = sl * sl, sc2 = sc * sc, sh2 = shh * shh;
+  const F inv = F(1.0f) / (sl2 * sc2 * sh2);
+  const F tl2 = dL * dL * sc2 * sh2 * inv, tc2 = dC * dC * sl2 * sh2 * inv, th2 = dH2 * sl2 * sc2 * inv;
+  const F towardBlue = ch * F(0.0871557f) - sh * F(0.9961947f);  // cos(h - 275)
+  cross = Sqrt(tc2 * th2) * Below(towardBlue, F(0.5735764f), F(0.02f), F(1.7320509f));
+  return tl2 + tc2 + th2;
+}
+
+
+// Distinct colours of a pixel list with their counts, in ascending RGB order.
+struct TColourCount {
+  Pixel Rgb;
+  int Count;
+};
+std::vector<TColourCount> DistinctColours(const TAB3& pixels) {
+  std::vector<Pixel> keys(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    keys[i] = (Pixel{pixels[i].R} << 16) | (Pixel{pixels[i].G} << 8) | pixels[i].B;
+  std::sort(keys.begin(), keys.end());
+  std::vector<TColourCount> out;
+  for (const Pixel k : keys) {
+    if (out.empty() || out.back().Rgb != k)
+      out.push_back({k, 1});
+    else
+      ++out.back().Count;
+  }
+  return out;
+}
+
+// The rows of the usable positions 0..PaletteCount of codes.
+std::vector<int> UsableRows(const TMoriColors& codes) {
+  const int n = PaletteCount(codes);
+  std::vector<int> rows(n + 1);
+  for (int k = 0; k <= n; ++k) rows[k] = PaletteIndexOfCode(k, codes);
+  return rows;
+}
+
+// Finds, among the usable colours of a design, the one nearest to a colour
+// by CIEDE2000, the first of equally near ones. The fast approximation and
+// its error bound, four candidates at a time, rule out most candidates, and
+// the exact difference is computed only for those that could still be
+// nearest, so the answer is the exact one.
+class TNearestColour {
+public:
+  explicit TNearestColour(const std::vector<int>& rows) : FRows(rows) {
+    FCount = std::min(static_cast<int>(rows.size()), Slots);
+    for (int k = 0; k < Slots; ++k) {
+      // Unused lanes repeat the last candidate and are never looked at.
+      const TLabC c = ToLabC(PaletteLab()[rows[std::min(k, FCount - 1)]]);
+      FL[k] = c.L;
+      FA[k] = c.a;
+      FB[k] = c.b;
+      FC[k] = c.C;
+    }
+  }
+  [[nodiscard]] int Find(const TLab& lab) const {
+    const TLabC x = ToLabC(lab);
+    std::array<float, Slots> e2{}, cross{};
+#if defined(__SSE2__)
+    for (int k = 0; k < Slots; k += 4) {
+      TF4 c(0.0f);
+      const TF4 e = FastDeltaE2<TF4>(x.L, x.a, x.b, x.C, _mm_loadu_ps(&FL[k]), _mm_loadu_ps(&FA[k]),
+                                     _mm_loadu_ps(&FB[k]), _mm_loadu_ps(&FC[k]), c);
+      _mm_storeu_ps(&e2[k], e.V);
+      _mm_storeu_ps(&cross[k], c.V);
+    }
+#else
+    for (int k = 0; k < FCount; ++k) e2[k] = FastDeltaE2<float>(x.L, x.a, x.b, x.C, FL[k], FA[k], FB[k], FC[k], cross[k]);
+#endif
+    std::array<float, Slots> lo{};
+    float bestHi = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < FCount; ++k) {
+      // A margin for float rounding against the double-precision formula.
+      const float slack = cross[k] + 1e-3f * e2[k] + 1e-3f;
+      lo[k] = e2[k] - slack;
+      bestHi = std::min(bestHi, e2[k] + slack);
+    }
+    // Most colours have one candidate that no other can beat.
+    int open = 0, only = 0;
+    for (int k = 0; k < FCount; ++k)
+      if (lo[k] <= bestHi) {
+        ++open;
+        only = k;
+      }
+    if (open == 1) return only;
+    int best = 0;
+    double bestD = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < FCount; ++k) {
+      if (lo[k] > bestHi) continue;
+      const double d = DeltaE2000(lab, PaletteLab()[FRows[k]]);
+      if (d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    return best;
+  }
+
+private:
+  static constexpr int Slots = 16;  // 15 colours, rounded up to groups of four
+  std::vector<int> FRows;
+  int FCount = 0;
+  alignas(16) std::array<float, Slots> FL{}, FA{}, FB{}, FC{};
+};
+
+void StoreMapped(QImage& bitmap, int x, int y, int row, std::span<std::int32_t> grid, int rowsPerColumn, int k) {
+  Pixel* line = reinterpret_cast<Pixel*>(bitmap.scanLine(y));
+  const TMoriPaletteRow& p = MoriPalette[row];
+  line[x] = (line[x] & 0xFF000000u) | (static_cast<Pixel>(p.R) << 16) | (static_cast<Pixel>(p.G) << 8) |
+            static_cast<Pixel>(p.B);
+  if (y < rowsPerColumn) {
+    const std::size_t at = static_cast<std::size_t>(x) * rowsPerColumn + y;
+    if (at < grid.size()) grid[at] = k;
   }
 }
 
 }  // namespace
+
+QImage OverBackground(const QImage& picture0, std::uint32_t background) {
+  if (Empty(picture0)) return {};
+  QImage picture = AsArgb32(picture0);
+  if (!picture.hasAlphaChannel()) return picture;
+  const Pixel bg = 0xFF000000u | (background & 0xFFFFFFu);
+  bool opaque = true;
+  for (int y = 0; y < picture.height() && opaque; ++y) {
+    const Pixel* row = reinterpret_cast<const Pixel*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      if ((row[x] >> 24) != 0xFFu) {
+        opaque = false;
+        break;
+      }
+  }
+  if (opaque) return picture;
+  QImage out(picture.size(), QImage::Format_ARGB32);
+  if (out.isNull()) return out;
+  for (int y = 0; y < picture.height(); ++y) {
+    const Pixel* in = reinterpret_cast<const Pixel*>(picture.constScanLine(y));
+    Pixel* row = reinterpret_cast<Pixel*>(out.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] = Over(in[x], bg);
+  }
+  return out;
+}
 
 // ---- PRO kinds -----------------------------------------------------------
 
@@ -239,9 +484,10 @@ TProSplit ProSplit(int proKind, int width, int height) {
 
 // ---- Designs -------------------------------------------------------------
 
-bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
-                  TMoriBody& indices) {
-  if (Empty(picture)) return false;
+bool ReduceDesign(const QImage& picture0, int rdcType, QImage& preview, TMoriColors& codes,
+                  TMoriBody& indices, const TReduceOptions& options) {
+  if (Empty(picture0)) return false;
+  const QImage picture = OverBackground(picture0, options.Background);
   // The whole picture is squeezed into the square; the aspect ratio is not
   // kept.
   QImage small;
@@ -250,7 +496,7 @@ bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColo
   TAB3 pixels(MoriBodyCols * MoriBodyCols);
   AppendPixels(small, pixels, 0);
   codes = SelectColours(pixels, rdcType, codes);
-  MapToPalette(codes, small, indices, MoriBodyRows);
+  MapPart(codes, rdcType, options, small, indices, MoriBodyRows);
   ResizeBitmap(small, 10 * MoriBodyCols, 10 * MoriBodyCols, rfNearest);
   preview = std::move(small);
   return true;
@@ -258,9 +504,9 @@ bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColo
 
 bool ReduceProDesign(const QImage& picture0, int proKind, int rdcType, QImage& preview,
                      TMoriColors& codes, TMoriBody& front, TMoriBody& back,
-                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve) {
+                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve, const TReduceOptions& options) {
   if (Empty(picture0) || !ProKindValid(proKind)) return false;
-  const QImage picture = AsArgb32(picture0);
+  const QImage picture = OverBackground(picture0, options.Background);
   const TProLayout k = ProLayout(proKind);
   const TProSplit s = ProSplit(proKind, picture.width(), picture.height());
   const bool sleeves = k.SleeveH > 0;
@@ -288,14 +534,15 @@ bool ReduceProDesign(const QImage& picture0, int proKind, int rdcType, QImage& p
   codes = SelectColours(pixels, rdcType, codes);
   pixels = TAB3();
 
-  MapToPalette(codes, f, front, MoriBodyRows);
-  MapToPalette(codes, b, back, MoriBodyRows);
+  MapPart(codes, rdcType, options, f, front, MoriBodyRows);
+  MapPart(codes, rdcType, options, b, back, MoriBodyRows);
   if (sleeves) {
-    MapToPalette(codes, rs, rightSleeve, MoriSleeveRows);
-    MapToPalette(codes, ls, leftSleeve, MoriSleeveRows);
+    MapPart(codes, rdcType, options, rs, rightSleeve, MoriSleeveRows);
+    MapPart(codes, rdcType, options, ls, leftSleeve, MoriSleeveRows);
   }
 
-  // Right sleeve, front above back, left sleeve, on white.
+  // Right sleeve, front above back, left sleeve, on white. The parts are
+  // opaque (laid over the background first), so this is a plain copy.
   QImage view(2 * k.SleeveW + MoriBodyCols, 2 * k.BodyH, QImage::Format_ARGB32);
   if (view.isNull()) return false;
   view.fill(0xFFFFFFFFu);
@@ -385,48 +632,306 @@ int BoxMedian(const TColorBox& box, int channel, const TAB3& pixels) {
 }
 
 TMoriColors SelectMedianCut(const TAB3& pixels) {
-  constexpr int MaxBoxes = std::tuple_size_v<TMoriColors>;
-  std::array<TColorBox, MaxBoxes> boxes{};
-  boxes[0].Lo = {0, 0, 0};
-  boxes[0].Hi = {256, 256, 256};
-  BoxUpdate(boxes[0], pixels);
-  int last = 0, chosen = 0, channel = 0;
-  // Largest variance over boxes 0..last and red, green, blue; the first of
-  // equal ones wins.
+  constexpr int Slots = std::tuple_size_v<TMoriColors>;
+  // Each box keeps its own pixels: BoxUpdate over them is BoxUpdate over the
+  // whole list, since a box holds exactly the pixels inside its bounds, and
+  // splitting beyond 15 boxes stays cheap.
+  struct TBox {
+    TColorBox Box;
+    TAB3 Pixels;
+    int Code = 0;
+  };
+  auto codeOf = [](TColorBox& box) {
+    for (int c = 0; c < 3; ++c) box.Centre[c] = (box.Lo[c] + box.Hi[c]) / 2.0;
+    return static_cast<int>(MoriPalette[NearestRow(box.Centre)].Code);
+  };
+  std::vector<TBox> boxes(1);
+  boxes[0].Box.Lo = {0, 0, 0};
+  boxes[0].Box.Hi = {256, 256, 256};
+  boxes[0].Pixels = pixels;
+  BoxUpdate(boxes[0].Box, boxes[0].Pixels);
+  boxes[0].Code = codeOf(boxes[0].Box);
+
+  auto distinct = [&] {
+    std::set<int> seen;
+    for (const TBox& b : boxes) seen.insert(b.Code);
+    return static_cast<int>(seen.size());
+  };
+  int chosen = 0, channel = 0;
+  // Largest variance over the boxes in order and red, green, blue; the first
+  // of equal ones wins.
   auto choose = [&] {
     chosen = 0;
     channel = 0;
-    for (int b = 0; b <= last; ++b)
+    for (std::size_t b = 0; b < boxes.size(); ++b)
       for (int c = 0; c < 3; ++c)
-        if (boxes[b].Variance[c] > boxes[chosen].Variance[channel]) {
-          chosen = b;
+        if (boxes[b].Box.Variance[c] > boxes[chosen].Box.Variance[channel]) {
+          chosen = static_cast<int>(b);
           channel = c;
         }
   };
   choose();
-  while (last < MaxBoxes - 1 && boxes[chosen].Variance[channel] > 0.0) {
-    ++last;
-    boxes[last] = boxes[chosen];
-    int m = BoxMedian(boxes[chosen], channel, pixels);
-    if (m <= boxes[chosen].Lo[channel]) {
+  // Fifteen boxes as the written median cut makes them; then, only while
+  // boxes share their nearest palette colour, more, until they name fifteen
+  // colours. Every split leaves two non-empty boxes, so this ends by the
+  // number of distinct pixel colours at the latest.
+  while (boxes[chosen].Box.Variance[channel] > 0.0 &&
+         (static_cast<int>(boxes.size()) < Slots || distinct() < Slots)) {
+    TBox& old = boxes[chosen];
+    int m = BoxMedian(old.Box, channel, old.Pixels);
+    if (m <= old.Box.Lo[channel]) {
       // When half the values or more sit at the smallest one the median is
       // that value and a split there would leave the new box empty and this
       // one as it was (a two-colour picture would then get neither of its
       // colours). Splitting just above the smallest value parts them.
-      m = boxes[chosen].Lo[channel] + 1;
+      m = old.Box.Lo[channel] + 1;
     }
-    boxes[chosen].Lo[channel] = m;  // keeps the values >= m
-    boxes[last].Hi[channel] = m;    // takes the values < m
-    BoxUpdate(boxes[chosen], pixels);
-    BoxUpdate(boxes[last], pixels);
+    TBox low;
+    low.Box = old.Box;
+    low.Box.Hi[channel] = m;  // the new box takes the values < m
+    old.Box.Lo[channel] = m;  // the chosen box keeps the values >= m
+    TAB3 keep;
+    for (const TB3& p : old.Pixels) (Value(p, channel) < m ? low.Pixels : keep).push_back(p);
+    old.Pixels = std::move(keep);
+    BoxUpdate(old.Box, old.Pixels);
+    BoxUpdate(low.Box, low.Pixels);
+    old.Code = codeOf(old.Box);
+    low.Code = codeOf(low.Box);
+    boxes.push_back(std::move(low));
     choose();
   }
+  // The distinct colours in box order. PaletteCount ends the usable colours
+  // at the first repeat of codes[0], so a repeat anywhere else would hide
+  // every colour after it.
   TMoriColors codes{};
-  for (int b = 0; b <= last; ++b) {
-    for (int c = 0; c < 3; ++c) boxes[b].Centre[c] = (boxes[b].Lo[c] + boxes[b].Hi[c]) / 2.0;
-    codes[b] = MoriPalette[NearestRow(boxes[b].Centre)].Code;
+  int n = 0;
+  for (const TBox& b : boxes) {
+    if (n == Slots) break;
+    if (std::find(codes.begin(), codes.begin() + n, b.Code) == codes.begin() + n) codes[n++] = b.Code;
   }
-  for (int b = last + 1; b < MaxBoxes; ++b) codes[b] = codes[0];
+  for (int k = n; k < Slots; ++k) codes[k] = codes[0];
+  return codes;
+}
+
+TMoriColors SelectPerceptual(const TAB3& pixels) {
+  constexpr int Slots = std::tuple_size_v<TMoriColors>;
+  constexpr int Rows = MoriPaletteRows;
+  TMoriColors codes{};
+  const std::vector<TColourCount> colours = DistinctColours(pixels);
+  if (colours.empty()) {
+    codes.fill(MoriPalette[0].Code);
+    return codes;
+  }
+  // Colours that differ by less than 8 in every channel (a few CIEDE2000
+  // units) are one colour for the search, at their mean: a photograph's
+  // thousands of colours become a few hundred, and the palette rows are
+  // 20 or more units apart anyway.
+  std::vector<std::pair<Pixel, TColourCount>> keyed(colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Pixel c = colours[i].Rgb;
+    keyed[i] = {((c >> 20) & 0xFu) << 8 | ((c >> 12) & 0xFu) << 4 | ((c >> 4) & 0xFu), colours[i]};
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<float> bl, ba, bb, bc, w;
+  for (std::size_t i = 0; i < keyed.size();) {
+    double sl = 0.0, sa = 0.0, sb = 0.0, sw = 0.0;
+    std::size_t j = i;
+    for (; j < keyed.size() && keyed[j].first == keyed[i].first; ++j) {
+      const Pixel c = keyed[j].second.Rgb;
+      const double n = keyed[j].second.Count;
+      const TLab lab = RgbToLab(Red(c), Green(c), Blue(c));
+      sl += n * lab.L;
+      sa += n * lab.a;
+      sb += n * lab.b;
+      sw += n;
+    }
+    const TLabC m = ToLabC({sl / sw, sa / sw, sb / sw});
+    bl.push_back(m.L);
+    ba.push_back(m.a);
+    bb.push_back(m.b);
+    bc.push_back(m.C);
+    w.push_back(static_cast<float>(sw));
+    i = j;
+  }
+  // Padded to whole groups of four with weightless black.
+  const std::size_t u = (w.size() + 3) / 4 * 4;
+  bl.resize(u, 0.0f);
+  ba.resize(u, 0.0f);
+  bb.resize(u, 0.0f);
+  bc.resize(u, 0.0f);
+  w.resize(u, 0.0f);
+  // Only rows that are among the six nearest (in plain CIELAB distance) to
+  // some colour take part: a row farther from every colour than six others
+  // hardly ever serves best, and a photograph's colours keep a third of the
+  // palette or less. The others are barred from the search below.
+  std::array<bool, Rows> taken{};
+  {
+    constexpr int Near = 6;
+    std::array<TLabC, Rows> pal{};
+    for (int r = 0; r < Rows; ++r) pal[r] = ToLabC(PaletteLab()[r]);
+    std::array<bool, Rows> near{};
+    for (std::size_t i = 0; i < w.size() && i < u; ++i) {
+      if (w[i] == 0.0f) continue;
+      // The Near smallest distances so far, ascending.
+      std::array<std::pair<float, int>, Near> top;
+      top.fill({std::numeric_limits<float>::infinity(), 0});
+      for (int r = 0; r < Rows; ++r) {
+        const float dl = bl[i] - pal[r].L, da = ba[i] - pal[r].a, db = bb[i] - pal[r].b;
+        const float e = dl * dl + da * da + db * db;
+        if (e >= top[Near - 1].first) continue;
+        int j = Near - 1;
+        for (; j > 0 && top[j - 1].first > e; --j) top[j] = top[j - 1];
+        top[j] = {e, r};
+      }
+      for (const auto& t : top) near[t.second] = true;
+    }
+    for (int r = 0; r < Rows; ++r) taken[r] = !near[r];
+  }
+  // d[slot[r] * u + i]: colour i to palette row r, for the rows that take
+  // part, row by row so that the loops over colours run on contiguous memory.
+  std::array<int, Rows> slot{};
+  int kept = 0;
+  for (int r = 0; r < Rows; ++r) slot[r] = taken[r] ? -1 : kept++;
+  std::vector<float> d(static_cast<std::size_t>(kept) * u);
+  for (int r = 0; r < Rows; ++r) {
+    if (taken[r]) continue;
+    const TLabC p = ToLabC(PaletteLab()[r]);
+    float* dr = &d[static_cast<std::size_t>(slot[r]) * u];
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < u; i += 4) {
+      TF4 cross(0.0f);
+      const TF4 e2 = FastDeltaE2<TF4>(_mm_loadu_ps(&bl[i]), _mm_loadu_ps(&ba[i]), _mm_loadu_ps(&bb[i]),
+                                      _mm_loadu_ps(&bc[i]), p.L, p.a, p.b, p.C, cross);
+      _mm_storeu_ps(&dr[i], Sqrt(e2).V);
+    }
+#else
+    for (std::size_t i = 0; i < u; ++i) {
+      float cross;
+      dr[i] = std::sqrt(FastDeltaE2<float>(bl[i], ba[i], bb[i], bc[i], p.L, p.a, p.b, p.C, cross));
+    }
+#endif
+  }
+  auto row = [&](int r) { return &d[static_cast<std::size_t>(slot[r]) * u]; };
+
+  // From here on "taken" also bars the rows left out above; they are never
+  // picked, never swapped in and never handed back.
+  const std::array<bool, Rows> barred = taken;
+  // Greedy pick: each step adds the row that lowers the summed distance most
+  // (the first of equal ones), until fifteen rows or no row helps.
+  std::vector<int> medoids;
+  std::vector<float> best(u, std::numeric_limits<float>::infinity());
+  for (int step = 0; step < Slots; ++step) {
+    int pick = -1;
+    double pickGain = 0.0;
+    for (int r = 0; r < Rows; ++r) {
+      if (taken[r]) continue;
+      const float* dr = row(r);
+      double gain = 0.0;
+      if (step == 0) {
+        for (std::size_t i = 0; i < u; ++i) gain -= static_cast<double>(w[i] * dr[i]);
+      } else {
+        // Eight running sums: the compiler keeps them in vector lanes.
+        std::array<float, 8> g{};
+        for (std::size_t i = 0; i + 8 <= u; i += 8)
+          for (int j = 0; j < 8; ++j) g[j] += w[i + j] * std::max(0.0f, best[i + j] - dr[i + j]);
+        for (std::size_t i = u / 8 * 8; i < u; ++i) g[0] += w[i] * std::max(0.0f, best[i] - dr[i]);
+        gain = std::accumulate(g.begin(), g.end(), 0.0);
+      }
+      if (pick < 0 || gain > pickGain) {
+        pick = r;
+        pickGain = gain;
+      }
+    }
+    if (pick < 0 || (step > 0 && pickGain <= 0.0)) break;
+    taken[pick] = true;
+    medoids.push_back(pick);
+    const float* dp = row(pick);
+    for (std::size_t i = 0; i < u; ++i) best[i] = std::min(best[i], dp[i]);
+  }
+
+  // Swaps: for every row not chosen, the chosen row whose exchange with it
+  // lowers the sum most; the exchange is made at once when it helps, and the
+  // passes go on until a whole pass finds none. Each colour keeps its
+  // nearest and second-nearest chosen row, so one candidate costs one pass
+  // over the colours.
+  const int k = static_cast<int>(medoids.size());
+  if (k > 1) {
+    std::vector<int> near1(u);
+    std::vector<float> d1(u), d2(u);
+    auto assign = [&] {
+      for (std::size_t i = 0; i < u; ++i) {
+        float a = std::numeric_limits<float>::infinity(), b = a;
+        int ai = 0;
+        for (int m = 0; m < k; ++m) {
+          const float v = row(medoids[m])[i];
+          if (v < a) {
+            b = a;
+            a = v;
+            ai = m;
+          } else if (v < b) {
+            b = v;
+          }
+        }
+        near1[i] = ai;
+        d1[i] = a;
+        d2[i] = b;
+      }
+    };
+    assign();
+    std::vector<double> delta(k);
+    // A relative threshold keeps float rounding from swapping back and forth.
+    double total = 0.0;
+    for (std::size_t i = 0; i < u; ++i) total += static_cast<double>(w[i]) * d1[i];
+    const double eps = 1e-6 * total + 1e-9;
+    // Candidates are tried round and round; the search ends after a whole
+    // round without a swap (or, as a guard, after MaxRounds rounds).
+    constexpr int MaxRounds = 10;
+    int sinceSwap = 0;
+    for (int it = 0, r = 0; sinceSwap < Rows && it < MaxRounds * Rows; ++it, r = (r + 1) % Rows) {
+      ++sinceSwap;
+      if (taken[r]) continue;
+      const float* dr = row(r);
+      // Removing chosen row m costs its colours their second-nearest
+      // distance unless r is nearer; every colour nearer to r gains.
+      std::fill(delta.begin(), delta.end(), 0.0);
+      double shared = 0.0;
+      for (std::size_t i = 0; i < u; ++i) {
+        const float v = dr[i];
+        if (v < d1[i])
+          shared += static_cast<double>(w[i]) * (v - d1[i]);
+        else
+          delta[near1[i]] += static_cast<double>(w[i]) * (std::min(v, d2[i]) - d1[i]);
+      }
+      int out = 0;
+      for (int m = 1; m < k; ++m)
+        if (delta[m] < delta[out]) out = m;
+      if (shared + delta[out] < -eps) {
+        taken[medoids[out]] = barred[medoids[out]];
+        taken[r] = true;
+        medoids[out] = r;
+        assign();
+        sinceSwap = 0;
+      }
+    }
+  }
+
+  // Order by how many pixels take each colour, most first, the lower row
+  // first among equal counts; colours no pixel takes are left out.
+  std::sort(medoids.begin(), medoids.end());
+  std::vector<double> use(medoids.size(), 0.0);
+  for (std::size_t i = 0; i < u; ++i) {
+    std::size_t m = 0;
+    for (std::size_t j = 1; j < medoids.size(); ++j)
+      if (row(medoids[j])[i] < row(medoids[m])[i]) m = j;
+    use[m] += w[i];
+  }
+  std::vector<int> order(medoids.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return use[x] > use[y]; });
+  int n = 0;
+  for (const int o : order)
+    if (use[o] > 0.0) codes[n++] = MoriPalette[medoids[o]].Code;
+  for (int i = n; i < Slots; ++i) codes[i] = codes[0];
   return codes;
 }
 
@@ -474,5 +979,71 @@ void MapToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32
         if (at < grid.size()) grid[at] = best;
       }
     }
+  }
+}
+
+void MapToPalettePerceptual(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
+                            int rowsPerColumn) {
+  if (Empty(bitmap)) return;
+  if (bitmap.format() != QImage::Format_ARGB32) bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+  const std::vector<int> rows = UsableRows(codes);
+  const TNearestColour nearest(rows);
+  // Designs repeat colours a lot; each distinct one is looked up once.
+  std::unordered_map<Pixel, int> seen;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    const Pixel* line = reinterpret_cast<const Pixel*>(bitmap.constScanLine(y));
+    for (int x = 0; x < bitmap.width(); ++x) {
+      const Pixel rgb = line[x] & 0xFFFFFFu;
+      auto it = seen.find(rgb);
+      if (it == seen.end())
+        it = seen.emplace(rgb, nearest.Find(RgbToLab(Red(rgb), Green(rgb), Blue(rgb)))).first;
+      StoreMapped(bitmap, x, y, rows[it->second], grid, rowsPerColumn, it->second);
+    }
+  }
+}
+
+void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
+                     int rowsPerColumn) {
+  if (Empty(bitmap)) return;
+  if (bitmap.format() != QImage::Format_ARGB32) bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+  const std::vector<int> rows = UsableRows(codes);
+  const TNearestColour nearest(rows);
+  const auto& pal = PaletteLab();
+  const int w = bitmap.width(), h = bitmap.height();
+  // The error carried into a pixel is at most this far from its own colour
+  // in each of L*, a*, b*; beyond it a pixel at a hard edge would push its
+  // neighbours to colours they do not have.
+  constexpr double Limit = DitherErrorLimit;
+  // Error of the row being done and of the next one, one pixel of margin on
+  // both sides.
+  std::vector<TLab> cur(w + 2), next(w + 2);
+  for (int y = 0; y < h; ++y) {
+    std::fill(next.begin(), next.end(), TLab{});
+    const bool rightToLeft = (y & 1) != 0;
+    const Pixel* line = reinterpret_cast<const Pixel*>(bitmap.constScanLine(y));
+    std::vector<Pixel> src(line, line + w);
+    for (int i = 0; i < w; ++i) {
+      const int x = rightToLeft ? w - 1 - i : i;
+      const int dir = rightToLeft ? -1 : 1;
+      const Pixel p = src[x];
+      const TLab own = RgbToLab(Red(p), Green(p), Blue(p));
+      const TLab& e = cur[x + 1];
+      const TLab want{own.L + std::clamp(e.L, -Limit, Limit), own.a + std::clamp(e.a, -Limit, Limit),
+                      own.b + std::clamp(e.b, -Limit, Limit)};
+      const int k = nearest.Find(want);
+      const TLab& got = pal[rows[k]];
+      const TLab err{want.L - got.L, want.a - got.a, want.b - got.b};
+      auto spread = [&](std::vector<TLab>& to, int at, double f) {
+        to[at].L += err.L * f;
+        to[at].a += err.a * f;
+        to[at].b += err.b * f;
+      };
+      spread(cur, x + 1 + dir, 7.0 / 16.0);
+      spread(next, x + 1 - dir, 3.0 / 16.0);
+      spread(next, x + 1, 5.0 / 16.0);
+      spread(next, x + 1 + dir, 1.0 / 16.0);
+      StoreMapped(bitmap, x, y, rows[k], grid, rowsPerColumn, k);
+    }
+    std::swap(cur, next);
   }
 }

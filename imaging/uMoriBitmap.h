@@ -24,10 +24,23 @@ inline constexpr int MoriPaletteRows = 159;
 // matters.
 extern const std::array<TMoriPaletteRow, MoriPaletteRows> MoriPalette;
 
-// Reduction types (RdcType): popularity ("タイプ1") and median cut
-// ("タイプ2"). Any other value keeps the caller's codes and only maps pixels.
+// Reduction types (RdcType): popularity ("タイプ1"), median cut ("タイプ2")
+// and the perceptual choice ("タイプ3"). Any other value keeps the caller's
+// codes and only maps pixels.
 inline constexpr int RdcPopular = 0;
 inline constexpr int RdcMedianCut = 1;
+inline constexpr int RdcPerceptual = 2;
+
+// How a picture becomes a design beyond its kind and reduction type.
+struct TReduceOptions {
+  // Transparent and translucent pixels are laid over this colour (0xRRGGBB;
+  // the top byte is ignored) before anything else, so that the design, its
+  // preview and the record all show the same opaque colours.
+  std::uint32_t Background = 0xFFFFFF;
+  // Error diffusion (serpentine Floyd-Steinberg in CIELAB, the error clamped)
+  // in place of nearest-colour mapping, for every reduction type.
+  bool Dither = false;
+};
 
 // Red, green, blue of one pixel of the list the colour choice works on.
 struct TB3 {
@@ -74,11 +87,11 @@ struct TProSplit {
 [[nodiscard]] TProSplit ProSplit(int proKind, int width, int height);
 
 // Plain design. picture is not changed. On success preview becomes a new
-// 320 x 320 picture, codes (for RdcType 0 and 1) the chosen colour codes, and
+// 320 x 320 picture, codes (for RdcType 0..2) the chosen colour codes, and
 // columns 0..31 x rows 0..31 of indices the palette positions. Returns false
 // and touches nothing when picture is empty.
 bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
-                  TMoriBody& indices);
+                  TMoriBody& indices, const TReduceOptions& options = {});
 // PRO design of kind proKind (0..5). The preview is (20 * SleeveW + 320) x
 // (20 * BodyH): front and back in the middle, the right sleeve at the top
 // left, the left sleeve at the top right, white elsewhere. Sleeve grids are
@@ -86,7 +99,12 @@ bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColo
 // an empty picture or an unknown kind.
 bool ReduceProDesign(const QImage& picture, int proKind, int rdcType, QImage& preview,
                      TMoriColors& codes, TMoriBody& front, TMoriBody& back,
-                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve);
+                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve,
+                     const TReduceOptions& options = {});
+
+// picture laid over the opaque colour background (0xRRGGBB) as ARGB32; the
+// picture itself (in ARGB32) when it has no pixel that is not opaque.
+[[nodiscard]] QImage OverBackground(const QImage& picture, std::uint32_t background);
 
 // Stores bitmap's red, green, blue row by row at pixels[start...]; entries
 // past the end of pixels are not written.
@@ -94,8 +112,19 @@ void AppendPixels(const QImage& bitmap, TAB3& pixels, int start);
 // Popularity: the 15 palette rows nearest to the most pixels, most first;
 // rows with equal counts keep their table order.
 [[nodiscard]] TMoriColors SelectPopular(const TAB3& pixels);
-// Median cut into up to 15 boxes; unused slots repeat codes[0].
+// Median cut. The boxes are split by largest variance as long as there are
+// fewer than 15 and one can split; when some boxes end nearest the same
+// palette colour, splitting goes on until the boxes name 15 distinct colours
+// or none can split, so that no colour a box found is lost. The codes are the
+// distinct box colours in box order; unused slots repeat codes[0].
 [[nodiscard]] TMoriColors SelectMedianCut(const TAB3& pixels);
+// Perceptual choice: the palette colours that make the summed CIEDE2000
+// difference between each pixel and its nearest chosen colour smallest (a
+// greedy pick, then swaps until no swap helps, k-medoids over the palette;
+// the search runs on a fast approximation of CIEDE2000 over colours merged
+// within 8 levels per channel). Deterministic. Colours no pixel is nearest to
+// are dropped; the codes come most used first, unused slots repeat codes[0].
+[[nodiscard]] TMoriColors SelectPerceptual(const TAB3& pixels);
 // Shrinks box to the pixels inside it and computes their mean and variance.
 void BoxUpdate(TColorBox& box, const TAB3& pixels);
 // Median of channel (0 R, 1 G, 2 B) over the pixels inside box: the value at
@@ -106,6 +135,17 @@ void BoxUpdate(TColorBox& box, const TAB3& pixels);
 // outside the grid are mapped but not stored.
 void MapToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
                   int rowsPerColumn);
+// The same with the perceptual rule: the usable colour with the smallest
+// CIEDE2000 difference (the first of equal ones).
+void MapToPalettePerceptual(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
+                            int rowsPerColumn);
+// Error diffusion onto the usable colours: serpentine Floyd-Steinberg in
+// CIELAB, each pixel taking the colour nearest by CIEDE2000 to its value plus
+// the error carried to it. The carried error is clamped so that a hard edge
+// does not spill noise into the flat areas beside it; a picture already made
+// of usable colours comes out unchanged.
+void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
+                     int rowsPerColumn);
 // Last usable position: positions 0..PaletteCount are the design's colours,
 // cut before the first repeat of codes[0].
 [[nodiscard]] int PaletteCount(const TMoriColors& codes);

@@ -1,4 +1,4 @@
-// Draws the program's built-in pictures: the sixteen 60 x 60 button glyphs
+// Draws the program's built-in pictures: the eighteen 60 x 60 button glyphs
 // (white shapes on a transparent ground, the button supplies the colour) and
 // the 32 x 32 cherry-blossom tile behind the QR codes.
 //
@@ -221,7 +221,33 @@ void digitTwo(QPainter& p)
     strokePath(p, path, 4.5);
 }
 
+void digitThree(QPainter& p)
+{
+    QPainterPath path;
+    path.moveTo(24, 22);
+    path.cubicTo(25.5, 15.5, 37, 15.5, 36.5, 23);
+    path.cubicTo(36, 28, 31.5, 29.5, 28.5, 29.5);
+    path.cubicTo(33, 29.5, 37.5, 31.5, 37.5, 36);
+    path.cubicTo(37.5, 44, 25, 44, 23.5, 37.5);
+    strokePath(p, path, 4.5);
+}
+
 // ---- The pictures -----------------------------------------------------------
+
+// Dithering: a field of square dots, solid at the left, a checkerboard in the
+// middle, scattered at the right, as error diffusion spreads a colour.
+void dither(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Ink);
+    constexpr qreal Cell = 6.0, Left = 12.0, Top = 12.0;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col) {
+            const bool on = col < 2 || (col < 4 ? (row + col) % 2 == 0 : (row % 2 == 0 && (row / 2 + col) % 2 == 0));
+            if (on)
+                p.drawRect(QRectF(Left + col * Cell, Top + row * Cell, Cell - 1.0, Cell - 1.0));
+        }
+}
 
 void user(QPainter& p)
 {
@@ -418,6 +444,8 @@ int main(int argc, char** argv)
         {"CLOTH_MN", [](QPainter& p) { fillPath(p, shirt(Sleeve::None)); }},
         {"DC1", [](QPainter& p) { ring(p); digitOne(p); }},
         {"DC2", [](QPainter& p) { ring(p); digitTwo(p); }},
+        {"DC3", [](QPainter& p) { ring(p); digitThree(p); }},
+        {"DITHER", dither},
         {"QRCODE", qrCode},
         {"SAVE", save},
         {"TEMPLATE", templateSheet},

@@ -9,7 +9,9 @@
 #include <QtGui/QImage>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <random>
 
 #include "imaging/uFMXProc.h"
@@ -78,6 +80,51 @@ void BM_ReduceProDesign(benchmark::State& state) {
   }
 }
 
+// Choosing and mapping the colours of a long-sleeved dress (4096 design
+// pixels), the work every click on a type or kind button repeats after the
+// resampling: BM_ChooseAndMapDress/type/dither.
+void BM_ChooseAndMapDress(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const bool dither = state.range(1) != 0;
+  const TProLayout k = ProLayout(0);
+  const TProSplit s = ProSplit(0, Photo().width(), Photo().height());
+  auto part = [&](const TPicRect& r, int w, int h) {
+    QImage out;
+    ResampleToSize(Photo().copy(static_cast<int>(r.Left), static_cast<int>(r.Top),
+                                static_cast<int>(r.Right - r.Left), static_cast<int>(r.Bottom - r.Top)),
+                   out, w, h, rfLanczos3);
+    return out;
+  };
+  const std::array<QImage, 4> parts{part(s.Front, 32, k.BodyH), part(s.Back, 32, k.BodyH),
+                                    part(s.RightSleeve, k.SleeveW, k.SleeveH),
+                                    part(s.LeftSleeve, k.SleeveW, k.SleeveH)};
+  for (auto _ : state) {
+    TAB3 pixels(4096);
+    int at = 0;
+    for (const QImage& p : parts) {
+      AppendPixels(p, pixels, at);
+      at += p.width() * p.height();
+    }
+    const TMoriColors codes = type == RdcPopular     ? SelectPopular(pixels)
+                              : type == RdcMedianCut ? SelectMedianCut(pixels)
+                                                     : SelectPerceptual(pixels);
+    TMoriBody front{}, back{};
+    TMoriSleeve right{}, left{};
+    const std::array<std::span<std::int32_t>, 4> grids{front, back, right, left};
+    for (int i = 0; i < 4; ++i) {
+      QImage p = parts[i];
+      const int rows = i < 2 ? MoriBodyRows : MoriSleeveRows;
+      if (dither)
+        DitherToPalette(codes, p, grids[i], rows);
+      else if (type == RdcPerceptual)
+        MapToPalettePerceptual(codes, p, grids[i], rows);
+      else
+        MapToPalette(codes, p, grids[i], rows);
+    }
+    benchmark::DoNotOptimize(front.data());
+  }
+}
+
 void BM_ResampleLanczos32(benchmark::State& state) {
   const QImage& pic = Photo();
   for (auto _ : state) {
@@ -94,9 +141,13 @@ BENCHMARK(BM_QtSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtSmoothScalePremultiplied)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleLanczos32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReduceDesign)->Arg(RdcPopular)->Arg(RdcMedianCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooseAndMapDress)
+    ->ArgsProduct({{RdcPopular, RdcMedianCut, RdcPerceptual}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceProDesign)
     ->Args({0, RdcPopular})
     ->Args({0, RdcMedianCut})
+    ->Args({0, RdcPerceptual})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

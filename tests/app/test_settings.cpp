@@ -45,6 +45,7 @@ protected:
         RegStr.clear();
         RdcType = DsnType = 0;
         OpenFolder.clear();
+        RdcDither = false;
     }
     void TearDown() override { SetSettingsFile({}); }
 
@@ -182,6 +183,62 @@ TEST_F(Settings, MissingFileGivesDefaultsAndSaveRoundTrips)
 
     // No temporary file is left beside the settings.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.ini")});
+}
+
+// The third reduction type and dithering survive a restart. The file keeps
+// RdcType as before: 2 without the RdcType3 mark is still the type the window
+// does not offer, and a program that knows no third type reads the third
+// type as that.
+TEST_F(Settings, ThirdTypeAndDitheringAreKept)
+{
+    TMori m{};
+    struct Case {
+        int rdc;
+        bool dither;
+    };
+    const Case saved[] = {{RdcTypePerceptual, true}, {0, true}, {1, false}, {2, false}, {RdcTypePerceptual, false}};
+    for (const Case& c : saved) {
+        SCOPED_TRACE(c.rdc);
+        RdcType = c.rdc;
+        RdcDither = c.dither;
+        ASSERT_EQ(SettingsSave(), QString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains(c.rdc == RdcTypePerceptual ? "RdcType=2" : "RdcType=" + QByteArray::number(c.rdc)));
+        RdcType = 0;
+        RdcDither = !c.dither;
+        ASSERT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RdcType, c.rdc);
+        EXPECT_EQ(RdcDither, c.dither);
+    }
+
+    struct Stored {
+        const char* ini;
+        int rdc;
+        bool dither;
+    };
+    const Stored stored[] = {
+        {"[Setup]\nRdcType=2\n", 2, false},
+        {"[Setup]\nRdcType=2\nRdcType3=1\n", RdcTypePerceptual, false},
+        {"[Setup]\nRdcType=9\nRdcType3=1\n", RdcTypePerceptual, false},
+        {"[Setup]\nRdcType=1\nRdcType3=1\nDither=1\n", 1, true},
+        {"[Setup]\nRdcType=2\nRdcType3=yes\nDither=abc\n", 2, false},
+        {"[Setup]\nRdcType=-4\nDither=2\n", 0, false},
+    };
+    for (const Stored& c : stored) {
+        SCOPED_TRACE(c.ini);
+        write(c.ini);
+        RdcType = 0;
+        RdcDither = false;
+        ASSERT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RdcType, c.rdc);
+        EXPECT_EQ(RdcDither, c.dither);
+    }
+    EXPECT_EQ(ReductionOfRdcType(0), 0);
+    EXPECT_EQ(ReductionOfRdcType(1), 1);
+    EXPECT_EQ(ReductionOfRdcType(RdcTypePerceptual), 2);
+    EXPECT_EQ(ReductionOfRdcType(2), -1);
 }
 
 TEST_F(Settings, FailuresAreReportedNotFatal)

@@ -188,11 +188,14 @@ TEST_F(CliMakeTest, RefusesWithoutRegistrationOrWithBadOptions)
     EXPECT_TRUE(unregistered.err.contains(QStringLiteral("register"))) << unregistered.err.toStdString();
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("out.png"))));
 
-    const std::array<QStringList, 6> usage = {{
+    const std::array<QStringList, 9> usage = {{
         {},
         {QStringLiteral("--kind"), QStringLiteral("7")},
         {QStringLiteral("--kind"), QStringLiteral("one")},
-        {QStringLiteral("--reduction"), QStringLiteral("2")},
+        {QStringLiteral("--reduction"), QStringLiteral("3")},
+        {QStringLiteral("--background"), QStringLiteral("FFF")},
+        {QStringLiteral("--background"), QStringLiteral("#FFFFFF")},
+        {QStringLiteral("--background"), QStringLiteral("GGGGGG")},
         {QStringLiteral("--bogus")},
         {QStringLiteral("second.png")},
     }};
@@ -205,6 +208,45 @@ TEST_F(CliMakeTest, RefusesWithoutRegistrationOrWithBadOptions)
     const CliResult noTitle = make(picture, {QStringLiteral("--title"), QString()});
     EXPECT_EQ(noTitle.status, 1);
     EXPECT_TRUE(noTitle.err.contains(QStringLiteral("title")));
+}
+
+// The third reduction type, dithering and the background colour reach the
+// design: a translucent picture lies on white unless told otherwise, and
+// the same picture on black is a darker design.
+TEST_F(CliMakeTest, ReductionDitherAndBackground)
+{
+    QImage img = fixturePicture(64, 64);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            img.setPixel(x, y, qRgba(200, 40, 40, y * 4));  // fading in from fully transparent
+    const QString picture = file(QStringLiteral("leaf.png"));
+    ASSERT_TRUE(img.save(picture));
+    auto record = [&](QStringList more) {
+        const QString out = file(QStringLiteral("r.bin"));
+        more += {QStringLiteral("-o"), file(QStringLiteral("s.png")), QStringLiteral("--record"), out};
+        const CliResult r = make(picture, more);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return readAll(out);
+    };
+    const QByteArray plain = record({});
+    const QByteArray white = record({QStringLiteral("--background"), QStringLiteral("ffffff")});
+    const QByteArray black = record({QStringLiteral("--background"), QStringLiteral("000000")});
+    EXPECT_EQ(plain, white);
+    EXPECT_NE(plain, black);
+    // Palette slot of the top-left pixel: white (code 0x0F) on white, a dark
+    // colour on black.
+    auto topLeft = [](const QByteArray& r) {
+        const int position = static_cast<std::uint8_t>(r[108]) & 0xF;
+        return static_cast<std::uint8_t>(r[88 + position]);
+    };
+    EXPECT_EQ(topLeft(white), 0x0F);
+    EXPECT_EQ(topLeft(black), 0xEF);
+
+    const QByteArray third = record({QStringLiteral("--reduction"), QStringLiteral("2")});
+    const QByteArray dithered = record({QStringLiteral("--reduction"), QStringLiteral("2"), QStringLiteral("--dither")});
+    EXPECT_NE(third, plain);
+    EXPECT_NE(third, dithered);
+    EXPECT_EQ(third.mid(88, 15), dithered.mid(88, 15)) << "dithering keeps the colours";
 }
 
 TEST_F(CliMakeTest, OddPicturesGiveADesignOrAClearMessage)

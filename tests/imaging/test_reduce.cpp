@@ -1,15 +1,18 @@
 // Colour reduction: the palette table, popularity and median cut, mapping,
-// and whole plain and PRO designs with their previews.
+// whole plain and PRO designs with their previews, and transparent pictures.
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtGui/QImage>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 
+#include "design/uTobiMoriQR.h"
 #include "imaging/uMoriBitmap.h"
 
 namespace {
@@ -296,24 +299,34 @@ TEST(ReduceDesign, OtherTypeKeepsTheCallersCodes) {
   FillRect(pic, 0, 0, 20, 40, 0x40FFFFFF);
   Design d;
   d.codes.fill(0);
-  ASSERT_TRUE(Make(pic, 0, 2, d));
+  ASSERT_TRUE(Make(pic, 0, 7, d));
   EXPECT_TRUE(std::all_of(d.codes.begin(), d.codes.end(), [](int c) { return c == 0; }));
   EXPECT_TRUE(GridIs(d.front, 32, 48, 32, 0));
-  // Every pixel is row 0 (FFEFFF); alpha is the picture's.
-  EXPECT_EQ(At(d.preview, 0, 0), 0x40FFEFFFu);
-  EXPECT_EQ(At(d.preview, 319, 319), 0xFFFFEFFFu);
+  // Every pixel is row 0 (FFEFFF), opaque: the picture lies on white first.
+  EXPECT_TRUE(AllOf(d.preview, 0xFFFFEFFFu));
 }
 
-// The plain preview keeps a pixel's alpha; the PRO preview lays the parts
-// over white.
-TEST(ReduceDesign, TranslucentPictures) {
+// Translucent pixels are laid over the background before anything else, so
+// the plain and the PRO preview show the same opaque colour.
+TEST(ReduceDesign, TranslucentPicturesLieOnTheBackground) {
   const QImage pic = Flat(50, 50, 0x80FF0000);
   Design plain, pro;
   ASSERT_TRUE(Make(pic, 0, RdcPopular, plain));
   ASSERT_TRUE(Make(pic, 1, RdcPopular, pro));
-  EXPECT_TRUE(AllOf(plain.preview, 0x80FF0000));
-  // (c * 128 + 255 * 127 + 127) / 255: red 255, green and blue 127.
-  EXPECT_EQ(At(pro.preview, 320, 10), 0xFFFF7F7Fu);
+  // (c * 128 + 255 * 127 + 127) / 255: red 255, green and blue 127, whose
+  // nearest palette colour is FF7573.
+  EXPECT_TRUE(AllOf(plain.preview, 0xFFFF7573u));
+  EXPECT_EQ(At(pro.preview, 320, 10), 0xFFFF7573u);
+  EXPECT_EQ(OverBackground(pic, 0xFFFFFF).pixel(3, 3), 0xFFFF7F7Fu);
+  // A black background instead: 128 / 255 of red.
+  EXPECT_EQ(OverBackground(pic, 0x000000).pixel(3, 3), 0xFF800000u);
+  Design onBlack;
+  ASSERT_TRUE(ReduceDesign(pic, RdcPopular, onBlack.preview, onBlack.codes, onBlack.front,
+                           TReduceOptions{0x000000, false}));
+  EXPECT_EQ(onBlack.codes[0], 0x18);  // 8C2021, nearest to 800000
+  // An opaque picture is passed through as it is.
+  const QImage opaque = Flat(3, 3, 0xFF102030);
+  EXPECT_EQ(OverBackground(opaque, 0x000000).constBits(), opaque.constBits());
 }
 
 TEST(ProSplit, RectanglesAndPartSizes) {
@@ -399,5 +412,208 @@ TEST(ReduceDesign, VeryWidePicture) {
     Design d;
     ASSERT_TRUE(Make(Flat(20000, 5, 0xFF0000FF), dsn, RdcPopular, d));
     EXPECT_EQ(d.codes[0], 0x94);
+  }
+}
+
+// ---- Median cut keeps every colour its boxes find --------------------------
+
+namespace {
+
+// A red disc on white, anti-aliased.
+QImage Disc() {
+  QImage img = Flat(200, 200, 0xFFFFFFFF);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const double r = std::hypot(x - 100.0 + 0.5, y - 100.0 + 0.5);
+      const double a = std::clamp(60.0 - r, 0.0, 1.0);
+      const int gb = static_cast<int>(std::lround(255 * (1 - a)));
+      img.setPixel(x, y, 0xFF000000u | 0xFF0000u | (gb << 8) | gb);
+    }
+  return img;
+}
+
+// Black strokes on white, like a line of text.
+QImage Strokes() {
+  QImage img = Flat(160, 160, 0xFFFFFFFF);
+  for (int k = 0; k < 5; ++k) FillRect(img, 10 + 30 * k, 40, 22 + 30 * k, 120, 0xFF000000);
+  FillRect(img, 10, 75, 150, 83, 0xFF000000);
+  return img;
+}
+
+// Smooth colour fields with grain, like a photo on a white border.
+QImage PhotoOnWhite() {
+  QImage img = Flat(200, 200, 0xFFFFFFFF);
+  for (int y = 20; y < 180; ++y)
+    for (int x = 20; x < 180; ++x) {
+      const int g = (x * 7 + y * 13) % 23;
+      img.setPixel(x, y, 0xFF000000u | ((x + g) << 16) | ((y + 40) << 8) | ((x + y) / 2 + g));
+    }
+  return img;
+}
+
+int DistinctCodes(const TMoriColors& c) { return static_cast<int>(std::set<int>(c.begin(), c.end()).size()); }
+
+int PositionsUsed(const TMoriBody& grid) {
+  std::set<int> used;
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 32; ++y) used.insert(grid[x * 48 + y]);
+  return static_cast<int>(used.size());
+}
+
+}  // namespace
+
+// Boxes that end nearest the same palette colour (white, mostly) once made
+// the palette end at the first repeat of codes[0], and these pictures came
+// out as one white colour. Every distinct box colour is usable now, and
+// none of these designs is one colour.
+TEST(SelectMedianCut, NoColourIsLost) {
+  struct Case {
+    const char* name;
+    QImage picture;
+    int minColours;  // at least this many distinct colours in the design
+  };
+  const std::array<Case, 3> cases{{{"logo on white", Disc(), 2},
+                                   {"black and white text", Strokes(), 2},
+                                   {"photo on a white border", PhotoOnWhite(), 8}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Design d;
+    ASSERT_TRUE(Make(c.picture, 0, RdcMedianCut, d));
+    // The usable positions are exactly the distinct box colours.
+    EXPECT_EQ(PaletteCount(d.codes) + 1, DistinctCodes(d.codes));
+    EXPECT_GE(DistinctCodes(d.codes), c.minColours);
+    EXPECT_GE(PositionsUsed(d.front), c.minColours);
+  }
+  // The logo keeps its red and its white, the text its black and its white.
+  Design logo, text;
+  ASSERT_TRUE(Make(Disc(), 0, RdcMedianCut, logo));
+  ASSERT_TRUE(Make(Strokes(), 0, RdcMedianCut, text));
+  EXPECT_NE(std::find(logo.codes.begin(), logo.codes.end(), RedCode), logo.codes.end());
+  EXPECT_NE(std::find(logo.codes.begin(), logo.codes.end(), 0x0F), logo.codes.end());
+  EXPECT_NE(std::find(text.codes.begin(), text.codes.end(), 0xEF), text.codes.end());
+  EXPECT_NE(std::find(text.codes.begin(), text.codes.end(), 0x0F), text.codes.end());
+  // A flat colour is one box and one colour.
+  Design flat;
+  ASSERT_TRUE(Make(Flat(30, 30, 0xFF0000FF), 0, RdcMedianCut, flat));
+  EXPECT_EQ(DistinctCodes(flat.codes), 1);
+  EXPECT_EQ(PositionsUsed(flat.front), 1);
+}
+
+// A line of 256 colours: boxes go on splitting until they name fifteen
+// colours or every box holds one colour, so the design gets every palette
+// colour nearest to one of them (here fewer than fifteen).
+TEST(SelectMedianCut, SplitsOnWhileColoursRepeat) {
+  TAB3 px;
+  std::set<int> nearest;
+  for (int v = 0; v < 256; ++v) {
+    const TB3 p{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v / 2), static_cast<std::uint8_t>(255 - v)};
+    px.push_back(p);
+    int best = 0, bestD = 1 << 30;
+    for (int r = 0; r < MoriPaletteRows; ++r) {
+      const int dr = p.R - MoriPalette[r].R, dg = p.G - MoriPalette[r].G, db = p.B - MoriPalette[r].B;
+      if (dr * dr + dg * dg + db * db < bestD) {
+        bestD = dr * dr + dg * dg + db * db;
+        best = r;
+      }
+    }
+    nearest.insert(MoriPalette[best].Code);
+  }
+  ASSERT_LT(nearest.size(), 15u);
+  const TMoriColors c = SelectMedianCut(px);
+  EXPECT_EQ(std::set<int>(c.begin(), c.end()), nearest);
+  EXPECT_EQ(PaletteCount(c) + 1, static_cast<int>(nearest.size()));
+  EXPECT_EQ(SelectMedianCut(px), c);  // the same on every run
+}
+
+// ---- Transparency: the record and the preview agree ------------------------
+
+namespace {
+
+// The colour of design pixel (x, y) of a part as the record stores it.
+Pixel RecordColour(const TMori& mori, int part, int x, int y) {
+  auto nibble = [&](int offset) { return (mori[offset] >> ((x & 1) ? 4 : 0)) & 0xF; };
+  int position = 0;
+  switch (part) {
+    case 0:  // front
+      position = nibble(y < 32 ? 108 + 16 * y + x / 2 : 1644 + 16 * (y - 32) + x / 2);
+      break;
+    case 1:  // back
+      position = nibble(y < 32 ? 620 + 16 * y + x / 2 : 1900 + 16 * (y - 32) + x / 2);
+      break;
+    default: {  // sleeves: stored row 15 - x, pixel y
+      const int base = part == 2 ? 1132 : 1388;
+      const int at = base + 16 * (15 - x) + y / 2;
+      position = (mori[at] >> ((y & 1) ? 4 : 0)) & 0xF;
+    }
+  }
+  TMoriColors codes{};
+  for (int i = 0; i < 15; ++i) codes[i] = mori[88 + i];
+  const TMoriPaletteRow& row = MoriPalette[PaletteIndexOfCode(position, codes)];
+  return 0xFF000000u | (Pixel{row.R} << 16) | (Pixel{row.G} << 8) | row.B;
+}
+
+// A leaf with a soft edge and a faint shadow on a transparent ground, saved
+// and read back as PNG.
+QImage TranslucentPng() {
+  QImage img(120, 180, QImage::Format_ARGB32);
+  img.fill(0);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const double r = std::hypot((x - 60.0) / 45.0, (y - 90.0) / 70.0);
+      if (r < 1.0) img.setPixel(x, y, qRgba(40, 160, 60, static_cast<int>(255 * std::min(1.0, (1.0 - r) * 4))));
+      else if (r < 1.2) img.setPixel(x, y, qRgba(0, 0, 0, 50));
+    }
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return QImage::fromData(bytes, "PNG");
+}
+
+}  // namespace
+
+TEST(ReduceDesign, TransparentPngRecordEqualsPreviewEveryKind) {
+  const QImage pic = TranslucentPng();
+  ASSERT_TRUE(pic.hasAlphaChannel());
+  for (int dsn = 0; dsn <= 6; ++dsn) {
+    for (const bool dither : {false, true}) {
+      for (int rdc : {RdcPopular, RdcMedianCut, RdcPerceptual}) {
+        SCOPED_TRACE("kind " + std::to_string(dsn) + " type " + std::to_string(rdc) + (dither ? " dithered" : ""));
+        Design d;
+        TMori mori{};
+        const TReduceOptions options{0xFFFFFF, dither};
+        if (dsn == 0) {
+          ASSERT_TRUE(ReduceDesign(pic, rdc, d.preview, d.codes, d.front, options));
+          MoriSetDesign(mori, u"leaf", d.codes, d.front);
+        } else {
+          ASSERT_TRUE(ReduceProDesign(pic, dsn - 1, rdc, d.preview, d.codes, d.front, d.back, d.right, d.left,
+                                      options));
+          MoriSetProDesign(mori, u"leaf", d.codes, d.front, d.back, d.right, d.left);
+          MoriSetProKind(mori, dsn - 1);
+        }
+        const TProLayout k = dsn == 0 ? TProLayout{32, 0, 0, 0, 1} : ProLayout(dsn - 1);
+        struct Part {
+          int id, left, top, w, h;
+        };
+        std::vector<Part> parts{{0, k.SleeveW, 0, 32, k.BodyH}};
+        if (dsn > 0) parts.push_back({1, k.SleeveW, k.BodyH, 32, k.BodyH});
+        if (k.SleeveH > 0) {
+          parts.push_back({2, 0, 0, k.SleeveW, k.SleeveH});
+          parts.push_back({3, k.SleeveW + 32, 0, k.SleeveW, k.SleeveH});
+        }
+        int mismatches = 0;
+        for (const Part& p : parts)
+          for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+              const Pixel want = RecordColour(mori, p.id, x, y);
+              for (int dy = 0; dy < 10; ++dy)
+                for (int dx = 0; dx < 10; ++dx)
+                  if (At(d.preview, 10 * (p.left + x) + dx, 10 * (p.top + y) + dy) != want) ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0);
+        // The ground is white, as in the preview around the sleeves.
+        EXPECT_EQ(RecordColour(mori, 0, 0, 0), 0xFFFFFFFFu);
+      }
+    }
   }
 }

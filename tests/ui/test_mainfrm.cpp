@@ -94,6 +94,7 @@ protected:
         RdcType = 0;
         DsnType = 0;
         OpenFolder.clear();
+        RdcDither = false;
     }
     TMainFrm& Start()
     {
@@ -193,7 +194,7 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         const char* picture;
         int tag;
     };
-    const std::array<Case, 17> cases{{
+    const std::array<Case, 19> cases{{
         {&TMainFrm::FlatUser, &TMainFrm::Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0},
         {&TMainFrm::FlatCloth, &TMainFrm::Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0},
         {&TMainFrm::FlatDsn0, &TMainFrm::LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0},
@@ -205,6 +206,8 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         {&TMainFrm::FlatDsn6, &TMainFrm::LayoutDsn, {220, 100}, 0xFF3498DB, "CLOTH_MN", 6},
         {&TMainFrm::FlatRdc0, &TMainFrm::Layout1T, {10, 264}, 0xFFF1C40F, "DC1", 0},
         {&TMainFrm::FlatRdc1, &TMainFrm::Layout1T, {80, 264}, 0xFFF1C40F, "DC2", 1},
+        {&TMainFrm::FlatRdc2, &TMainFrm::Layout1T, {150, 264}, 0xFFF1C40F, "DC3", RdcTypePerceptual},
+        {&TMainFrm::FlatDither, &TMainFrm::Layout1T, {220, 264}, 0xFF9B59B6, "DITHER", 0},
         {&TMainFrm::FlatMake, &TMainFrm::Layout1T, {220, 350}, 0xFF1ABC9C, "QRCODE", 0},
         {&TMainFrm::FlatSave, &TMainFrm::Layout2T, {580, 0}, 0xFF1ABC9C, "SAVE", 0},
         {&TMainFrm::FlatTmTp, &TMainFrm::Layout0, {40, 244}, 0xFFE67E22, "TEMPLATE", 0},
@@ -213,7 +216,7 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         {&TMainFrm::FlatBack, &TMainFrm::ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0},
     }};
     const auto buttons = f.findChildren<TFlatButton2*>();
-    EXPECT_EQ(buttons.size(), 17);
+    EXPECT_EQ(buttons.size(), 19);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const TFlatButton2* b = f.*c.field;
@@ -254,7 +257,7 @@ TEST_F(MainFrm, KindAndReductionLabels)
         {0, "デザイン名 : マイデザイン", "減色タイプ : タイプ1"},
         {1, "デザイン名 : PRO ワンピース 長袖", "減色タイプ : タイプ2"},
         {2, "デザイン名 : PRO ワンピース 半袖", "減色タイプ : 不明"},
-        {3, "デザイン名 : PRO ワンピース ノースリーブ", "減色タイプ : 不明"},
+        {3, "デザイン名 : PRO ワンピース ノースリーブ", "減色タイプ : タイプ3"},
         {4, "デザイン名 : PRO シャツ 長袖", "減色タイプ : 不明"},
         {5, "デザイン名 : PRO シャツ 半袖", "減色タイプ : 不明"},
         {6, "デザイン名 : PRO シャツ ノースリーブ", "減色タイプ : 不明"},
@@ -273,6 +276,7 @@ TEST_F(MainFrm, KindAndReductionLabels)
             EXPECT_EQ(dsn[i]->Down(), i == c.value) << "FlatDsn" << i;
         EXPECT_EQ(f.FlatRdc0->Down(), c.value == 0);
         EXPECT_EQ(f.FlatRdc1->Down(), c.value == 1);
+        EXPECT_EQ(f.FlatRdc2->Down(), c.value == RdcTypePerceptual);
         // The longest label still fits its column.
         EXPECT_LE(f.LabelDsn->geometry().right(), f.LayoutDsn->width());
     }
@@ -658,6 +662,29 @@ TEST_F(MainFrmRegistered, OpenShowsPreviewOfEveryKind)
     key = f.ImageViewer1->Bitmap().cacheKey();
     f.EditDsnName->setText(QStringLiteral("new"));
     EXPECT_EQ(f.ImageViewer1->Bitmap().cacheKey(), key);
+
+    // The third type and dithering rebuild too; dithering is a toggle that
+    // says so in the label and changes how pixels map, not which colours.
+    click(f.FlatRdc2);
+    EXPECT_EQ(RdcType, RdcTypePerceptual);
+    EXPECT_TRUE(f.FlatRdc2->Down());
+    EXPECT_FALSE(f.FlatRdc1->Down());
+    EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ3"));
+    EXPECT_NE(f.ImageViewer1->Bitmap().cacheKey(), key);
+    const TMori plain = f.Mori;
+    click(f.FlatDither);
+    EXPECT_TRUE(RdcDither);
+    EXPECT_TRUE(f.FlatDither->Down());
+    EXPECT_TRUE(f.FlatRdc2->Down());
+    EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ3 ディザ"));
+    EXPECT_TRUE(std::equal(plain.begin() + MoriPaletteOffset, plain.begin() + MoriPaletteOffset + 15,
+                           f.Mori.begin() + MoriPaletteOffset));
+    EXPECT_NE(plain, f.Mori);
+    click(f.FlatDither);
+    EXPECT_FALSE(RdcDither);
+    EXPECT_FALSE(f.FlatDither->Down());
+    EXPECT_EQ(f.Mori, plain);
+    key = f.ImageViewer1->Bitmap().cacheKey();
 
     // On the template screen a kind button only changes the selection.
     click(f.FlatBack);

@@ -1,0 +1,290 @@
+// Colour difference (CIELAB, CIEDE2000), the perceptual reduction type and
+// error-diffusion dithering.
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+
+#include "imaging/uColorDifference.h"
+#include "imaging/uMoriBitmap.h"
+
+namespace {
+
+using Pixel = quint32;
+
+QImage Flat(int w, int h, Pixel c) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(c);
+  return img;
+}
+
+Pixel RowColour(int row) {
+  const TMoriPaletteRow& p = MoriPalette[row];
+  return 0xFF000000u | (Pixel{p.R} << 16) | (Pixel{p.G} << 8) | p.B;
+}
+
+TLab LabOf(Pixel c) { return RgbToLab((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// CIEDE2000 written straight from its definition with angles in degrees,
+// to check the program's version, which avoids most of the trigonometry.
+double DeltaE2000ByAngles(const TLab& x, const TLab& y) {
+  constexpr double deg = std::numbers::pi / 180.0;
+  const double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b);
+  const double cm = (c1 + c2) / 2;
+  const double g = 0.5 * (1 - std::sqrt(std::pow(cm, 7) / (std::pow(cm, 7) + std::pow(25.0, 7))));
+  const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
+  const double cp1 = std::hypot(a1, x.b), cp2 = std::hypot(a2, y.b);
+  auto hue = [&](double b, double a) {
+    if (a == 0 && b == 0) return 0.0;
+    const double h = std::atan2(b, a) / deg;
+    return h < 0 ? h + 360 : h;
+  };
+  const double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
+  double dh = 0;
+  if (cp1 * cp2 != 0) {
+    dh = h2 - h1;
+    if (dh > 180) dh -= 360;
+    if (dh < -180) dh += 360;
+  }
+  const double dL = y.L - x.L, dC = cp2 - cp1, dH = 2 * std::sqrt(cp1 * cp2) * std::sin(dh / 2 * deg);
+  const double lm = (x.L + y.L) / 2, cpm = (cp1 + cp2) / 2;
+  double hm = h1 + h2;
+  if (cp1 * cp2 != 0) {
+    if (std::abs(h1 - h2) <= 180)
+      hm /= 2;
+    else
+      hm = hm < 360 ? (hm + 360) / 2 : (hm - 360) / 2;
+  }
+  const double t = 1 - 0.17 * std::cos((hm - 30) * deg) + 0.24 * std::cos(2 * hm * deg) +
+                   0.32 * std::cos((3 * hm + 6) * deg) - 0.20 * std::cos((4 * hm - 63) * deg);
+  const double dTheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
+  const double rc = 2 * std::sqrt(std::pow(cpm, 7) / (std::pow(cpm, 7) + std::pow(25.0, 7)));
+  const double sl = 1 + 0.015 * std::pow(lm - 50, 2) / std::sqrt(20 + std::pow(lm - 50, 2));
+  const double sc = 1 + 0.045 * cpm, sh = 1 + 0.015 * cpm * t;
+  const double rt = -std::sin(2 * dTheta * deg) * rc;
+  return std::sqrt(std::pow(dL / sl, 2) + std::pow(dC / sc, 2) + std::pow(dH / sh, 2) + rt * dC / sc * dH / sh);
+}
+
+// The nearest usable colour by CIEDE2000, the slow way.
+int NearestByScan(const TMoriColors& codes, Pixel c) {
+  const TLab lab = LabOf(c);
+  int best = 0;
+  double bestD = 1e300;
+  for (int k = 0; k <= PaletteCount(codes); ++k) {
+    const double d = DeltaE2000(lab, LabOf(RowColour(PaletteIndexOfCode(k, codes))));
+    if (d < bestD) {
+      bestD = d;
+      best = k;
+    }
+  }
+  return best;
+}
+
+double MeanDeltaE(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) sum += DeltaE2000(LabOf(a.pixel(x, y)), LabOf(b.pixel(x, y)));
+  return sum / (a.width() * a.height());
+}
+
+}  // namespace
+
+// Sharma, Wu and Dalal (2005), supplementary test data: pairs chosen to trip
+// up the hue cases of the formula.
+TEST(DeltaE2000, PublishedPairs) {
+  struct Pair {
+    TLab x, y;
+    double want;
+  };
+  const std::array<Pair, 8> pairs{{{{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
+                                   {{50.0, 3.1571, -77.2803}, {50.0, 0.0, -82.7485}, 2.8615},
+                                   {{50.0, 2.8361, -74.0200}, {50.0, 0.0, -82.7485}, 3.4412},
+                                   {{50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}, 2.3669},
+                                   {{50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}, 27.1492},
+                                   {{50.0, 2.5, 0.0}, {50.0, 3.1736, 0.5854}, 1.0000},
+                                   {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+                                   {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082}}};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(DeltaE2000(pairs[i].x, pairs[i].y), pairs[i].want, 5e-5);
+    EXPECT_NEAR(DeltaE2000(pairs[i].y, pairs[i].x), pairs[i].want, 5e-5);
+  }
+}
+
+// Against the formula written with angles, over random colours and the
+// corner cases: neutral colours, opposite hues, equal colours.
+TEST(DeltaE2000, SameAsTheFormulaWithAngles) {
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int i = 0; i < 20000; ++i) {
+    const TLab x = RgbToLab(byte(rng), byte(rng), byte(rng)), y = RgbToLab(byte(rng), byte(rng), byte(rng));
+    // The program leaves out the blue rotation far from blue, where it adds
+    // a few billionths.
+    ASSERT_NEAR(DeltaE2000(x, y), DeltaE2000ByAngles(x, y), 1e-7) << i;
+  }
+  const std::array<std::pair<TLab, TLab>, 5> corners{{{{50, 0, 0}, {60, 0, 0}},
+                                                      {{50, 0, 0}, {50, 10, 0}},
+                                                      {{50, 10, 10}, {50, -10, -10}},
+                                                      {{50, -10, 0}, {50, 0, -10}},
+                                                      {{40, 20, -30}, {40, 20, -30}}}};
+  for (const auto& [x, y] : corners) EXPECT_NEAR(DeltaE2000(x, y), DeltaE2000ByAngles(x, y), 1e-9);
+  EXPECT_EQ(DeltaE2000({40, 20, -30}, {40, 20, -30}), 0.0);
+}
+
+TEST(Lab, WhiteBlackAndRoundTrip) {
+  const TLab white = RgbToLab(255, 255, 255), black = RgbToLab(0, 0, 0);
+  EXPECT_NEAR(white.L, 100.0, 1e-3);
+  EXPECT_NEAR(white.a, 0.0, 1e-3);
+  EXPECT_NEAR(white.b, 0.0, 1e-3);
+  EXPECT_NEAR(black.L, 0.0, 1e-9);
+  // sRGB red is L 53.24, a 80.09, b 67.20 in D65 CIELAB.
+  const TLab red = RgbToLab(255, 0, 0);
+  EXPECT_NEAR(red.L, 53.24, 0.01);
+  EXPECT_NEAR(red.a, 80.09, 0.01);
+  EXPECT_NEAR(red.b, 67.20, 0.01);
+  for (const Pixel c : {0x000000u, 0xFFFFFFu, 0x123456u, 0xFE01A0u, 0x00FF00u, 0x7F7F80u}) {
+    const auto rgb = LabToRgb(LabOf(c));
+    EXPECT_EQ(static_cast<Pixel>((rgb[0] << 16) | (rgb[1] << 8) | rgb[2]), c);
+  }
+}
+
+// The perceptual mapping finds exactly the colour a full CIEDE2000 scan finds,
+// the first of equal ones; its shortcuts change nothing.
+TEST(MapToPalettePerceptual, SameAsAFullScan) {
+  std::mt19937 rng(2);
+  QImage img(64, 64, QImage::Format_ARGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.setPixel(x, y, 0xFF000000u | (rng() & 0xFFFFFFu));
+  TMoriColors codes{};
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE(trial);
+    std::set<int> rows;
+    while (rows.size() < 15) rows.insert(static_cast<int>(rng() % MoriPaletteRows));
+    int i = 0;
+    for (const int r : rows) codes[i++] = MoriPalette[r].Code;
+    if (trial == 5) codes[9] = codes[0];  // the usable colours end before a repeat
+    QImage mapped = img;
+    std::array<std::int32_t, 64 * 64> grid{};
+    MapToPalettePerceptual(codes, mapped, grid, 64);
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int want = NearestByScan(codes, img.pixel(x, y));
+        if (grid[x * 64 + y] != want || mapped.pixel(x, y) != RowColour(PaletteIndexOfCode(want, codes))) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(SelectPerceptual, FlatAndFewColours) {
+  // One colour: its nearest row, the rest repeats it.
+  const TMoriColors flat = SelectPerceptual(TAB3(500, TB3{250, 2, 3}));
+  EXPECT_EQ(flat[0], 0x14);
+  EXPECT_EQ(PaletteCount(flat), 0);
+  // Palette colours in unequal amounts come out exactly, most used first.
+  TAB3 px;
+  const std::array<int, 4> rows{144, 158, 13, 85};  // white, black, red, blue
+  for (int k = 0; k < 4; ++k)
+    px.insert(px.end(), 400 - 90 * k,
+              TB3{MoriPalette[rows[k]].R, MoriPalette[rows[k]].G, MoriPalette[rows[k]].B});
+  const TMoriColors c = SelectPerceptual(px);
+  EXPECT_EQ(PaletteCount(c), 3);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], MoriPalette[rows[k]].Code) << k;
+  EXPECT_TRUE(SelectPerceptual(TAB3{}).size() == 15);
+}
+
+// On a picture of many colours the perceptual type is nearer to the picture
+// (summed CIEDE2000) than popularity and median cut, and it is the same on
+// every run.
+TEST(SelectPerceptual, NearerThanTheOtherTypes) {
+  QImage pic(96, 96, QImage::Format_ARGB32);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const QColor c = QColor::fromHslF(x / 96.0f, 0.8f, 0.15f + 0.7f * y / 95.0f);
+      pic.setPixel(x, y, c.rgb());
+    }
+  std::array<double, 3> error{};
+  TMoriColors first{};
+  for (int type : {RdcPopular, RdcMedianCut, RdcPerceptual}) {
+    QImage preview;
+    TMoriColors codes{};
+    TMoriBody grid{};
+    ASSERT_TRUE(ReduceDesign(pic, type, preview, codes, grid));
+    QImage small = pic.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    error[type] = MeanDeltaE(small, preview.scaled(32, 32));
+    if (type == RdcPerceptual) first = codes;
+  }
+  EXPECT_LT(error[RdcPerceptual], 0.9 * error[RdcPopular]);
+  EXPECT_LT(error[RdcPerceptual], 0.9 * error[RdcMedianCut]);
+  QImage preview;
+  TMoriColors again{};
+  TMoriBody grid{};
+  ASSERT_TRUE(ReduceDesign(pic, RdcPerceptual, preview, again, grid));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(PaletteCount(first) + 1, static_cast<int>(std::set<int>(first.begin(), first.end()).size()));
+}
+
+// Dithering: areas already in usable colours stay as they are, a hard edge
+// between two of them stays clean, and a colour between two usable ones
+// comes out as a mix of them whose average is near it.
+TEST(DitherToPalette, FlatAreasEdgesAndMixes) {
+  TMoriColors codes{};
+  codes.fill(0x0F);
+  codes[0] = 0x0F;  // white
+  codes[1] = 0xEF;  // black
+  codes[2] = 0x14;  // red
+  {
+    QImage img = Flat(32, 32, 0xFFFFFFFF);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        if (x > y) img.setPixel(x, y, x < 20 ? 0xFF000000u : 0xFFFF0000u);
+    QImage out = img;
+    TMoriBody grid{};
+    DitherToPalette(codes, out, grid, 48);
+    EXPECT_EQ(out, img);
+  }
+  {
+    // Mid grey between white and black.
+    TMoriColors bw{};
+    bw.fill(0x0F);
+    bw[1] = 0xEF;
+    QImage out = Flat(32, 32, 0xFF777777);
+    TMoriBody grid{};
+    DitherToPalette(bw, out, grid, 48);
+    int white = 0, black = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int k = grid[x * 48 + y];
+        white += k == 0;
+        black += k == 1;
+        EXPECT_EQ(out.pixel(x, y), k == 0 ? 0xFFFFFFFFu : 0xFF000000u);
+      }
+    EXPECT_EQ(white + black, 32 * 32);
+    EXPECT_GT(white, 200);
+    EXPECT_GT(black, 200);
+  }
+  // Dithering changes only how pixels map, never which colours are chosen,
+  // and keeps the design's alpha.
+  QImage pic(40, 40, QImage::Format_ARGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) pic.setPixel(x, y, 0xFF000000u | (x * 6 << 16) | (y * 6 << 8) | 0x40);
+  for (int type : {RdcPopular, RdcMedianCut, RdcPerceptual}) {
+    SCOPED_TRACE(type);
+    QImage a, b;
+    TMoriColors ca{}, cb{};
+    TMoriBody ga{}, gb{};
+    ASSERT_TRUE(ReduceDesign(pic, type, a, ca, ga));
+    ASSERT_TRUE(ReduceDesign(pic, type, b, cb, gb, TReduceOptions{0xFFFFFF, true}));
+    EXPECT_EQ(ca, cb);
+    EXPECT_NE(ga, gb);
+    EXPECT_EQ(b.pixel(0, 0) >> 24, 0xFFu);
+  }
+}
