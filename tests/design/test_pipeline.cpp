@@ -63,10 +63,11 @@ QByteArray recordBytes(const TDesign& d)
 
 TEST_F(PipelineTest, RecordsOfEveryKindAndTypeAreTheKnownOnes)
 {
-    // The first 64 bits of the SHA-256 of each record, as the program wrote
-    // them before window and command line shared this road (with the identity
-    // of player ABC from village XYZ). A change here changes designs players
-    // have already made.
+    // The first 64 bits of the SHA-256 of each record (with the identity of
+    // player ABC from village XYZ). A change here changes designs players
+    // have already made. They last changed on purpose when translucent
+    // pixels came to lie on white, median cut stopped losing colours and
+    // plain designs came to carry kind byte 9.
     struct Case {
         int kind;
         int rdcType;
@@ -189,15 +190,22 @@ TEST_F(PipelineTest, CropMakesTheDesignOfThatPart)
     }
 }
 
-TEST_F(PipelineTest, OptionsTheReductionDoesNotOfferAreRefused)
+TEST_F(PipelineTest, BackgroundAndDitheringReachTheReduction)
 {
-    TDesignOptions background;
-    background.Background = 0xFFFFFFFF;
+    // The golden picture's top strip is half transparent: the colour it lies
+    // on must show in the design, and dithering must change the pixels.
+    const TMoriIdentity id = identityAbcXyz();
+    const TDesign white = MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), id);
+    TDesignOptions black;
+    black.Background = 0xFF000000;
     TDesignOptions dither;
     dither.Dither = true;
-    for (const TDesignOptions& o : {background, dither})
-        EXPECT_THROW((void)MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), identityAbcXyz(), o),
-                     std::invalid_argument);
+    EXPECT_NE(MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), id, black).Record, white.Record);
+    EXPECT_NE(MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), id, dither).Record, white.Record);
+    // The alpha byte of the background is not a switch: white is white.
+    TDesignOptions clearWhite;
+    clearWhite.Background = 0x00FFFFFF;
+    EXPECT_EQ(MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), id, clearWhite).Record, white.Record);
 }
 
 TEST_F(PipelineTest, SheetFramesTheRecordsSymbols)
