@@ -42,7 +42,7 @@ TEST(CliDecode, QrDecodePrintsTheTextOrTheDecodersError)
         {"bytes", {QStringLiteral("-8")}, QByteArray("\x00\x4A\xFF", 3), 0, u"$00$4A$FF\n"_qs, {}},
         {"kanji", {QStringLiteral("-k")}, "\x93\x5F\xE4\xAA", 0, u"点茗\n"_qs, {}},
         {"structured append", {QStringLiteral("-S"), QStringLiteral("-v"), QStringLiteral("1")},
-         "A TEXT TOO LONG FOR ONE VERSION 1 SYMBOL AT LEVEL L", 1, {}, u" unknown mode:0011\n"_qs},
+         "A TEXT TOO LONG FOR ONE VERSION 1 SYMBOL AT LEVEL L", 1, {}, u"zembrik-cli: unknown mode:0011\n"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +155,7 @@ TEST(CliDecode, ErrorCorrectionIsReportedAndItsFailureRefused)
 
     const CliResult beyond = RunCli({QStringLiteral("register"), Fixture("HNI_0004.png"), QStringLiteral("--settings"), ini});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_EQ(beyond.err, RegisterFailed);
+    EXPECT_EQ(beyond.err, QStringLiteral("zembrik-cli: ") + RegisterFailed);
     EXPECT_TRUE(beyond.out.isEmpty());
     EXPECT_EQ(ReadAll(ini), registered);
 

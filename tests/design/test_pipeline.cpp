@@ -74,7 +74,7 @@ TEST_F(PipelineTest, RecordsOfEveryKindAndTypeAreTheKnownOnes)
         const char* sha;
     };
     const std::array<Case, 14> cases = {{
-        {0, 0, "bd55559aea4959b6"}, {0, 1, "cea8e6d3d7c7a648"}, {1, 0, "7ad072eb301d086b"},
+        {0, 0, "37f725ea1c165114"}, {0, 1, "2934271f4fb254b5"}, {1, 0, "7ad072eb301d086b"},
         {1, 1, "dac9cccbb458f03c"}, {2, 0, "8db2e179e8376228"}, {2, 1, "d51cebfb7b415f0a"},
         {3, 0, "bec22a7323e4981b"}, {3, 1, "b92447f9929aaba8"}, {4, 0, "77977f6af3fed84a"},
         {4, 1, "676527e470151dc1"}, {5, 0, "a66d886b16401c5a"}, {5, 1, "7f841b07dcdb205f"},
@@ -129,7 +129,10 @@ TEST_F(PipelineTest, IdentityAndWhatNoDesignLeaves)
 {
     const TMoriIdentity id = identityAbcXyz();
     const TDesign made = MakeDesign(goldenPicture(), 0, 1, QStringLiteral("x"), id);
-    EXPECT_EQ(MoriGetIdentity(made.Record), id);
+    // A plain design says it is one, whatever kind the registered design was.
+    TMoriIdentity plain = id;
+    plain[MoriKindOffset - MoriIdTailOffset + MoriIdHeadSize] = MoriPlainKind;
+    EXPECT_EQ(MoriGetIdentity(made.Record), plain);
     const auto [player, village] = MoriGetNames(made.Record);
     EXPECT_EQ(player, u"ABC");
     EXPECT_EQ(village, u"XYZ");
