@@ -578,7 +578,7 @@ void TMainFrm::FlatButtonsCreate()
 
 void TMainFrm::HintsSet()
 {
-    const std::array<std::pair<TFlatButton2*, const char*>, 17> hints{{
+    const std::array<std::pair<TFlatButton2*, const char*>, 19> hints{{
         {FlatUser, "利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します"},
         {FlatCloth, "マイデザインの作成: 元にする画像を開きます (Ctrl+O)"},
         {FlatTmTp, "型紙を保存: 服の種類を選んで型紙の画像を保存します"},
@@ -591,6 +591,8 @@ void TMainFrm::HintsSet()
         {FlatDsn6, "PRO シャツ ノースリーブ: 前と後ろのデザインにします"},
         {FlatRdc0, "減色タイプ1: 画像に多く使われている色を選びます。広い面の色がそのまま残ります"},
         {FlatRdc1, "減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります"},
+        {FlatRdc2, "減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます"},
+        {FlatDither, "ディザ: 色の誤差を周りに散らして、なめらかな色の変化に見せます (オン/オフ)"},
         {FlatMake, "QRコードを作成します (デザイン名の欄で Enter)"},
         {FlatSave, "QRコードの画像を保存します (Ctrl+S)"},
         {FlatTemp, "型紙の画像を保存します (Ctrl+S)"},
@@ -605,9 +607,9 @@ void TMainFrm::TabOrderSet()
 {
     // From the top left of each screen; the footer last. Hidden and disabled
     // controls are passed over by Tab, so one chain serves every screen.
-    const std::array<QWidget*, 18> order{FlatUser, FlatCloth, FlatTmTp, EditDsnName, FlatDsn0, FlatDsn1,
-                                         FlatDsn2, FlatDsn3,  FlatDsn4, FlatDsn5,    FlatDsn6, FlatRdc0,
-                                         FlatRdc1, FlatMake,  FlatSave, FlatTemp,    FlatBack, FlatClose};
+    const std::array<QWidget*, 20> order{FlatUser, FlatCloth, FlatTmTp, EditDsnName, FlatDsn0,   FlatDsn1, FlatDsn2,
+                                         FlatDsn3, FlatDsn4,  FlatDsn5, FlatDsn6,    FlatRdc0,   FlatRdc1, FlatRdc2,
+                                         FlatDither, FlatMake, FlatSave, FlatTemp,   FlatBack,   FlatClose};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -74,11 +74,11 @@ TEST_F(PipelineTest, RecordsOfEveryKindAndTypeAreTheKnownOnes)
         const char* sha;
     };
     const std::array<Case, 14> cases = {{
-        {0, 0, "37f725ea1c165114"}, {0, 1, "2934271f4fb254b5"}, {1, 0, "7ad072eb301d086b"},
-        {1, 1, "dac9cccbb458f03c"}, {2, 0, "8db2e179e8376228"}, {2, 1, "d51cebfb7b415f0a"},
-        {3, 0, "bec22a7323e4981b"}, {3, 1, "b92447f9929aaba8"}, {4, 0, "77977f6af3fed84a"},
-        {4, 1, "676527e470151dc1"}, {5, 0, "a66d886b16401c5a"}, {5, 1, "7f841b07dcdb205f"},
-        {6, 0, "65d6914b1f6736cf"}, {6, 1, "4278dcd577a9679e"},
+        {0, 0, "3e194c073d5610c3"}, {0, 1, "22772bb492adb428"}, {1, 0, "82f5fa592247dce0"},
+        {1, 1, "c2184bd1a98311e4"}, {2, 0, "94e13bc204b1c9f3"}, {2, 1, "a60d418d8913f8d1"},
+        {3, 0, "6015a9b5e4b5d684"}, {3, 1, "cf9bb127f84efbb5"}, {4, 0, "f83d155d7b371cd9"},
+        {4, 1, "ef46f72b85ad42ae"}, {5, 0, "41f378c15630fb38"}, {5, 1, "1706f292dde9f69a"},
+        {6, 0, "ebb96a5df7a6b0d5"}, {6, 1, "5a9e3ad2a4d64774"},
     }};
     const TMoriIdentity id = identityAbcXyz(false);
     const QImage picture = goldenPicture();

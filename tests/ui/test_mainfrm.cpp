@@ -1153,7 +1153,7 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     ASSERT_EQ(f.MenuMode, 1);
     EXPECT_EQ(TabChain(f.EditDsnName),
               (Chain{f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6,
-                     f.FlatRdc0, f.FlatRdc1, f.FlatMake, f.FlatBack, f.FlatClose}));
+                     f.FlatRdc0, f.FlatRdc1, f.FlatRdc2, f.FlatDither, f.FlatMake, f.FlatBack, f.FlatClose}));
 
     // Space and Enter press the focused button.
     f.FlatDsn3->setFocus(Qt::TabFocusReason);
