@@ -1,0 +1,41 @@
+#include "imaging/uDesignAspect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+#include "design/uTobiMoriQR.h"
+#include "imaging/uMoriBitmap.h"
+
+TAspect DesignAspect(int dsnType)
+{
+    if (dsnType == 0)
+        return {1, 1};
+    if (!ProKindValid(dsnType - 1))
+        throw std::invalid_argument("no design kind " + std::to_string(dsnType));
+    // The picture spans 32 / (R - L) design pixels across (the body columns
+    // are R - L of its width) and the front above the back down.
+    const TProLayout k = ProLayout(dsnType - 1);
+    const int w = static_cast<int>(std::lround(MoriBodyCols / (k.R - k.L)));
+    const int h = 2 * k.BodyH;
+    const int g = std::gcd(w, h);
+    return {w / g, h / g};
+}
+
+TPixelRect AspectFrame(int width, int height, TAspect a)
+{
+    if (width <= 0 || height <= 0 || a.W <= 0 || a.H <= 0)
+        return {};
+    const std::int64_t w = width, h = height;
+    // Rounded to the nearest pixel; the frame never leaves the picture since
+    // the exact size fits and the picture's side is whole.
+    if (w * a.H >= h * a.W) {
+        const int fw = static_cast<int>(std::max<std::int64_t>(1, (2 * h * a.W + a.H) / (2 * a.H)));
+        return {(width - fw) / 2, 0, fw, height};
+    }
+    const int fh = static_cast<int>(std::max<std::int64_t>(1, (2 * w * a.H + a.W) / (2 * a.W)));
+    return {0, (height - fh) / 2, width, fh};
+}

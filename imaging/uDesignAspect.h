@@ -1,0 +1,29 @@
+#pragma once
+// The shape a picture needs for a design kind to take it without stretching,
+// and the frames of a picture built from that shape.
+
+// Width : height in lowest terms.
+struct TAspect {
+    int W = 1, H = 1;
+    friend bool operator==(const TAspect&, const TAspect&) = default;
+};
+
+// A rectangle of whole picture pixels: left, top, width, height.
+struct TPixelRect {
+    int X = 0, Y = 0, W = 0, H = 0;
+    friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
+};
+
+// The aspect of a picture that design kind dsnType (0 plain, 1..6 the PRO
+// garments) maps without stretching: 1:1 for the plain design's square; for a
+// PRO kind the shape of its template, since the split takes the body columns
+// to 32 design pixels and each half of the height to BodyH, and the sleeves
+// by the same scale (2:3 for the sleeved dresses, 1:3 without sleeves, 1:1
+// for the sleeved shirts, 1:2 without). Throws std::invalid_argument for any
+// other kind.
+[[nodiscard]] TAspect DesignAspect(int dsnType);
+
+// The largest frame of aspect a centred in a width x height picture, rounded
+// to whole pixels (the odd pixel left over goes to the right or bottom) and at
+// least 1 x 1. An empty picture gives an empty frame.
+[[nodiscard]] TPixelRect AspectFrame(int width, int height, TAspect a);
