@@ -1,0 +1,352 @@
+#include "ui/uCropView.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/uViewFit.h"
+
+namespace {
+
+const QColor Shade(0, 0, 0, 120);  // over the picture outside the frame
+const QColor FrameLight(255, 255, 255);
+const QColor FrameDark(0, 0, 0, 160);
+
+QRect toQRect(const TPixelRect& r)
+{
+    return {r.X, r.Y, r.W, r.H};
+}
+
+}  // namespace
+
+TCropView::TCropView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TCropView::SetPicture(const QImage& picture)
+{
+    FPicture = picture;
+    FScaled = QPixmap();
+    FCrop = FPicture.rect();
+    FKeepAspect = false;
+    FDrag = TDrag::None;
+    update();
+}
+
+void TCropView::SetCrop(const QRect& crop)
+{
+    if (FPicture.isNull())
+        return;
+    const int w = std::clamp(crop.width(), 1, FPicture.width());
+    const int h = std::clamp(crop.height(), 1, FPicture.height());
+    const QRect placed(std::clamp(crop.x(), 0, FPicture.width() - w), std::clamp(crop.y(), 0, FPicture.height() - h),
+                       w, h);
+    const bool kept = FKeepAspect;
+    FKeepAspect = false;
+    if (Place(placed) || kept)
+        Changed();
+}
+
+void TCropView::SetAspect(TAspect aspect)
+{
+    if (aspect.W <= 0 || aspect.H <= 0 || aspect == FAspect)
+        return;
+    FAspect = aspect;
+    if (FKeepAspect && Place(AspectCrop()))
+        Changed();
+}
+
+void TCropView::SetKeepAspect(bool keep)
+{
+    if (FPicture.isNull())
+        return;
+    FKeepAspect = keep;
+    Place(keep ? AspectCrop() : FPicture.rect());
+    // The switch always reports: its button shows the new state even when
+    // the frame happens to stay where it was.
+    Changed();
+}
+
+void TCropView::SetParts(std::vector<TPart> parts)
+{
+    FParts = std::move(parts);
+    update();
+}
+
+QRect TCropView::AspectCrop() const
+{
+    return toQRect(AspectFrame(FPicture.width(), FPicture.height(), FAspect));
+}
+
+bool TCropView::Place(const QRect& crop)
+{
+    if (crop == FCrop)
+        return false;
+    FCrop = crop;
+    update();
+    return true;
+}
+
+void TCropView::Changed()
+{
+    update();
+    if (FOnChange)
+        FOnChange();
+}
+
+// ---- Geometry ----------------------------------------------------------------
+
+double TCropView::Scale() const
+{
+    return FitScale(FPicture.size(), size().shrunkBy(QMargins(Margin, Margin, Margin, Margin)));
+}
+
+QRectF TCropView::PictureRect() const
+{
+    const double s = Scale();
+    if (s <= 0)
+        return {};
+    // Whole widget pixels, so the cached picture is drawn unscaled.
+    const double w = std::round(FPicture.width() * s), h = std::round(FPicture.height() * s);
+    return {std::floor((width() - w) / 2), std::floor((height() - h) / 2), w, h};
+}
+
+QRectF TCropView::FrameRect() const
+{
+    const QRectF p = PictureRect();
+    if (p.isEmpty())
+        return {};
+    const double sx = p.width() / FPicture.width(), sy = p.height() / FPicture.height();
+    return {p.x() + FCrop.x() * sx, p.y() + FCrop.y() * sy, FCrop.width() * sx, FCrop.height() * sy};
+}
+
+TCropView::TDrag TCropView::HitTest(QPointF at) const
+{
+    const QRectF f = FrameRect();
+    if (f.isEmpty())
+        return TDrag::None;
+    // The nearest corner within reach wins, so the handles of a tiny frame
+    // stay apart.
+    const std::pair<QPointF, TDrag> corners[] = {{f.topLeft(), TDrag::TopLeft},
+                                                 {f.topRight(), TDrag::TopRight},
+                                                 {f.bottomLeft(), TDrag::BottomLeft},
+                                                 {f.bottomRight(), TDrag::BottomRight}};
+    TDrag best = TDrag::None;
+    double bestD = HandleGrab;
+    for (const auto& [pt, drag] : corners) {
+        const double d = std::max(std::abs(at.x() - pt.x()), std::abs(at.y() - pt.y()));
+        if (d <= bestD) {
+            bestD = d;
+            best = drag;
+        }
+    }
+    if (best != TDrag::None)
+        return best;
+    return f.contains(at) ? TDrag::Move : TDrag::None;
+}
+
+QRect TCropView::MovedCrop(QPointF at) const
+{
+    const double s = Scale();
+    const int dx = int(std::lround((at.x() - FDragStart.x()) / s));
+    const int dy = int(std::lround((at.y() - FDragStart.y()) / s));
+    QRect r = FDragCrop.translated(dx, dy);
+    r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()), std::clamp(r.y(), 0, FPicture.height() - r.height()));
+    return r;
+}
+
+QRect TCropView::ResizedCrop(QPointF at) const
+{
+    const bool right = FDrag == TDrag::TopRight || FDrag == TDrag::BottomRight;
+    const bool bottom = FDrag == TDrag::BottomLeft || FDrag == TDrag::BottomRight;
+    // The opposite corner stays; the dragged one follows the pointer but
+    // neither passes it nor leaves the picture.
+    const int fx = right ? FDragCrop.left() : FDragCrop.left() + FDragCrop.width();
+    const int fy = bottom ? FDragCrop.top() : FDragCrop.top() + FDragCrop.height();
+    const int roomW = right ? FPicture.width() - fx : fx;
+    const int roomH = bottom ? FPicture.height() - fy : fy;
+    // The corner moves as far as the pointer did, so grabbing a handle a
+    // little off its point does not make it jump.
+    const double s = Scale();
+    const double px = (right ? FDragCrop.left() + FDragCrop.width() : FDragCrop.left()) + (at.x() - FDragStart.x()) / s;
+    const double py = (bottom ? FDragCrop.top() + FDragCrop.height() : FDragCrop.top()) + (at.y() - FDragStart.y()) / s;
+    const double w = right ? px - fx : fx - px;
+    const double h = bottom ? py - fy : fy - py;
+    int iw, ih;
+    if (FKeepAspect) {
+        // The point of the aspect's diagonal nearest to the pointer, so a
+        // pull along either side alone resizes too; no further than the
+        // room in both directions allows.
+        const double aw = FAspect.W, ah = FAspect.H;
+        double k = (w * aw + h * ah) / (aw * aw + ah * ah);
+        k = std::min({k, roomW / aw, roomH / ah});
+        iw = int(std::lround(k * FAspect.W));
+        ih = int(std::lround(k * FAspect.H));
+    } else {
+        iw = int(std::lround(w));
+        ih = int(std::lround(h));
+    }
+    iw = std::clamp(iw, 1, std::max(1, roomW));
+    ih = std::clamp(ih, 1, std::max(1, roomH));
+    return {right ? fx : fx - iw, bottom ? fy : fy - ih, iw, ih};
+}
+
+// ---- Events --------------------------------------------------------------------
+
+void TCropView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FScaled = QPixmap();
+}
+
+void TCropView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const QRectF pic = PictureRect();
+    if (pic.isEmpty())
+        return;
+    if (FScaled.size() != pic.size().toSize())
+        FScaled = QPixmap::fromImage(FPicture.scaled(pic.size().toSize(), Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation));
+    p.drawPixmap(pic.topLeft(), FScaled);
+
+    const QRectF f = FrameRect();
+    // Shade what the design leaves out.
+    QPainterPath outside;
+    outside.addRect(pic);
+    outside.addRect(f);
+    p.fillPath(outside, Shade);
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    for (const TPart& part : FParts) {
+        const QRectF r(f.x() + part.Area.x() * f.width(), f.y() + part.Area.y() * f.height(),
+                       part.Area.width() * f.width(), part.Area.height() * f.height());
+        p.setPen(QPen(part.Color, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (part.Label.isEmpty())
+            continue;
+        // A small dark tag in the part's top-left corner keeps the label
+        // readable on any picture.
+        const QRectF tag(r.x() + 2, r.y() + 2, p.fontMetrics().horizontalAdvance(part.Label) + 6,
+                         p.fontMetrics().height() + 2);
+        if (tag.width() <= r.width() && tag.height() <= r.height()) {
+            p.fillRect(tag, QColor(0, 0, 0, 150));
+            p.setPen(part.Color);
+            p.drawText(tag, Qt::AlignCenter, part.Label);
+        }
+    }
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(FrameDark, 1));
+    p.drawRect(f.adjusted(-1.5, -1.5, 0.5, 0.5));
+    p.setPen(QPen(FrameLight, 1));
+    p.drawRect(f.adjusted(-0.5, -0.5, -0.5, -0.5));
+    const double half = HandleSize / 2.0;
+    for (const QPointF& c : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()}) {
+        const QRectF handle(c.x() - half, c.y() - half, HandleSize, HandleSize);
+        p.fillRect(handle, FrameLight);
+        p.setPen(QPen(FrameDark, 1));
+        p.drawRect(handle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TCropView::UpdateCursor(QPointF at)
+{
+    switch (FDrag != TDrag::None ? FDrag : HitTest(at)) {
+    case TDrag::Move:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    case TDrag::TopLeft:
+    case TDrag::BottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case TDrag::TopRight:
+    case TDrag::BottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    case TDrag::None:
+        unsetCursor();
+        break;
+    }
+}
+
+void TCropView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || FPicture.isNull()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    FDrag = HitTest(event->position());
+    FDragStart = event->position();
+    FDragCrop = FCrop;
+    UpdateCursor(event->position());
+}
+
+void TCropView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FDrag == TDrag::None) {
+        UpdateCursor(event->position());
+        return;
+    }
+    const QRect r = FDrag == TDrag::Move ? MovedCrop(event->position()) : ResizedCrop(event->position());
+    Place(r);
+}
+
+void TCropView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || FDrag == TDrag::None) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    mouseMoveEvent(event);
+    FDrag = TDrag::None;
+    UpdateCursor(event->position());
+    // The design is rebuilt once the frame is let go, not at every step of
+    // the drag: a large picture takes a moment to reduce.
+    if (FCrop != FDragCrop)
+        Changed();
+}
+
+void TCropView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || FPicture.isNull()) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    FDrag = TDrag::None;
+    ToggleFit();
+}
+
+void TCropView::keyPressEvent(QKeyEvent* event)
+{
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (FPicture.isNull())
+        return;
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QRect r = FCrop.translated(dx * step, dy * step);
+    r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()), std::clamp(r.y(), 0, FPicture.height() - r.height()));
+    if (Place(r))
+        Changed();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The opened picture with the crop frame over it: the part of the picture a
+// design is made from. The frame moves by dragging inside it or by the arrow
+// keys (one picture pixel, ten with Shift), resizes by its corner handles,
+// and a double-click switches between the whole picture and the largest
+// centred frame of the design's aspect. The parts of a PRO garment can be
+// outlined inside the frame.
+
+#include <QtCore/QRect>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "imaging/uDesignAspect.h"
+
+class TCropView : public QWidget
+{
+    Q_OBJECT
+public:
+    // One outline inside the frame. Area is in fractions of the frame:
+    // (0, 0, 1, 1) is the whole frame.
+    struct TPart {
+        QRectF Area;
+        QString Label;
+        QColor Color;
+    };
+
+    explicit TCropView(QWidget* parent = nullptr);
+
+    [[nodiscard]] const QImage& Picture() const { return FPicture; }
+    // Shows picture with the frame on the whole of it and the aspect not
+    // kept: what a newly opened picture starts with. Calls no OnChange.
+    void SetPicture(const QImage& picture);
+
+    // The frame in picture pixels; empty only while there is no picture.
+    [[nodiscard]] QRect Crop() const { return FCrop; }
+    // Moves the frame to crop, cut to at most the picture's size and then
+    // moved inside the picture. The aspect is no longer kept.
+    void SetCrop(const QRect& crop);
+    [[nodiscard]] bool IsWhole() const { return FCrop == FPicture.rect(); }
+
+    [[nodiscard]] TAspect Aspect() const { return FAspect; }
+    // The design's aspect. While it is kept, the frame becomes the largest
+    // centred frame of the new aspect.
+    void SetAspect(TAspect aspect);
+    // Kept: the frame is the largest centred frame of the aspect and its
+    // corner handles keep the aspect. Not kept: the frame is the whole picture.
+    [[nodiscard]] bool KeepAspect() const { return FKeepAspect; }
+    void SetKeepAspect(bool keep);
+    // The switch of the button and of a double-click.
+    void ToggleFit() { SetKeepAspect(!FKeepAspect); }
+
+    void SetParts(std::vector<TPart> parts);
+    [[nodiscard]] const std::vector<TPart>& Parts() const { return FParts; }
+
+    // Called after every change of the frame that a gesture, a key or a
+    // setter made: once at the end of a drag, once per key and per switch.
+    void SetOnChange(std::function<void()> handler) { FOnChange = std::move(handler); }
+
+    // Where the picture and the frame are drawn, in widget coordinates.
+    [[nodiscard]] QRectF PictureRect() const;
+    [[nodiscard]] QRectF FrameRect() const;
+    // Widget pixels per picture pixel; 0 without a picture.
+    [[nodiscard]] double Scale() const;
+
+    // Distance from the edge kept free so that the handles of a frame on the
+    // whole picture can be grabbed.
+    static constexpr int Margin = 6;
+    // Side of a corner handle, and how near a corner a press grabs it.
+    static constexpr int HandleSize = 8;
+    static constexpr int HandleGrab = 9;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class TDrag { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
+
+    [[nodiscard]] TDrag HitTest(QPointF at) const;
+    [[nodiscard]] QRect MovedCrop(QPointF at) const;
+    [[nodiscard]] QRect ResizedCrop(QPointF at) const;
+    [[nodiscard]] QRect AspectCrop() const;
+    void UpdateCursor(QPointF at);
+    // Sets the frame; true when it changed.
+    bool Place(const QRect& crop);
+    void Changed();
+
+    QImage FPicture;
+    QPixmap FScaled;  // FPicture at the shown size, made when the size changes
+    QRect FCrop;
+    TAspect FAspect{1, 1};
+    bool FKeepAspect = false;
+    std::vector<TPart> FParts;
+    std::function<void()> FOnChange;
+    TDrag FDrag = TDrag::None;
+    QPointF FDragStart;
+    QRect FDragCrop;  // the frame when the drag began
+};
