@@ -46,7 +46,7 @@ void MoriToQR(const TMori& mori, QImage& target)
     qr.SetEclevel(1);
     qr.SetMode(TQRMode::qrSingle);
     qr.SetVersion(19);
-    qr.SetScale(2);
+    qr.SetScale(MoriQRModule);
     qr.SetEmode(2);
     qr.SetColumn(1);
     qr.SetCount(1);
@@ -63,7 +63,7 @@ void MoriToProQR(const TMori& mori, QImage& target)
     qr.SetEclevel(1);
     qr.SetColumn(4);
     qr.SetVersion(18);
-    qr.SetScale(2);
+    qr.SetScale(MoriQRModule);
     qr.SetEmode(2);
     // One version-18 symbol cannot hold 2160 bytes; four linked ones can.
     qr.SetCode(HexCode(mori, MoriSize));

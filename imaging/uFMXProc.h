@@ -116,6 +116,10 @@ void SaveTemplateSheet(const QString& fileName, int proKind);
 // and footer (the maker's name and web address) below. title is drawn as
 // given; the design flow passes the title its record holds.
 void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& footer);
+// Where the codes lie on a sheet that FrameQRSheet made for dsnType: one
+// rectangle per symbol, quiet zone included, left to right. Empty for a sheet
+// too small to hold any.
+[[nodiscard]] std::vector<QRect> QRSheetSymbols(const QSize& sheet, int dsnType);
 
 // Loads the program's built-in picture name ("USER", "BGSAKURA", ...; see
 // resources/uResources.h) into bitmap as ARGB32. Throws std::runtime_error

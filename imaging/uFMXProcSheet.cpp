@@ -158,6 +158,21 @@ void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& 
     qr = std::move(sheet);
 }
 
+std::vector<QRect> QRSheetSymbols(const QSize& sheet, int dsnType)
+{
+    const int n = dsnType == 0 ? 1 : 4;
+    const int qw = sheet.width() - 2 * QRSheetMargin;
+    const int qh = sheet.height() - QRSheetTitleBand - QRSheetMargin;
+    if (qw < n || qh < 1)
+        return {};
+    // The symbols of a PRO design are drawn side by side at equal widths.
+    const int col = qw / n;
+    std::vector<QRect> symbols;
+    for (int i = 0; i < n; ++i)
+        symbols.emplace_back(QRSheetMargin + i * col, QRSheetTitleBand, col, qh);
+    return symbols;
+}
+
 void LoadResourceBitmap(QImage& bitmap, const QString& name)
 {
     ZembrikInitResources();
