@@ -1,4 +1,4 @@
-// Draws the program's built-in pictures: the eighteen 60 x 60 button glyphs
+// Draws the program's built-in pictures: the 60 x 60 button glyphs
 // (white shapes on a transparent ground, the button supplies the colour) and
 // the 32 x 32 cherry-blossom tile behind the QR codes.
 //
@@ -353,6 +353,69 @@ void back(QPainter& p)
     strokePath(p, arrow, 4.5);
 }
 
+// Four corner brackets of a square frame of side 2 * half around (30, 30).
+QPainterPath cornerBrackets(qreal half, qreal arm)
+{
+    QPainterPath path;
+    const qreal lo = 30 - half, hi = 30 + half;
+    for (const QPointF& c : {QPointF(lo, lo), QPointF(hi, lo), QPointF(lo, hi), QPointF(hi, hi)}) {
+        const qreal dx = c.x() < 30 ? arm : -arm, dy = c.y() < 30 ? arm : -arm;
+        path.moveTo(c.x() + dx, c.y());
+        path.lineTo(c);
+        path.lineTo(c.x(), c.y() + dy);
+    }
+    return path;
+}
+
+void crop(QPainter& p)
+{
+    // The crop tool's two crossing right angles over a small landscape.
+    QPainterPath marks;
+    marks.moveTo(19, 8);
+    marks.lineTo(19, 41);
+    marks.lineTo(52, 41);
+    marks.moveTo(8, 19);
+    marks.lineTo(41, 19);
+    marks.lineTo(41, 52);
+    strokePath(p, marks, 4.5);
+    fillPath(p, polygon({{24, 36}, {30, 27}, {33, 31}, {35, 29}, {37, 36}}));
+}
+
+void realSize(QPainter& p)
+{
+    // "1:1" inside a square: one screen pixel for one design pixel.
+    p.setPen(linePen(3.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(7, 12, 46, 36), 3, 3);
+    QPainterPath ones;
+    for (const qreal x : {19.0, 40.0}) {
+        ones.moveTo(x - 4.5, 24);
+        ones.lineTo(x, 20);
+        ones.lineTo(x, 40);
+    }
+    strokePath(p, ones, 4.0);
+    QPainterPath dots;
+    dots.addEllipse(QPointF(29.5, 25), 2.3, 2.3);
+    dots.addEllipse(QPointF(29.5, 36), 2.3, 2.3);
+    fillPath(p, dots);
+}
+
+void scan(QPainter& p)
+{
+    // A camera's viewfinder corners round one code.
+    strokePath(p, cornerBrackets(23, 9), 4.0);
+    QPainterPath code;
+    for (const QPointF& o : {QPointF(19, 19), QPointF(32, 19), QPointF(19, 32)}) {
+        code.addRect(QRectF(o, QSizeF(9, 9)));
+        code.addRect(QRectF(o + QPointF(2, 2), QSizeF(5, 5)));
+        code.addRect(QRectF(o + QPointF(3.5, 3.5), QSizeF(2, 2)));
+    }
+    code.addRect(QRectF(33, 33, 3, 3));
+    code.addRect(QRectF(37, 37, 4, 4));
+    code.addRect(QRectF(32, 38, 3, 3));
+    fillPath(p, code);
+}
+
 QImage glyph(const Draw& draw)
 {
     QImage image(GlyphSize, GlyphSize, QImage::Format_ARGB32);
@@ -451,6 +514,9 @@ int main(int argc, char** argv)
         {"TEMPLATE", templateSheet},
         {"CLOSE", closeGlyph},
         {"BACK", back},
+        {"CROP", crop},
+        {"REALSIZE", realSize},
+        {"SCAN", scan},
     };
     int status = 0;
     const auto write = [&](const QImage& image, const char* name) {

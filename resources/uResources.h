@@ -1,5 +1,5 @@
 #pragma once
-// The program's built-in pictures: the eighteen 60 x 60 button glyphs (white
+// The program's built-in pictures: the 60 x 60 button glyphs (white
 // on transparent) and the 32 x 32 background tile of the QR sheet, all PNG.
 
 #include <array>
@@ -13,9 +13,10 @@ void ZembrikInitResources();
 // ":/pictures/USER"; LoadResourceBitmap (imaging/uFMXProc.h) takes the name.
 inline constexpr std::string_view ResourcePictureRoot = ":/pictures/";
 
-inline constexpr std::array<std::string_view, 18> ResourceGlyphNames = {
-    "USER", "CLOTH",  "CLOTH_MD", "CLOTH_WL", "CLOTH_WS", "CLOTH_WN", "CLOTH_ML", "CLOTH_MS", "CLOTH_MN",
-    "DC1",  "DC2",    "DC3",      "DITHER",   "QRCODE",   "SAVE",     "TEMPLATE", "CLOSE",    "BACK"};
+inline constexpr std::array<std::string_view, 21> ResourceGlyphNames = {
+    "USER",     "CLOTH",    "CLOTH_MD", "CLOTH_WL", "CLOTH_WS", "CLOTH_WN", "CLOTH_ML",
+    "CLOTH_MS", "CLOTH_MN", "DC1",      "DC2",      "DC3",      "DITHER",   "QRCODE",
+    "SAVE",     "TEMPLATE", "CLOSE",    "BACK",     "CROP",     "REALSIZE", "SCAN"};
 inline constexpr int ResourceGlyphSize = 60;
 
 inline constexpr std::string_view ResourceTileName = "BGSAKURA";
