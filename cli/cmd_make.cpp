@@ -1,9 +1,13 @@
 // zembrik-cli make and template: the design-making screen's steps.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "cli/cli_common.h"
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
+#include "imaging/uDesignAspect.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uPictureFile.h"
 
@@ -43,6 +48,19 @@ bool parseColour(const QString& text, std::uint32_t& colour)
             return false;
     colour = text.toUInt(nullptr, 16);
     return true;
+}
+
+// "X,Y,W,H": whole picture pixels, the size at least 1 x 1.
+std::optional<TPixelRect> parseCrop(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> v{};
+    for (int i = 0; i < 4; ++i)
+        if (!parseNumber(parts[i], i < 2 ? 0 : 1, std::numeric_limits<int>::max(), v[std::size_t(i)]))
+            return std::nullopt;
+    return TPixelRect{v[0], v[1], v[2], v[3]};
 }
 
 // Writes through the program's writer, so a failure never loses an earlier
@@ -80,11 +98,49 @@ struct MakeSettings {
     TDesignOptions options;
     TMoriIdentity identity{};
     QString footer;
+    // The part of each picture to make the design from, in the pixels of the
+    // picture as it stands upright; or its largest centred frame of the kind's
+    // aspect. Neither: the whole picture.
+    std::optional<TPixelRect> crop;
+    bool fitAspect = false;
 };
 
+// The size of the upright picture the file holds: its stored size, turned when
+// the file's orientation tag turned the decoded picture.
+QSize uprightSize(const TPictureLoad& load, const QImage& picture)
+{
+    const QSize stored = load.Size.isValid() ? load.Size : picture.size();
+    if (picture.isNull() || stored.width() == stored.height())
+        return stored;
+    const double decoded = double(picture.width()) / picture.height();
+    const double asStored = double(stored.width()) / stored.height();
+    const double turned = double(stored.height()) / stored.width();
+    return std::abs(decoded - turned) < std::abs(decoded - asStored) ? stored.transposed() : stored;
+}
+
+// The crop of run for a picture of size pixels (upright, as the file holds
+// it), in the pixels of picture, which may have been decoded smaller: the
+// pipeline widens it to the decoded pixels it covers. A null rectangle when
+// the whole picture is taken. Sets outside when the frame reaches past the
+// picture.
+QRectF cropOf(const MakeSettings& run, QSize size, const QImage& picture, bool& outside)
+{
+    outside = false;
+    if (!run.crop && !run.fitAspect)
+        return {};
+    const TPixelRect r = run.fitAspect ? AspectFrame(size.width(), size.height(), DesignAspect(run.kind)) : *run.crop;
+    if (r.X + qint64(r.W) > size.width() || r.Y + qint64(r.H) > size.height()) {
+        outside = true;
+        return {};
+    }
+    const double sx = double(picture.width()) / size.width(), sy = double(picture.height()) / size.height();
+    return {r.X * sx, r.Y * sy, r.W * sx, r.H * sy};
+}
+
 // Makes job's design and writes its files, each named in written once it is
-// there. Returns what failed, empty on success.
-QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& written)
+// there. Returns what failed, empty on success; usage tells that the fault is
+// the command's (a frame outside the picture), not the picture's.
+QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& written, bool* usage = nullptr)
 {
     if (job.title.isEmpty())
         return QStringLiteral("the design needs a title; give one with --title");
@@ -100,7 +156,23 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
                      .arg(MaxPicturePixels / 1'000'000)
                      .arg(load.Loaded.width())
                      .arg(load.Loaded.height()));
-    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, run.options);
+    TDesignOptions options = run.options;
+    const QSize size = uprightSize(load, picture);
+    bool outside = false;
+    options.Crop = cropOf(run, size, picture, outside);
+    if (outside) {
+        if (usage)
+            *usage = true;
+        return QStringLiteral("--crop %1,%2,%3,%4 reaches outside the %5 x %6 picture \"%7\"")
+            .arg(run.crop->X)
+            .arg(run.crop->Y)
+            .arg(run.crop->W)
+            .arg(run.crop->H)
+            .arg(size.width())
+            .arg(size.height())
+            .arg(job.picture);
+    }
+    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, options);
     picture = QImage();  // the decoded picture may be large; it is done with
     if (!design.IsValid())
         return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
@@ -253,7 +325,17 @@ int CmdMake(const QStringList& args)
         QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
                        "after each picture's name, e.g. .bin."),
         QStringLiteral("R.bin"));
-    parser.addOptions({kindOpt, reductionOpt, ditherOpt, backgroundOpt, titleOpt, outOpt, outDirOpt, previewOpt, recordOpt});
+    const QCommandLineOption cropOpt(
+        QStringLiteral("crop"),
+        QStringLiteral("Make the design from this part of the picture: left, top, width, height in picture pixels."),
+        QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption fitOpt(
+        QStringLiteral("fit"),
+        QStringLiteral("whole: the whole picture (default); aspect: its largest centred part of the shape the kind "
+                       "takes without stretching (1:1 plain, 2:3 sleeved dress, 1:3 dress, 1:1 sleeved shirt, 1:2 shirt)."),
+        QStringLiteral("whole|aspect"));
+    parser.addOptions({kindOpt, reductionOpt, ditherOpt, backgroundOpt, titleOpt, outOpt, outDirOpt, previewOpt,
+                       recordOpt, cropOpt, fitOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, INT_MAX, &status))
@@ -269,6 +351,19 @@ int CmdMake(const QStringList& args)
         if (!parseColour(parser.value(backgroundOpt), colour))
             return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
         run.options.Background = 0xFF000000u | colour;
+    }
+    if (parser.isSet(cropOpt) && parser.isSet(fitOpt))
+        return UsageError(QStringLiteral("--crop and --fit do not go together"));
+    if (parser.isSet(cropOpt)) {
+        run.crop = parseCrop(parser.value(cropOpt));
+        if (!run.crop)
+            return UsageError(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
+    }
+    if (parser.isSet(fitOpt)) {
+        const QString fit = parser.value(fitOpt);
+        if (fit != QLatin1String("whole") && fit != QLatin1String("aspect"))
+            return UsageError(QStringLiteral("--fit must be whole or aspect"));
+        run.fitAspect = fit == QLatin1String("aspect");
     }
     const QStringList pictures = parser.positionalArguments();
     if (pictures.contains(QString()))
@@ -349,10 +444,13 @@ int CmdMake(const QStringList& args)
 
     if (!toFolder) {
         QStringList written;
-        const QString error = makeOne(jobs.front(), run, written);
+        bool usage = false;
+        const QString error = makeOne(jobs.front(), run, written, &usage);
         for (const QString& file : written)
             ReportWritten(file);
-        return error.isEmpty() ? ExitOk : Failure(error);
+        if (error.isEmpty())
+            return ExitOk;
+        return usage ? UsageError(error) : Failure(error);
     }
     if (const QString folder = parser.value(outDirOpt); !QDir().mkpath(folder))
         return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(folder));
