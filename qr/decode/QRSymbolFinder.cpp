@@ -1,0 +1,447 @@
+#include "qr/decode/QRSymbolFinder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include <QtGui/QImage>
+
+#include "qr/decode/uQRDeCode.h"
+
+namespace {
+
+// The decoder's black-and-white rule: white when R + G + B > 3 * 127.
+constexpr int DarkLimit = 3 * 127;
+
+// White modules drawn around a symbol handed to the decoder: it needs nothing
+// dark above or to the left of the upper-left finder pattern.
+constexpr int QuietModules = 2;
+
+// A finder pattern is 7 modules across: dark 1, light 1, dark 3, light 1,
+// dark 1. A run may be off by less than half a module (ISO/IEC 18004, Annex
+// on the reference decode algorithm allows the same).
+bool finderRatio(const std::array<int, 5>& r)
+{
+    const int total = r[0] + r[1] + r[2] + r[3] + r[4];
+    if (total < 7)
+        return false;
+    const double u = total / 7.0;
+    const double v = u / 2.0;
+    return std::abs(u - r[0]) < v && std::abs(u - r[1]) < v && std::abs(3 * u - r[2]) < 3 * v &&
+           std::abs(u - r[3]) < v && std::abs(u - r[4]) < v;
+}
+
+class TDarkMap {
+public:
+    TDarkMap(const std::vector<std::uint8_t>& dark, int width, int height)
+        : FDark(dark), FWidth(width), FHeight(height)
+    {
+    }
+    [[nodiscard]] int Width() const { return FWidth; }
+    [[nodiscard]] int Height() const { return FHeight; }
+    [[nodiscard]] bool Dark(int x, int y) const
+    {
+        return FDark[static_cast<std::size_t>(y) * FWidth + x] != 0;
+    }
+
+    // The five runs through (x, y) along a line (dx, dy) that cross a finder
+    // pattern whose middle run holds (x, y); the middle run's bounds in
+    // [from, to). False when they do not have the pattern's ratio or when a
+    // run would be longer than limit.
+    bool Cross(int x, int y, int dx, int dy, int limit, std::array<int, 5>& r, int& from, int& to) const
+    {
+        r = {};
+        if (!Dark(x, y))
+            return false;
+        auto inside = [this](int px, int py) { return px >= 0 && py >= 0 && px < FWidth && py < FHeight; };
+        // Backwards: the middle run, then light, then dark.
+        int px = x, py = y;
+        while (inside(px, py) && Dark(px, py) && r[2] <= limit) {
+            ++r[2];
+            px -= dx;
+            py -= dy;
+        }
+        from = dx ? px + 1 : py + 1;
+        while (inside(px, py) && !Dark(px, py) && r[1] <= limit) {
+            ++r[1];
+            px -= dx;
+            py -= dy;
+        }
+        while (inside(px, py) && Dark(px, py) && r[0] <= limit) {
+            ++r[0];
+            px -= dx;
+            py -= dy;
+        }
+        // Forwards.
+        px = x + dx;
+        py = y + dy;
+        while (inside(px, py) && Dark(px, py) && r[2] <= limit) {
+            ++r[2];
+            px += dx;
+            py += dy;
+        }
+        to = dx ? px : py;
+        while (inside(px, py) && !Dark(px, py) && r[3] <= limit) {
+            ++r[3];
+            px += dx;
+            py += dy;
+        }
+        while (inside(px, py) && Dark(px, py) && r[4] <= limit) {
+            ++r[4];
+            px += dx;
+            py += dy;
+        }
+        for (const int n : r)
+            if (n == 0 || n > limit)
+                return false;
+        return finderRatio(r);
+    }
+
+private:
+    const std::vector<std::uint8_t>& FDark;
+    int FWidth, FHeight;
+};
+
+int runTotal(const std::array<int, 5>& r)
+{
+    return r[0] + r[1] + r[2] + r[3] + r[4];
+}
+
+// Adds a confirmed centre to the pattern it belongs to, or as a new one.
+void mergeFinder(std::vector<TFinderPattern>& found, double x, double y, double module)
+{
+    for (TFinderPattern& f : found) {
+        const double reach = std::max(f.module, module) * 1.5;
+        const double ratio = f.module > module ? f.module / module : module / f.module;
+        if (std::abs(f.x - x) <= reach && std::abs(f.y - y) <= reach && ratio < 1.5) {
+            const double n = f.hits;
+            f.x = (f.x * n + x) / (n + 1);
+            f.y = (f.y * n + y) / (n + 1);
+            f.module = (f.module * n + module) / (n + 1);
+            ++f.hits;
+            return;
+        }
+    }
+    found.push_back({x, y, module, 1});
+}
+
+std::vector<std::uint8_t> darkPixels(const QImage& picture, int& width, int& height)
+{
+    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_ARGB32);
+    width = argb.width();
+    height = argb.height();
+    std::vector<std::uint8_t> dark(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::uint8_t* out = dark.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            out[x] = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) <= DarkLimit;
+        }
+    }
+    return dark;
+}
+
+// The symbol's area copied onto white, scale pixels a module, with nearest
+// sampling: for a symbol drawn at a whole number of pixels a module this is
+// its own pixels, for any other size the nearest of them.
+QImage symbolCrop(const QImage& picture, double left, double top, double module, int n, int scale)
+{
+    const int side = (n + 2 * QuietModules) * scale;
+    QImage crop(side, side, QImage::Format_ARGB32);
+    crop.fill(0xFFFFFFFFu);
+    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_ARGB32);
+    const int inner = n * scale;
+    const int offset = QuietModules * scale;
+    std::vector<int> cols(inner);
+    for (int k = 0; k < inner; ++k)
+        cols[k] = static_cast<int>(std::floor(left + (k + 0.5) * module / scale));
+    for (int k = 0; k < inner; ++k) {
+        const int sy = static_cast<int>(std::floor(top + (k + 0.5) * module / scale));
+        if (sy < 0 || sy >= argb.height())
+            continue;
+        const auto* in = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(sy));
+        auto* out = reinterpret_cast<std::uint32_t*>(crop.scanLine(offset + k)) + offset;
+        for (int c = 0; c < inner; ++c)
+            if (cols[c] >= 0 && cols[c] < argb.width())
+                out[c] = in[cols[c]];
+    }
+    return crop;
+}
+
+// Data of 8-bit byte mode segments, up to the terminator; false at the first
+// segment of another mode or when the data run out.
+bool byteSegments(std::string_view bits, int version, std::vector<std::uint8_t>& out)
+{
+    const std::size_t countBits = version < 10 ? 8 : 16;  // ISO/IEC 18004, Table 3
+    std::size_t pos = 0;
+    for (;;) {
+        const std::string_view rest = bits.substr(std::min(pos, bits.size()));
+        if (rest.substr(0, 4).find_first_not_of('0') == std::string_view::npos)
+            return true;  // terminator, or the end of the data
+        if (rest.substr(0, 4) != "0100" || rest.size() < 4 + countBits)
+            return false;
+        const int count = BinToInt(rest.substr(4, countBits));
+        if (rest.size() < 4 + countBits + 8u * static_cast<std::size_t>(count))
+            return false;
+        for (int k = 0; k < count; ++k)
+            out.push_back(static_cast<std::uint8_t>(BinToInt(rest.substr(4 + countBits + 8u * k, 8))));
+        pos += 4 + countBits + 8u * static_cast<std::size_t>(count);
+    }
+}
+
+}  // namespace
+
+std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width, int height)
+{
+    std::vector<TFinderPattern> found;
+    if (width <= 0 || height <= 0 || dark.size() < static_cast<std::size_t>(width) * height)
+        return found;
+    const TDarkMap map(dark, width, height);
+    struct TRun {
+        int start, length;
+        bool dark;
+    };
+    std::vector<TRun> runs;
+    for (int y = 0; y < height; ++y) {
+        runs.clear();
+        const std::uint8_t* row = dark.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width;) {
+            const int start = x;
+            const std::uint8_t v = row[x];
+            while (x < width && row[x] == v)
+                ++x;
+            runs.push_back({start, x - start, v != 0});
+        }
+        for (std::size_t i = 4; i < runs.size(); ++i) {
+            if (!runs[i].dark)
+                continue;
+            const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length,
+                                       runs[i - 1].length, runs[i].length};
+            if (!finderRatio(r))
+                continue;
+            // Down the middle of the centre run, then across again through
+            // the centre found down, which steadies both coordinates.
+            const int total = runTotal(r);
+            const int limit = 2 * total;
+            const int cx = runs[i - 2].start + runs[i - 2].length / 2;
+            std::array<int, 5> v{};
+            int vFrom = 0, vTo = 0;
+            if (!map.Cross(cx, y, 0, 1, limit, v, vFrom, vTo))
+                continue;
+            const int vTotal = runTotal(v);
+            if (5 * std::abs(vTotal - total) >= 2 * total)
+                continue;
+            const int cy = (vFrom + vTo) / 2;
+            std::array<int, 5> h{};
+            int hFrom = 0, hTo = 0;
+            if (!map.Cross(cx, cy, 1, 0, limit, h, hFrom, hTo))
+                continue;
+            const int hTotal = runTotal(h);
+            if (5 * std::abs(vTotal - hTotal) >= 2 * hTotal)
+                continue;
+            mergeFinder(found, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
+        }
+    }
+    return found;
+}
+
+TQRSymbolRead ReadQRSymbol(QImage& picture)
+{
+    TQRSymbolRead read;
+    if (picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
+        picture.convertTo(QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        read.error = QStringLiteral("No Symbol Error!");
+        return read;
+    }
+    TBitmapData map;
+    map.Data = reinterpret_cast<std::uint32_t*>(picture.bits());
+    map.Width = picture.width();
+    map.Height = picture.height();
+    map.Pitch = static_cast<int>(picture.bytesPerLine());
+
+    // The decoder's steps, as getContsnts runs them, up to the data bits.
+    TQRDeCode dec;
+    TQRDeCode::binarize(map, 127);
+    dec.readData(map);
+    if (!dec.InternalError().isEmpty()) {
+        read.error = dec.InternalError().trimmed();
+        return read;
+    }
+    read.version = dec.version();
+    const int ecl = LevelIndex(dec.errorCorrectLevel());
+    TBlockMap blocks(dec.version(), ecl);
+    const TFunctionPattern& function = dec.functionPattern();
+    const int n = dec.pixel().Size();
+    bool upward = true;
+    for (int col = n - 1; col > 0; col -= (col == 8) ? 3 : 2) {
+        for (int k = 0; k < n; ++k) {
+            const int row = upward ? n - 1 - k : k;
+            for (const int c : {col, col - 1})
+                if (!function(row, c))
+                    blocks.Push(dec.unmusk(row, c));
+        }
+        upward = !upward;
+    }
+    blocks.makeDataBlock(dec.version(), ecl);
+    std::string bits = blocks.silialize(dec.version(), ecl);
+
+    // ISO/IEC 18004, Structured append: mode 0011, the symbol's position and
+    // the set's size less one in four bits each, then eight parity bits; the
+    // data go on with an ordinary segment.
+    std::string_view data(bits);
+    if (data.substr(0, 4) == "0011") {
+        if (data.size() < 20) {
+            read.error = QStringLiteral("Structured Append Header Error!");
+            return read;
+        }
+        read.seqIndex = BinToInt(data.substr(4, 4));
+        read.seqCount = BinToInt(data.substr(8, 4)) + 1;
+        read.seqParity = BinToInt(data.substr(12, 8));
+        data.remove_prefix(20);
+    }
+    read.text = dec.getString(data);
+    if (!dec.InternalError().isEmpty()) {
+        read.error = dec.InternalError().trimmed();
+        read.text.clear();
+        return read;
+    }
+    read.bytesOnly = byteSegments(data, dec.version(), read.bytes);
+    if (!read.bytesOnly)
+        read.bytes.clear();
+    return read;
+}
+
+TQRFindResult FindQRSymbols(const QImage& picture)
+{
+    TQRFindResult result;
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> dark = darkPixels(picture, width, height);
+    const std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
+    const int count = static_cast<int>(finders.size());
+
+    // Upright symbols: a pattern with one to its right on the same row and
+    // one below it in the same column, the two legs equally long and all
+    // three modules alike.
+    struct TTriple {
+        int a, b, c;
+        double leg;
+    };
+    std::vector<TTriple> triples;
+    for (int a = 0; a < count; ++a) {
+        const TFinderPattern& A = finders[a];
+        const double tol = std::max(1.5, 0.5 * A.module);
+        for (int b = 0; b < count; ++b) {
+            const TFinderPattern& B = finders[b];
+            if (b == a || B.x <= A.x || std::abs(B.y - A.y) > tol)
+                continue;
+            for (int c = 0; c < count; ++c) {
+                const TFinderPattern& C = finders[c];
+                if (c == a || c == b || C.y <= A.y || std::abs(C.x - A.x) > tol)
+                    continue;
+                const double dB = B.x - A.x, dC = C.y - A.y;
+                const double mMax = std::max({A.module, B.module, C.module});
+                const double mMin = std::min({A.module, B.module, C.module});
+                if (mMax > 1.5 * mMin || std::abs(dB - dC) > std::max(2.0, A.module))
+                    continue;
+                triples.push_back({a, b, c, (dB + dC) / 2});
+            }
+        }
+    }
+    // The shortest legs first: in a row of symbols, a pattern's own partners
+    // are nearer than those of the next symbol.
+    std::stable_sort(triples.begin(), triples.end(), [](const TTriple& p, const TTriple& q) { return p.leg < q.leg; });
+
+    std::vector<bool> used(count, false);
+    std::vector<TQRSymbolRead> failed;
+    std::vector<bool> triedAsCorner(count, false);
+    for (const TTriple& t : triples) {
+        if (used[t.a] || used[t.b] || used[t.c])
+            continue;
+        const TFinderPattern &A = finders[t.a], &B = finders[t.b], &C = finders[t.c];
+        const double m0 = (A.module + B.module + C.module) / 3;
+        const double nEst = t.leg / m0 + 7;
+        // The version whose size is nearest first, then its neighbours: the
+        // module size measured on three patterns is not exact enough to tell
+        // large versions apart.
+        std::array<int, 3> versions{};
+        const int v0 = static_cast<int>(std::lround((nEst - 17) / 4));
+        versions = {v0, nEst > 4 * v0 + 17 ? v0 + 1 : v0 - 1, nEst > 4 * v0 + 17 ? v0 - 1 : v0 + 1};
+        TQRSymbolRead best;
+        bool ok = false;
+        bool tried = false;
+        for (const int v : versions) {
+            const int n = 4 * v + 17;
+            if (v < 1 || v > 40 || std::abs(nEst - n) > std::max(3.5, 0.05 * n))
+                continue;
+            tried = true;
+            const double m = t.leg / (n - 7);
+            const double left = (A.x + C.x) / 2 - 3.5 * m;
+            const double top = (A.y + B.y) / 2 - 3.5 * m;
+            const int scale = std::max(1, static_cast<int>(std::lround(m)));
+            QImage crop = symbolCrop(picture, left, top, m, n, scale);
+            TQRSymbolRead read = ReadQRSymbol(crop);
+            read.area = QRectF(left, top, n * m, n * m);
+            read.moduleSize = m;
+            if (read.ok()) {
+                best = std::move(read);
+                ok = true;
+                break;
+            }
+            if (best.area.isEmpty())
+                best = std::move(read);
+        }
+        if (!tried)
+            continue;
+        if (ok) {
+            used[t.a] = used[t.b] = used[t.c] = true;
+            result.symbols.push_back(std::move(best));
+        } else if (!triedAsCorner[t.a]) {
+            triedAsCorner[t.a] = true;
+            failed.push_back(std::move(best));
+        }
+    }
+    // A failed candidate whose area a read symbol covers was a false pattern
+    // inside that symbol; the others are symbols that could not be read.
+    for (TQRSymbolRead& f : failed) {
+        const bool inside = std::any_of(result.symbols.begin(), result.symbols.end(), [&f](const TQRSymbolRead& s) {
+            return s.area.intersects(f.area);
+        });
+        if (!inside)
+            result.symbols.push_back(std::move(f));
+    }
+    // Overlapping unreadable candidates are one symbol.
+    std::vector<TQRSymbolRead> kept;
+    for (TQRSymbolRead& s : result.symbols) {
+        const bool dup = !s.ok() && std::any_of(kept.begin(), kept.end(), [&s](const TQRSymbolRead& k) {
+            return k.area.intersects(s.area);
+        });
+        if (!dup)
+            kept.push_back(std::move(s));
+    }
+    result.symbols = std::move(kept);
+    std::stable_sort(result.symbols.begin(), result.symbols.end(), [](const TQRSymbolRead& p, const TQRSymbolRead& q) {
+        const double rowTol = std::min(p.area.height(), q.area.height()) / 2;
+        if (std::abs(p.area.top() - q.area.top()) > rowTol)
+            return p.area.top() < q.area.top();
+        return p.area.left() < q.area.left();
+    });
+
+    for (int f = 0; f < count; ++f) {
+        if (used[f])
+            continue;
+        const bool covered = std::any_of(result.symbols.begin(), result.symbols.end(), [&](const TQRSymbolRead& s) {
+            return s.area.contains(finders[f].x, finders[f].y);
+        });
+        if (!covered)
+            ++result.strayFinders;
+    }
+    return result;
+}

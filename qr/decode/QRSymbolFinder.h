@@ -1,0 +1,75 @@
+#pragma once
+// Finding every upright QR symbol in a clean picture: a sheet of one or more
+// codes at any module size of a pixel or more, a screenshot, a 1:1 scan, with
+// a light or busy background around each symbol.
+//
+// Steps: the picture is made black and white with the decoder's threshold;
+// finder patterns are located by their 1:1:3:1:1 runs across and then down;
+// three patterns whose centres form an upright right angle with equal legs
+// (upper-left, upper-right, lower-left) make one symbol; its area is copied
+// onto a white ground at a whole number of pixels a module and read with the
+// decoder's own steps (TQRDeCode). Structured-append headers are taken apart
+// here, because a set's parts must be joined before anything reads them.
+//
+// Turned and perspective-distorted symbols (photos of a screen) are not read:
+// their finder patterns are counted as stray so that callers can say why.
+
+#include <cstdint>
+#include <vector>
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+class QImage;
+class TQRDeCode;
+
+// One finder pattern: its centre in picture pixels (x the column, y the row,
+// both continuous: pixel (i, j) spans [i, i+1) x [j, j+1)) and its module
+// size measured from its width and height.
+struct TFinderPattern {
+    double x = 0, y = 0;
+    double module = 0;
+    int hits = 0;  // rows in which it was confirmed
+};
+
+// One symbol found in the picture and what it holds.
+struct TQRSymbolRead {
+    QRectF area;            // the symbol without its quiet zone, picture pixels
+    int version = 0;        // 1..40
+    double moduleSize = 0;  // pixels a module
+    QString error;          // empty when the symbol was read
+
+    // ISO/IEC 18004, Structured append: position 0..15 and number 2..16 of
+    // the symbol in its set and the parity of the set's whole data; -1, 0, -1
+    // for a symbol on its own.
+    int seqIndex = -1;
+    int seqCount = 0;
+    int seqParity = -1;
+
+    QString text;                     // the decoder's result text of the data
+    std::vector<std::uint8_t> bytes;  // the data, when every segment is 8-bit byte mode
+    bool bytesOnly = false;           // every segment was 8-bit byte mode
+
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+
+struct TQRFindResult {
+    // Read and unreadable symbols, top to bottom, then left to right.
+    std::vector<TQRSymbolRead> symbols;
+    // Finder patterns that belong to no upright symbol. Three or more with
+    // no symbol read means a turned or distorted code.
+    int strayFinders = 0;
+};
+
+// Finder patterns of a black-and-white picture (dark[y * width + x] non-zero
+// for a dark pixel), merged over the rows that confirm them.
+[[nodiscard]] std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width,
+                                                             int height);
+
+// Every upright symbol of the picture, read.
+[[nodiscard]] TQRFindResult FindQRSymbols(const QImage& picture);
+
+// Reads one symbol out of a picture that holds it alone on a white ground
+// (the decoder's own conditions), through the decoder's steps, taking a
+// structured-append header apart. The picture is binarized in place.
+[[nodiscard]] TQRSymbolRead ReadQRSymbol(QImage& picture);
