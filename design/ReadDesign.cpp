@@ -1,0 +1,337 @@
+#include "design/ReadDesign.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include <QtGui/QImage>
+
+#include "qr/decode/QRSymbolFinder.h"
+
+namespace {
+
+constexpr int PixelOffset = 108;  // first pixel byte of every kind
+constexpr int ProPixelEnd = 2156; // the PRO record's pixels end here
+
+// Finder patterns enough for a symbol, none of them in an upright one.
+constexpr int TurnedFinders = 3;
+
+const std::array<QString, 7> KindNames = {
+    QStringLiteral("マイデザイン"),           QStringLiteral("PRO ワンピース 長袖"),
+    QStringLiteral("PRO ワンピース 半袖"),    QStringLiteral("PRO ワンピース ノースリーブ"),
+    QStringLiteral("PRO シャツ 長袖"),        QStringLiteral("PRO シャツ 半袖"),
+    QStringLiteral("PRO シャツ ノースリーブ"),
+};
+
+QString partList(const QList<int>& parts)
+{
+    QStringList s;
+    for (const int p : parts)
+        s += QString::number(p);
+    return s.join(QStringLiteral(", "));
+}
+
+TDesignRead failed(TDesignReadFailure why, const QString& detail)
+{
+    TDesignRead r;
+    r.failure = why;
+    r.detail = detail;
+    return r;
+}
+
+// The set a structured-append part belongs to: its size and parity.
+using TSetKey = std::pair<int, int>;
+
+TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
+{
+    const int count = set.front()->seqCount;
+    std::map<int, const TDesignPart*> byIndex;
+    QList<int> repeated, foreign;
+    for (const TDesignPart* p : set) {
+        if (p->seqIndex >= count) {
+            foreign += p->seqIndex + 1;
+            continue;
+        }
+        const auto [at, fresh] = byIndex.emplace(p->seqIndex, p);
+        if (!fresh) {
+            if (at->second->bytes != p->bytes) {
+                TDesignRead r = failed(TDesignReadFailure::PartsMismatch,
+                                       QStringLiteral("two different parts %1 of %2 (in \"%3\" and \"%4\")")
+                                           .arg(p->seqIndex + 1)
+                                           .arg(count)
+                                           .arg(at->second->source, p->source));
+                r.parts = {p->seqIndex + 1};
+                r.partCount = count;
+                return r;
+            }
+            if (!repeated.contains(p->seqIndex + 1))
+                repeated += p->seqIndex + 1;
+        }
+    }
+    if (!foreign.isEmpty()) {
+        TDesignRead r = failed(TDesignReadFailure::PartsMismatch,
+                               QStringLiteral("part %1 cannot belong to a set of %2").arg(partList(foreign)).arg(count));
+        r.parts = foreign;
+        r.partCount = count;
+        return r;
+    }
+    QList<int> missing;
+    for (int i = 0; i < count; ++i)
+        if (!byIndex.count(i))
+            missing += i + 1;
+    if (!missing.isEmpty()) {
+        TDesignRead r = failed(TDesignReadFailure::PartsMissing,
+                               QStringLiteral("part %1 of %2 is missing").arg(partList(missing)).arg(count));
+        if (missing.size() > 1)
+            r.detail = QStringLiteral("parts %1 of %2 are missing").arg(partList(missing)).arg(count);
+        r.parts = missing;
+        r.partCount = count;
+        return r;
+    }
+    if (!repeated.isEmpty()) {
+        TDesignRead r = failed(TDesignReadFailure::PartsRepeated,
+                               QStringLiteral("part %1 of %2 is given more than once").arg(partList(repeated)).arg(count));
+        r.parts = repeated;
+        r.partCount = count;
+        return r;
+    }
+
+    std::vector<std::uint8_t> joined;
+    for (const auto& [index, part] : byIndex) {
+        if (!part->bytesOnly)
+            return failed(TDesignReadFailure::NotDesign,
+                          QStringLiteral("part %1 of %2 holds text, not design data").arg(index + 1).arg(count));
+        joined.insert(joined.end(), part->bytes.begin(), part->bytes.end());
+    }
+    // ISO/IEC 18004, Structured append: the parity is the XOR of every data
+    // byte of the whole set; parts of another set with the same header give
+    // themselves away here.
+    std::uint8_t parity = 0;
+    for (const std::uint8_t b : joined)
+        parity ^= b;
+    if (parity != set.front()->seqParity)
+        return failed(TDesignReadFailure::PartsMismatch,
+                      QStringLiteral("the parts do not make one set: their data fail the set's parity check"));
+    if (static_cast<int>(joined.size()) != MoriSize)
+        return failed(TDesignReadFailure::NotDesign,
+                      QStringLiteral("the linked codes hold %1 bytes; a PRO design has %2")
+                          .arg(joined.size())
+                          .arg(MoriSize));
+    TDesignRead r;
+    r.size = MoriSize;
+    std::copy(joined.begin(), joined.end(), r.record.begin());
+    return r;
+}
+
+}  // namespace
+
+bool MoriColorCodeValid(int code)
+{
+    if (code < 0 || code > 255)
+        return false;
+    const int low = code & 15;
+    return low <= 8 || (low == 15 && (code >> 4) < 15);
+}
+
+QString DesignKindName(int dsnType)
+{
+    return dsnType >= 0 && dsnType < static_cast<int>(KindNames.size()) ? KindNames[dsnType] : QStringLiteral("不明");
+}
+
+void CollectDesignParts(const TQRFindResult& found, const QString& source, std::vector<TDesignPart>& parts,
+                        TDesignRead& failure)
+{
+    int taken = 0;
+    QString unreadable;
+    for (const TQRSymbolRead& s : found.symbols) {
+        if (!s.ok()) {
+            if (unreadable.isEmpty())
+                unreadable = s.error;
+            continue;
+        }
+        parts.push_back({source, s.seqIndex, s.seqCount, s.seqParity, s.bytesOnly, s.bytes});
+        ++taken;
+    }
+    if (taken > 0 || !failure.ok())
+        return;
+    if (!unreadable.isEmpty())
+        failure = failed(TDesignReadFailure::Unreadable,
+                         QStringLiteral("the QR code in \"%1\" cannot be read (%2)").arg(source, unreadable));
+    else if (found.strayFinders >= TurnedFinders)
+        failure = failed(TDesignReadFailure::Turned,
+                         QStringLiteral("the QR code in \"%1\" is turned or distorted; only upright, "
+                                        "straight codes (a sheet, a screenshot, a scan) can be read")
+                             .arg(source));
+    else
+        failure = failed(TDesignReadFailure::NoSymbol, QStringLiteral("no QR code found in \"%1\"").arg(source));
+}
+
+TDesignRead AssembleDesign(const std::vector<TDesignPart>& parts)
+{
+    std::vector<const TDesignPart*> singles;
+    std::map<TSetKey, std::vector<const TDesignPart*>> sets;
+    for (const TDesignPart& p : parts) {
+        if (p.seqIndex < 0)
+            singles.push_back(&p);
+        else
+            sets[{p.seqCount, p.seqParity}].push_back(&p);
+    }
+    if (parts.empty())
+        return failed(TDesignReadFailure::NoSymbol, QStringLiteral("no QR code found"));
+
+    // Plain designs: one symbol of exactly the plain record.
+    std::vector<const TDesignPart*> plain;
+    for (const TDesignPart* p : singles)
+        if (p->bytesOnly && static_cast<int>(p->bytes.size()) == MoriPlainSize)
+            plain.push_back(p);
+    // A set counts as a design when all its parts are there.
+    std::vector<TDesignRead> whole, partial;
+    for (const auto& [key, set] : sets) {
+        TDesignRead r = assembleSet(set);
+        (r.ok() ? whole : partial).push_back(std::move(r));
+    }
+    // The same plain symbol twice (two pictures of one design) is one design.
+    std::vector<const TDesignPart*> distinctPlain;
+    for (const TDesignPart* p : plain)
+        if (std::none_of(distinctPlain.begin(), distinctPlain.end(),
+                         [p](const TDesignPart* q) { return q->bytes == p->bytes; }))
+            distinctPlain.push_back(p);
+
+    const std::size_t designs = distinctPlain.size() + whole.size();
+    if (designs > 1)
+        return failed(TDesignReadFailure::SeveralDesigns,
+                      QStringLiteral("the pictures hold %1 designs; read them one at a time").arg(designs));
+    if (designs == 1 && partial.empty()) {
+        TDesignRead r;
+        if (!whole.empty()) {
+            r = std::move(whole.front());
+        } else {
+            r.size = MoriPlainSize;
+            std::copy(distinctPlain.front()->bytes.begin(), distinctPlain.front()->bytes.end(), r.record.begin());
+        }
+        CheckDesignRecord(r);
+        return r;
+    }
+    if (sets.size() > 1)
+        return failed(TDesignReadFailure::PartsMismatch,
+                      QStringLiteral("the linked codes belong to %1 different sets").arg(sets.size()));
+    if (!partial.empty())
+        return std::move(partial.front());
+    // Readable codes, but none holds a design.
+    const TDesignPart& p = *singles.front();
+    if (!p.bytesOnly)
+        return failed(TDesignReadFailure::NotDesign,
+                      QStringLiteral("the QR code in \"%1\" holds text, not a design").arg(p.source));
+    return failed(TDesignReadFailure::NotDesign,
+                  QStringLiteral("the QR code in \"%1\" holds %2 bytes; a plain design has %3, a PRO design "
+                                 "%4 in linked codes")
+                      .arg(p.source)
+                      .arg(p.bytes.size())
+                      .arg(MoriPlainSize)
+                      .arg(MoriSize));
+}
+
+TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
+{
+    std::vector<TDesignPart> parts;
+    TDesignRead firstFailure;
+    for (const auto& [name, picture] : pictures) {
+        TDesignRead failure;
+        CollectDesignParts(FindQRSymbols(picture), name, parts, failure);
+        if (!failure.ok() && firstFailure.ok())
+            firstFailure = std::move(failure);
+    }
+    TDesignRead r = AssembleDesign(parts);
+    // A picture without a readable code matters most when the design is
+    // incomplete or absent: say which picture it was.
+    if (!r.ok() && !firstFailure.ok() &&
+        (parts.empty() || r.failure == TDesignReadFailure::PartsMissing))
+        return firstFailure;
+    return r;
+}
+
+TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source)
+{
+    if (bytes.size() != MoriPlainSize && bytes.size() != MoriSize)
+        return failed(TDesignReadFailure::BadRecord,
+                      QStringLiteral("\"%1\" has %2 bytes; a design record has %3 (plain) or %4 (PRO)")
+                          .arg(source)
+                          .arg(bytes.size())
+                          .arg(MoriPlainSize)
+                          .arg(MoriSize));
+    TDesignRead r;
+    r.size = static_cast<int>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), r.record.begin());
+    CheckDesignRecord(r);
+    return r;
+}
+
+void CheckDesignRecord(TDesignRead& read)
+{
+    const TMori& m = read.record;
+    if (read.pro() && m[MoriKindOffset] > 5) {
+        read.failure = TDesignReadFailure::BadRecord;
+        read.detail = QStringLiteral("the PRO design's kind byte is %1; the game knows kinds 0 to 5")
+                          .arg(m[MoriKindOffset]);
+        return;
+    }
+    for (int i = 0; i < 15; ++i)
+        if (!MoriColorCodeValid(m[MoriPaletteOffset + i]))
+            read.notes += QStringLiteral("colour %1 has code 0x%2, which is not one of the game's 159 colours")
+                              .arg(i + 1)
+                              .arg(m[MoriPaletteOffset + i], 2, 16, QLatin1Char('0'));
+    const int end = read.pro() ? ProPixelEnd : MoriPlainSize;
+    int fifteen = 0;
+    for (int i = PixelOffset; i < end; ++i)
+        fifteen += ((m[i] & 15) == 15) + ((m[i] >> 4) == 15);
+    if (fifteen > 0)
+        read.notes += QStringLiteral("%1 pixels use colour 16, which a design does not have; they are shown "
+                                     "transparent")
+                          .arg(fifteen);
+}
+
+QString DesignReadErrorText(const TDesignRead& read, bool japanese)
+{
+    if (!japanese)
+        return read.detail;
+    const QString parts = partList(read.parts);
+    switch (read.failure) {
+    case TDesignReadFailure::None: return {};
+    case TDesignReadFailure::NoSymbol: return QStringLiteral("画像にQRコードが見つかりませんでした。");
+    case TDesignReadFailure::Turned:
+        return QStringLiteral("QRコードが傾いているか歪んでいます。まっすぐなQRコードの画像(保存したシート、"
+                              "スクリーンショット、スキャン)を選んでください。");
+    case TDesignReadFailure::Unreadable: return QStringLiteral("QRコードを読み取れませんでした。");
+    case TDesignReadFailure::NotDesign: return QStringLiteral("このQRコードはマイデザインではありません。");
+    case TDesignReadFailure::PartsMissing:
+        return QStringLiteral("%1枚組のQRコードのうち %2 枚目がありません。").arg(read.partCount).arg(parts);
+    case TDesignReadFailure::PartsRepeated:
+        return QStringLiteral("%1枚組のQRコードのうち %2 枚目が重複しています。").arg(read.partCount).arg(parts);
+    case TDesignReadFailure::PartsMismatch:
+        return QStringLiteral("別のデザインのQRコードが混ざっています。");
+    case TDesignReadFailure::SeveralDesigns:
+        return QStringLiteral("複数のデザインが含まれています。一つずつ読み込んでください。");
+    case TDesignReadFailure::BadRecord: return QStringLiteral("マイデザインのファイルではありません。");
+    }
+    return read.detail;
+}
+
+bool MoriFromAnyPicture(const QImage& picture, TMori& mori)
+{
+    // The sewing machine's screenshot is read as it always was.
+    QImage crop = picture;
+    TMori record = mori;
+    if (ScreenshotCrop(crop) && MoriFromQRBitmap(crop, record)) {
+        mori = record;
+        return true;
+    }
+    const TQRFindResult found = FindQRSymbols(picture);
+    if (found.symbols.size() != 1)
+        return false;
+    const TQRSymbolRead& s = found.symbols.front();
+    if (!s.ok() || s.seqIndex >= 0 || !s.bytesOnly || static_cast<int>(s.bytes.size()) != MoriPlainSize)
+        return false;
+    std::copy(s.bytes.begin(), s.bytes.end(), mori.begin());
+    return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Reading designs back from QR pictures and record files: the symbols of one
+// or more pictures joined into one design record, and every record checked
+// before anything uses it. Nothing read is trusted: a payload that is not a
+// plain design (620 bytes in one symbol) or a whole PRO set (2160 bytes in
+// linked symbols) is refused, and oddities the game would show wrongly are
+// reported.
+
+#include <cstdint>
+#include <vector>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include "design/uTobiMoriQR.h"
+
+class QImage;
+struct TQRFindResult;
+
+// Why a read gave no design. Texts come in English for the command line and
+// in Japanese for the window (DesignReadErrorText).
+enum class TDesignReadFailure {
+    None,
+    NoSymbol,      // no QR code in the picture
+    Turned,        // finder patterns, but no upright symbol
+    Unreadable,    // an upright symbol the decoder could not read
+    NotDesign,     // a readable code whose data is no design record
+    PartsMissing,  // a linked set with parts missing
+    PartsRepeated, // a part given twice
+    PartsMismatch, // parts of different sets, or data that fail the set's parity
+    SeveralDesigns,
+    BadRecord,     // a record file of the wrong size or a PRO kind the game lacks
+};
+
+// The data of one readable symbol and where it came from.
+struct TDesignPart {
+    QString source;  // picture file name, for messages
+    int seqIndex = -1;  // structured append: position, count, parity; -1, 0, -1 alone
+    int seqCount = 0;
+    int seqParity = -1;
+    bool bytesOnly = false;  // false: the symbol holds text, not bytes
+    std::vector<std::uint8_t> bytes;
+};
+
+struct TDesignRead {
+    TDesignReadFailure failure = TDesignReadFailure::None;
+    QString detail;    // what failed, in English: reasons, part numbers, sizes
+    QList<int> parts;  // part numbers (1-based) that are missing or repeated
+    int partCount = 0; // size of the set those numbers belong to
+    TMori record{};
+    int size = 0;        // 620 or 2160 when read
+    QStringList notes;   // oddities that do not stop the design (English)
+
+    [[nodiscard]] bool ok() const { return failure == TDesignReadFailure::None; }
+    [[nodiscard]] bool pro() const { return size == MoriSize; }
+    // 0 plain, 1..6 PRO kind + 1 (the window's design kinds).
+    [[nodiscard]] int dsnType() const { return pro() ? record[MoriKindOffset] + 1 : 0; }
+};
+
+// Collects what the finder read in one picture: readable parts into parts;
+// the first failure of the picture (nothing found, a turned or an
+// unreadable code) into failure when no part could be taken from it.
+void CollectDesignParts(const TQRFindResult& found, const QString& source, std::vector<TDesignPart>& parts,
+                        TDesignRead& failure);
+
+// Joins parts into one design: a single 620-byte symbol, or all parts of one
+// linked set in their header's order whatever order they came in.
+[[nodiscard]] TDesignRead AssembleDesign(const std::vector<TDesignPart>& parts);
+
+// Reads the design of one or more pictures (file name, picture).
+[[nodiscard]] TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures);
+
+// A record file's bytes: 620 (plain) or 2160 (PRO), checked like a read one.
+[[nodiscard]] TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source);
+
+// Checks a record of size bytes: a PRO kind byte outside 0..5 refuses it
+// (failure BadRecord); pixels of position 15 and palette codes that are not
+// among the game's 159 colours become notes.
+void CheckDesignRecord(TDesignRead& read);
+
+// True for a game colour code of the 159-colour palette: codes g * 16 + 0..8
+// for g = 0..15 and the greys k * 16 + 15 for k = 0..14.
+[[nodiscard]] bool MoriColorCodeValid(int code);
+
+// The message of a failed read: English (the command line) or Japanese.
+[[nodiscard]] QString DesignReadErrorText(const TDesignRead& read, bool japanese);
+
+// The kind as the window names it ("マイデザイン", "PRO シャツ 半袖", ...).
+[[nodiscard]] QString DesignKindName(int dsnType);
+
+// A plain design's record from any clean picture of one QR code of 620
+// bytes: the sewing machine's 400 x 240 screenshot by its QR area as ever,
+// otherwise the one symbol the picture holds. mori is written only on
+// success.
+[[nodiscard]] bool MoriFromAnyPicture(const QImage& picture, TMori& mori);

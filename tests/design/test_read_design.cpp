@@ -1,0 +1,392 @@
+// Reading designs back: our sheets at every module size, a PRO set spread
+// over screenshots in any order, sets with parts missing, doubled or from
+// another design, codes that hold no design, record checks, registration
+// from a saved sheet, and the record drawn as a picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTransform>
+
+#include "design/ReadDesign.h"
+#include "design/uTobiMoriQR.h"
+#include "imaging/DesignPicture.h"
+#include "imaging/uFMXProc.h"
+#include "imaging/uMoriBitmap.h"
+#include "qr/encode/uQREnCode.h"
+
+namespace {
+
+QByteArray FixtureBytes(const char* name)
+{
+    QFile f(QStringLiteral(ZEMBRIK_FIXTURES "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TMori Record(const QByteArray& bytes)
+{
+    TMori m{};
+    std::copy(bytes.begin(), bytes.end(), m.begin());
+    return m;
+}
+
+QByteArray Bytes(const TDesignRead& r)
+{
+    return QByteArray(reinterpret_cast<const char*>(r.record.data()), r.size);
+}
+
+// Our sheet of a record with the symbols drawn at scale pixels a module, as
+// the making step frames it.
+QImage OurSheet(const QByteArray& bytes, int scale)
+{
+    const bool pro = bytes.size() == MoriSize;
+    TQRCodeBitmap qr(0, 0);
+    qr.SetBinaryOperation(true);
+    qr.SetEclevel(1);
+    qr.SetColumn(pro ? 4 : 1);
+    qr.SetVersion(pro ? 18 : 19);
+    qr.SetScale(scale);
+    qr.SetEmode(2);
+    qr.SetCode("~" + bytes.toHex().toUpper().toStdString() + "~");
+    qr.SetCount(pro ? 4 : 1);
+    QImage sheet = qr.Image();
+    FrameQRSheet(sheet, QStringLiteral("さくら"), pro ? 1 : 0);
+    return sheet;
+}
+
+// qrencode's symbols of bytes: one, or with linked a structured set of the
+// given version (FILE-01.png, FILE-02.png, ...).
+std::vector<QImage> Qrencode(const QByteArray& bytes, QStringList args, bool linked)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.png"));
+    QProcess p;
+    args = QStringList{QStringLiteral("-t"), QStringLiteral("PNG"), QStringLiteral("-o"), file, QStringLiteral("-8")} +
+           args;
+    if (linked)
+        args += QStringLiteral("-S");
+    p.start(QStringLiteral("qrencode"), args);
+    p.waitForStarted();
+    p.write(bytes);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    std::vector<QImage> out;
+    if (!linked) {
+        out.emplace_back(file);
+        return out;
+    }
+    for (int i = 1; QFile::exists(dir.filePath(QStringLiteral("s-%1.png").arg(i, 2, 10, QLatin1Char('0')))); ++i)
+        out.emplace_back(dir.filePath(QStringLiteral("s-%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    return out;
+}
+
+// A 400 x 240 screenshot-like picture with the symbol on a white card in its
+// QR area and a busy ground around it.
+QImage Screenshot(const QImage& symbol, int seed)
+{
+    QImage shot(400, 240, QImage::Format_ARGB32);
+    QPainter p(&shot);
+    QLinearGradient g(0, 0, 400, 240);
+    g.setColorAt(0, QColor(255, 214, 232));
+    g.setColorAt(1, QColor(255, 243, 196));
+    p.fillRect(shot.rect(), g);
+    p.setPen(QPen(QColor(60, 30, 40), 3));
+    for (int k = 0; k < 12; ++k)
+        p.drawLine(10 + 13 * k, 20 + (seed * 7 + k * 31) % 200, 40 + 11 * k, 30 + (seed * 5 + k * 17) % 200);
+    p.fillRect(QRect(185, 33, 201, 202), Qt::white);
+    p.drawImage(192, 41, symbol);
+    p.end();
+    return shot;
+}
+
+std::vector<std::pair<QString, QImage>> Named(const std::vector<QImage>& pictures, const std::vector<int>& order)
+{
+    std::vector<std::pair<QString, QImage>> out;
+    for (const int i : order)
+        out.emplace_back(QStringLiteral("HNI_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')), pictures[i]);
+    return out;
+}
+
+class ReadDesignTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_read_design";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+};
+
+}  // namespace
+
+TEST_F(ReadDesignTest, OurSheetsAtModuleSizesOneToFour)
+{
+    for (const char* fixture : {"HNI_0001.bin", "pro_shirt_short.bin"}) {
+        const QByteArray bytes = FixtureBytes(fixture);
+        for (int scale = 1; scale <= 4; ++scale) {
+            SCOPED_TRACE(std::string(fixture) + ", scale " + std::to_string(scale));
+            const TDesignRead r = ReadDesignPictures({{QStringLiteral("QR_CODE.png"), OurSheet(bytes, scale)}});
+            ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+            EXPECT_EQ(Bytes(r), bytes);
+        }
+    }
+}
+
+TEST_F(ReadDesignTest, PlainRecordFromQrencodeAtLevelsAndVersions)
+{
+    const QByteArray plain = FixtureBytes("HNI_0001.bin");
+    for (const char* level : {"M", "L"})
+        for (const char* version : {"19", "1"}) {
+            SCOPED_TRACE(std::string(level) + " " + version);
+            const std::vector<QImage> s = Qrencode(plain, {"-l", level, "-v", version, "-s", "2"}, false);
+            ASSERT_FALSE(s.front().isNull());
+            const TDesignRead r = ReadDesignPictures({{QStringLiteral("q.png"), s.front()}});
+            ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+            EXPECT_EQ(Bytes(r), plain);
+            EXPECT_EQ(r.dsnType(), 0);
+        }
+}
+
+TEST_F(ReadDesignTest, ProSetOverFourScreenshotsInAnyOrder)
+{
+    const QByteArray pro = FixtureBytes("pro_shirt_short.bin");
+    const std::vector<QImage> parts = Qrencode(pro, {"-v", "18", "-l", "M", "-s", "2", "-m", "0"}, true);
+    ASSERT_EQ(parts.size(), 4u);
+    std::vector<QImage> shots;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        shots.push_back(Screenshot(parts[i], static_cast<int>(i)));
+    for (const std::vector<int>& order : std::vector<std::vector<int>>{{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}}) {
+        SCOPED_TRACE(testing::PrintToString(order));
+        const TDesignRead r = ReadDesignPictures(Named(shots, order));
+        ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+        EXPECT_EQ(Bytes(r), pro);
+        EXPECT_EQ(r.dsnType(), pro[MoriKindOffset] + 1);
+    }
+}
+
+TEST_F(ReadDesignTest, SetsWithPartsMissingDoubledOrForeign)
+{
+    const QByteArray pro = FixtureBytes("pro_shirt_short.bin");
+    QByteArray other = pro;
+    other[700] = static_cast<char>(other[700] ^ 0x11);  // another design, another parity
+    // Two changes that cancel in the parity, in the first and second part:
+    // its second part with the first parts of the fixture fails the parity.
+    QByteArray sameParity = pro;
+    sameParity[100] = static_cast<char>(sameParity[100] ^ 0x11);
+    sameParity[700] = static_cast<char>(sameParity[700] ^ 0x11);
+    const QStringList args{"-v", "18", "-l", "M", "-s", "2"};
+    const std::vector<QImage> a = Qrencode(pro, args, true);
+    const std::vector<QImage> b = Qrencode(other, args, true);
+    const std::vector<QImage> c = Qrencode(sameParity, args, true);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    ASSERT_EQ(c.size(), 4u);
+    struct Case {
+        const char* name;
+        std::vector<QImage> pictures;
+        TDesignReadFailure failure;
+        QList<int> parts;
+        const char* english;  // part of the message
+        const char* japanese;
+    };
+    const std::array<Case, 5> cases{{
+        {"part 3 missing", {a[0], a[1], a[3]}, TDesignReadFailure::PartsMissing, {3}, "part 3 of 4 is missing",
+         "4枚組のQRコードのうち 3 枚目がありません"},
+        {"parts 2 and 4 missing", {a[2], a[0]}, TDesignReadFailure::PartsMissing, {2, 4},
+         "parts 2, 4 of 4 are missing", "2, 4 枚目"},
+        {"part 2 twice", {a[0], a[1], a[1], a[2], a[3]}, TDesignReadFailure::PartsRepeated, {2},
+         "part 2 of 4 is given more than once", "2 枚目が重複"},
+        {"a part of another design", {a[0], b[1], a[2], a[3]}, TDesignReadFailure::PartsMismatch, {},
+         "different sets", "別のデザイン"},
+        {"another design's part with the same parity", {a[0], c[1], a[2], a[3]}, TDesignReadFailure::PartsMismatch,
+         {}, "parity", "別のデザイン"},
+    }};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<int> order(k.pictures.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        const TDesignRead r = ReadDesignPictures(Named(k.pictures, order));
+        EXPECT_EQ(r.failure, k.failure) << r.detail.toStdString();
+        if (!k.parts.isEmpty()) {
+            EXPECT_EQ(r.parts, k.parts);
+        }
+        EXPECT_TRUE(DesignReadErrorText(r, false).contains(QString::fromUtf8(k.english)))
+            << DesignReadErrorText(r, false).toStdString();
+        EXPECT_TRUE(DesignReadErrorText(r, true).contains(QString::fromUtf8(k.japanese)))
+            << DesignReadErrorText(r, true).toStdString();
+    }
+}
+
+TEST_F(ReadDesignTest, CodesThatHoldNoDesignAreRefused)
+{
+    QImage blank(200, 200, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    QImage turned = OurSheet(FixtureBytes("HNI_0001.bin"), 2).transformed(QTransform().rotate(90));
+    struct Case {
+        const char* name;
+        QImage picture;
+        TDesignReadFailure failure;
+        const char* english;
+    };
+    const std::array<Case, 4> cases{{
+        {"100 bytes", Qrencode(QByteArray(100, 'x'), {"-s", "3"}, false).front(), TDesignReadFailure::NotDesign,
+         "holds 100 bytes"},
+        {"619 bytes", Qrencode(FixtureBytes("HNI_0001.bin").left(619), {"-s", "3"}, false).front(),
+         TDesignReadFailure::NotDesign, "holds 619 bytes"},
+        {"no code at all", blank, TDesignReadFailure::NoSymbol, "no QR code found"},
+        {"a turned code", turned, TDesignReadFailure::Turned, "turned or distorted"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDesignRead r = ReadDesignPictures({{QStringLiteral("p.png"), c.picture}});
+        EXPECT_EQ(r.failure, c.failure) << r.detail.toStdString();
+        EXPECT_TRUE(r.detail.contains(QString::fromUtf8(c.english))) << r.detail.toStdString();
+        EXPECT_FALSE(DesignReadErrorText(r, true).isEmpty());
+    }
+    // Two different plain designs in one go.
+    QByteArray second = FixtureBytes("HNI_0001.bin");
+    second[0] = 'Z';
+    const TDesignRead two = ReadDesignPictures(
+        {{QStringLiteral("a.png"), OurSheet(FixtureBytes("HNI_0001.bin"), 2)}, {QStringLiteral("b.png"), OurSheet(second, 2)}});
+    EXPECT_EQ(two.failure, TDesignReadFailure::SeveralDesigns);
+}
+
+TEST_F(ReadDesignTest, RecordChecks)
+{
+    // The fixtures' palettes are made up; these use colours of the game.
+    QByteArray plain = FixtureBytes("HNI_0001.bin");
+    QByteArray pro = FixtureBytes("pro_shirt_short.bin");
+    for (int i = 0; i < 15; ++i)
+        plain[MoriPaletteOffset + i] = pro[MoriPaletteOffset + i] = static_cast<char>(MoriPalette[10 * i].Code);
+    QByteArray fifteen = plain;
+    fifteen[108] = static_cast<char>(0xF3);  // pixel 1 of row 0 at position 15
+    QByteArray badCode = plain;
+    badCode[MoriPaletteOffset + 2] = static_cast<char>(0x09);  // low nibble 9: no such colour
+    QByteArray badKind = pro;
+    badKind[MoriKindOffset] = 7;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TDesignReadFailure failure;
+        const char* note;  // "" for none
+    };
+    const std::array<Case, 7> cases{{
+        {"plain", plain, TDesignReadFailure::None, ""},
+        {"PRO", pro, TDesignReadFailure::None, ""},
+        {"a pixel of position 15", fifteen, TDesignReadFailure::None, "1 pixels use colour 16"},
+        {"a colour code outside the palette", badCode, TDesignReadFailure::None, "colour 3 has code 0x09"},
+        {"the fixture's made-up palette", FixtureBytes("HNI_0001.bin"), TDesignReadFailure::None, "code 0x5c"},
+        {"a PRO kind the game lacks", badKind, TDesignReadFailure::BadRecord, ""},
+        {"621 bytes", plain + 'x', TDesignReadFailure::BadRecord, ""},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDesignRead r = ReadDesignRecord(c.bytes, QStringLiteral("d.acnl"));
+        EXPECT_EQ(r.failure, c.failure) << r.detail.toStdString();
+        if (*c.note) {
+            EXPECT_TRUE(r.notes.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.note)))
+                << r.notes.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_TRUE(r.notes.isEmpty());
+        }
+    }
+    int valid = 0;
+    for (int code = 0; code < 256; ++code)
+        valid += MoriColorCodeValid(code);
+    EXPECT_EQ(valid, MoriPaletteRows);
+    for (const TMoriPaletteRow& row : MoriPalette)
+        EXPECT_TRUE(MoriColorCodeValid(row.Code)) << int(row.Code);
+}
+
+TEST_F(ReadDesignTest, RegistrationPictureMayBeASavedSheet)
+{
+    const QByteArray plain = FixtureBytes("HNI_0001.bin");
+    TMori fromShot{}, fromSheet{}, fromQrencode{};
+    ASSERT_TRUE(MoriFromAnyPicture(QImage(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0001.jpg")), fromShot));
+    ASSERT_TRUE(MoriFromAnyPicture(OurSheet(plain, 2), fromSheet));
+    ASSERT_TRUE(MoriFromAnyPicture(Qrencode(plain, {"-s", "5"}, false).front(), fromQrencode));
+    EXPECT_EQ(fromShot, Record(plain));
+    EXPECT_EQ(fromSheet, fromShot);
+    EXPECT_EQ(fromQrencode, fromShot);
+
+    // One part of a PRO set, a PRO sheet and a picture of two designs are no
+    // registration; the record is left alone.
+    TMori untouched{};
+    untouched.fill(0x5A);
+    TMori m = untouched;
+    EXPECT_FALSE(MoriFromAnyPicture(QImage(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0002.jpg")), m));
+    EXPECT_FALSE(MoriFromAnyPicture(OurSheet(FixtureBytes("pro_shirt_short.bin"), 2), m));
+    QImage two(500, 260, QImage::Format_ARGB32);
+    two.fill(Qt::white);
+    QPainter(&two).drawImage(0, 0, OurSheet(plain, 1));
+    QPainter(&two).drawImage(250, 0, OurSheet(plain, 1));
+    EXPECT_FALSE(MoriFromAnyPicture(two, m));
+    EXPECT_EQ(m, untouched);
+}
+
+TEST_F(ReadDesignTest, DesignPictureShowsEveryPanelWhereTheMakingPreviewDoes)
+{
+    // A PRO record built by the record writer from grids whose every pixel
+    // names its place, drawn back: each panel must come out where it went in,
+    // the sleeves turned back upright.
+    TMoriColors codes{};
+    for (int i = 0; i < 15; ++i)
+        codes[i] = MoriPalette[10 * i].Code;
+    TMoriBody front{}, back{};
+    TMoriSleeve right{}, left{};
+    auto bodyValue = [](int x, int y, int panel) { return (x + 2 * y + panel) % 15; };
+    auto sleeveValue = [](int x, int y, int panel) { return (3 * x + y + panel) % 15; };
+    for (int x = 0; x < MoriBodyCols; ++x)
+        for (int y = 0; y < MoriBodyRows; ++y) {
+            front[x * MoriBodyRows + y] = bodyValue(x, y, 0);
+            back[x * MoriBodyRows + y] = bodyValue(x, y, 5);
+        }
+    for (int x = 0; x < MoriSleeveCols; ++x)
+        for (int y = 0; y < MoriSleeveRows; ++y) {
+            right[x * MoriSleeveRows + y] = sleeveValue(x, y, 1);
+            left[x * MoriSleeveRows + y] = sleeveValue(x, y, 9);
+        }
+    TMori m{};
+    MoriSetProDesign(m, u"t", codes, front, back, right, left);
+    MoriSetProKind(m, 0);  // dress, long sleeves: every panel whole
+    const QImage view = DesignPicture(m, MoriSize, 1);
+    ASSERT_EQ(view.size(), QSize(64, 96));
+    auto colour = [](int position) {
+        const TMoriPaletteRow& row = MoriPalette[10 * position];
+        return qRgb(row.R, row.G, row.B);
+    };
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(view.pixel(16 + x, y), colour(bodyValue(x, y, 0))) << x << "," << y;
+            ASSERT_EQ(view.pixel(16 + x, 48 + y), colour(bodyValue(x, y, 5))) << x << "," << y;
+        }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(view.pixel(x, y), colour(sleeveValue(x, y, 1))) << x << "," << y;
+            ASSERT_EQ(view.pixel(48 + x, y), colour(sleeveValue(x, y, 9))) << x << "," << y;
+        }
+    EXPECT_EQ(DesignPicture(m, MoriSize, 10).size(), QSize(640, 960));
+
+    // A plain design at real size; position 15 is transparent.
+    TMori plain = Record(FixtureBytes("HNI_0001.bin"));
+    plain[108] = 0xF0;  // pixel (1, 0) at position 15
+    const QImage p = DesignPicture(plain, MoriPlainSize, 1);
+    ASSERT_EQ(p.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(p.pixel(1, 0)), 0);
+    EXPECT_EQ(qAlpha(p.pixel(0, 0)), 255);
+    EXPECT_TRUE(DesignPicture(plain, 100, 1).isNull());
+}
