@@ -21,6 +21,7 @@
 
 #include "app/uPictureText.h"
 #include "app/uReg.h"
+#include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
@@ -840,7 +841,7 @@ void TMainFrm::RegisterFromFile(const QString& path)
         return;
     bool ok = false;
     try {
-        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, Mori);
+        ok = MoriFromAnyPicture(picture, Mori);
     } catch (const std::exception&) {
         // A picture the decoder cannot cope with is the user's wrong choice
         // of file, which the failure message says.

@@ -52,3 +52,4 @@ int CmdRegister(const QStringList& args);
 int CmdReadScreenshot(const QStringList& args);
 int CmdMake(const QStringList& args);
 int CmdTemplate(const QStringList& args);
+int CmdReadDesign(const QStringList& args);

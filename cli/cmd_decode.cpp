@@ -9,6 +9,7 @@
 #include "app/uReg.h"
 #include "cli/cli_common.h"
 #include "imaging/uPictureFile.h"
+#include "design/ReadDesign.h"
 #include "design/uTobiMoriQR.h"
 #include "qr/decode/uQRDeCode.h"
 
@@ -57,8 +58,9 @@ int CmdQrDecode(const QStringList& args)
 int CmdRegister(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("SCREENSHOT"),
-                                 QStringLiteral("The 400 x 240 picture the sewing machine saved."));
+    parser.addPositionalArgument(QStringLiteral("PICTURE"),
+                                 QStringLiteral("The sewing machine's screenshot, or any clean picture of the QR "
+                                                "code of one of your own plain designs (a saved sheet)."));
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to use."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1, &status) || !ApplySettingsOption(parser, &status) ||
@@ -83,7 +85,7 @@ int CmdRegister(const QStringList& args)
     bool ok = false;
     int corrected = 0;
     try {
-        ok = ScreenshotCrop(picture) && MoriFromQRBitmap(picture, mori, &corrected);
+        ok = MoriFromAnyPicture(picture, mori, &corrected);
     } catch (const std::exception&) {
         ok = false;
     }

@@ -26,8 +26,8 @@ const char* const HelpText =
     "\n"
     "Commands:\n"
     "  whoami [--settings FILE]            show the registered player and village\n"
-    "  register SCREENSHOT [--settings FILE]\n"
-    "                                      register from the sewing machine's QR picture\n"
+    "  register PICTURE [--settings FILE]\n"
+    "                                      register from a picture of your own design's QR code\n"
     "  read-screenshot SCREENSHOT -o RECORD.bin\n"
     "                                      write the 620 record bytes of a screenshot\n"
     "  make PICTURE [--kind 0..6] [--reduction 0|1|2] [--dither] [--background RRGGBB] [--title T] [-o OUT.png]\n"
@@ -37,7 +37,9 @@ const char* const HelpText =
     "       [--record .bin] [--settings FILE]\n"
     "                                      make the sheets of several pictures on all cores\n"
     "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
-    "  record-qr RECORD.bin -o OUT.png     draw a 620- or 2160-byte record as QR codes\n"
+    "  record-qr RECORD -o OUT.png         draw a 620- or 2160-byte record (*.bin, *.acnl) as QR codes\n"
+    "  read-design PICTURE... [-o REC.acnl] [--preview P.png]\n"
+    "                                      read a design back from QR pictures or a record file\n"
     "  qr encode (--text T [--sjis] | --hex H | --file F) [--version N] [--level L|M|Q|H]\n"
     "       [--mode auto|numeric|alnum|byte|kanji] [--mask -1..7] [--count N]\n"
     "       [--column N] [--scale N] -o OUT.png\n"
@@ -247,6 +249,8 @@ int main(int argc, char** argv)
             return CmdMake(rest(1));
         if (cmd == QLatin1String("template"))
             return CmdTemplate(rest(1));
+        if (cmd == QLatin1String("read-design"))
+            return CmdReadDesign(rest(1));
         if (cmd == QLatin1String("record-qr"))
             return CmdRecordQr(rest(1));
         if (cmd == QLatin1String("qr")) {

@@ -317,12 +317,12 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     return read.detail;
 }
 
-bool MoriFromAnyPicture(const QImage& picture, TMori& mori)
+bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected)
 {
     // The sewing machine's screenshot is read as it always was.
     QImage crop = picture;
     TMori record = mori;
-    if (ScreenshotCrop(crop) && MoriFromQRBitmap(crop, record)) {
+    if (ScreenshotCrop(crop) && MoriFromQRBitmap(crop, record, corrected)) {
         mori = record;
         return true;
     }
@@ -333,5 +333,7 @@ bool MoriFromAnyPicture(const QImage& picture, TMori& mori)
     if (!s.ok() || s.seqIndex >= 0 || !s.bytesOnly || static_cast<int>(s.bytes.size()) != MoriPlainSize)
         return false;
     std::copy(s.bytes.begin(), s.bytes.end(), mori.begin());
+    if (corrected)
+        *corrected = s.corrected;
     return true;
 }

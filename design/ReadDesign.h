@@ -91,5 +91,6 @@ void CheckDesignRecord(TDesignRead& read);
 // A plain design's record from any clean picture of one QR code of 620
 // bytes: the sewing machine's 400 x 240 screenshot by its QR area as ever,
 // otherwise the one symbol the picture holds. mori is written only on
-// success.
-[[nodiscard]] bool MoriFromAnyPicture(const QImage& picture, TMori& mori);
+// success. *corrected, when given, counts the codewords error correction
+// repaired.
+[[nodiscard]] bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected = nullptr);

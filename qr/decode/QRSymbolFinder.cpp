@@ -267,31 +267,15 @@ TQRSymbolRead ReadQRSymbol(QImage& picture)
     map.Height = picture.height();
     map.Pitch = static_cast<int>(picture.bytesPerLine());
 
-    // The decoder's steps, as getContsnts runs them, up to the data bits.
+    // The decoder's own steps up to the data bits, error correction included.
     TQRDeCode dec;
-    TQRDeCode::binarize(map, 127);
-    dec.readData(map);
-    if (!dec.InternalError().isEmpty()) {
+    std::string bits;
+    if (!dec.readDataBits(map, bits)) {
         read.error = dec.InternalError().trimmed();
         return read;
     }
     read.version = dec.version();
-    const int ecl = LevelIndex(dec.errorCorrectLevel());
-    TBlockMap blocks(dec.version(), ecl);
-    const TFunctionPattern& function = dec.functionPattern();
-    const int n = dec.pixel().Size();
-    bool upward = true;
-    for (int col = n - 1; col > 0; col -= (col == 8) ? 3 : 2) {
-        for (int k = 0; k < n; ++k) {
-            const int row = upward ? n - 1 - k : k;
-            for (const int c : {col, col - 1})
-                if (!function(row, c))
-                    blocks.Push(dec.unmusk(row, c));
-        }
-        upward = !upward;
-    }
-    blocks.makeDataBlock(dec.version(), ecl);
-    std::string bits = blocks.silialize(dec.version(), ecl);
+    read.corrected = dec.correctedCodewords();
 
     // ISO/IEC 18004, Structured append: mode 0011, the symbol's position and
     // the set's size less one in four bits each, then eight parity bits; the

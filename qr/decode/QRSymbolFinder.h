@@ -38,6 +38,7 @@ struct TQRSymbolRead {
     int version = 0;        // 1..40
     double moduleSize = 0;  // pixels a module
     QString error;          // empty when the symbol was read
+    int corrected = 0;      // codewords error correction repaired
 
     // ISO/IEC 18004, Structured append: position 0..15 and number 2..16 of
     // the symbol in its set and the parity of the set's whole data; -1, 0, -1

@@ -239,6 +239,16 @@ QString TQRDeCode::getContsnts(QImage& imagedata)
 
 QString TQRDeCode::getContsnts(TBitmapData& imagedata)
 {
+    std::string bits;
+    if (!readDataBits(imagedata, bits))
+        return {};
+    // 4. Segments.
+    const QString text = getString(bits);
+    return FInternalError.isEmpty() ? text : FInternalError;
+}
+
+bool TQRDeCode::readDataBits(TBitmapData& imagedata, std::string& bits)
+{
     FInternalError.clear();
     FCorrected = 0;
 
@@ -250,12 +260,11 @@ QString TQRDeCode::getContsnts(TBitmapData& imagedata)
     readData(imagedata);
     if (!FInternalError.isEmpty()) {
         FLevels.clear();
-        return {};
+        return false;
     }
 
     // 3. The codewords, de-interleaved and corrected. When a block is beyond
     // repair at the fixed threshold, the symbol's own threshold gets one try.
-    std::string bits;
     int corrected = readCodewords(bits);
     if (corrected < 0 && FInternalError.isEmpty() && FThreshold == FixedThreshold) {
         const float own = symbolThreshold();
@@ -268,16 +277,13 @@ QString TQRDeCode::getContsnts(TBitmapData& imagedata)
     }
     FLevels.clear();
     if (!FInternalError.isEmpty())
-        return {};
+        return false;
     if (corrected < 0) {
         FInternalError = QStringLiteral("Error Correction Error!");
-        return {};
+        return false;
     }
     FCorrected = corrected;
-
-    // 4. Segments.
-    const QString text = getString(bits);
-    return FInternalError.isEmpty() ? text : FInternalError;
+    return true;
 }
 
 int TQRDeCode::readCodewords(std::string& bits)

@@ -161,6 +161,10 @@ public:
     // (a picture that is not 32 bits a pixel is first converted to ARGB32).
     [[nodiscard]] QString getContsnts(QImage& imagedata);
     [[nodiscard]] QString getContsnts(TBitmapData& imagedata);
+    // getContsnts up to the segments: the symbol's data bits, its codewords
+    // checked and corrected. False with InternalError set when a step fails
+    // (a block beyond repair is "Error Correction Error!").
+    [[nodiscard]] bool readDataBits(TBitmapData& imagedata, std::string& bits);
 
     // --- The pipeline's steps, in the order getContsnts runs them.
     // Keeps R + G + B of every pixel, so that readData can judge modules by

@@ -1,0 +1,162 @@
+// zembrik-cli read-design, record-qr and make with *.acnl records, and
+// registration from a saved sheet, run as a user would.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QTransform>
+
+#include "tests/cli/cli_run.h"
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(ZEMBRIK_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+QByteArray ReadAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CliReadTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    [[nodiscard]] QString file(const QString& name) const { return dir.filePath(name); }
+
+    // qrencode's four linked symbols of the PRO fixture, s-01.png ... s-04.png.
+    QStringList proParts() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("qrencode"), {"-8", "-S", "-v", "18", "-l", "M", "-s", "2", "-t", "PNG", "-o",
+                                             file(QStringLiteral("s.png"))});
+        p.waitForStarted();
+        p.write(ReadAll(Fixture("pro_shirt_short.bin")));
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        QStringList parts;
+        for (int i = 1; i <= 4; ++i)
+            parts += file(QStringLiteral("s-0%1.png").arg(i));
+        return parts;
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(CliReadTest, ReadsAPlainSheetAndWritesRecordAndPreview)
+{
+    const QString sheet = file(QStringLiteral("QR.png"));
+    ASSERT_EQ(RunCli({"record-qr", Fixture("HNI_0001.bin"), "-o", sheet}).status, 0);
+    const QString rec = file(QStringLiteral("design.acnl"));
+    const QString preview = file(QStringLiteral("p.png"));
+    const CliResult r = RunCli({"read-design", sheet, "-o", rec, "--preview", preview});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"title: さくらのワンピ\nplayer: あつこ\nvillage: ひだまり\nkind: 0 マイデザイン\n"_qs);
+    EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("HNI_0001.bin")));
+    EXPECT_EQ(QImage(preview).size(), QSize(320, 320));
+    // The fixture's made-up palette is reported, not refused.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("note: colour"))) << r.err.toStdString();
+}
+
+TEST_F(CliReadTest, ReadsAProSetInAnyOrderAndNamesAMissingPart)
+{
+    const QStringList parts = proParts();
+    const QString rec = file(QStringLiteral("pro.acnl"));
+    const CliResult r = RunCli({"read-design", parts[2], parts[0], parts[3], parts[1], "-o", rec});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("kind: 5 PRO シャツ 半袖"))) << r.out.toStdString();
+    EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("pro_shirt_short.bin")));
+
+    const CliResult missing = RunCli({"read-design", parts[0], parts[1], parts[3]});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("part 3 of 4 is missing"))) << missing.err.toStdString();
+    const CliResult twice = RunCli({"read-design", parts[0], parts[1], parts[1], parts[2], parts[3]});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_TRUE(twice.err.contains(QStringLiteral("part 2 of 4 is given more than once"))) << twice.err.toStdString();
+}
+
+TEST_F(CliReadTest, RefusesTurnedCodesAndOtherData)
+{
+    const QString sheet = file(QStringLiteral("QR.png"));
+    ASSERT_EQ(RunCli({"record-qr", Fixture("HNI_0001.bin"), "-o", sheet}).status, 0);
+    const QString turned = file(QStringLiteral("turned.png"));
+    ASSERT_TRUE(QImage(sheet).transformed(QTransform().rotate(90)).save(turned));
+    const QString odd = file(QStringLiteral("odd.acnl"));
+    {
+        QFile f(odd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(700, '\0'));
+    }
+    struct Case {
+        const char* name;
+        QString file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"turned", turned, "is turned or distorted"},
+        {"a record file of 700 bytes", odd, "has 700 bytes"},
+        {"a picture without codes", Fixture("HNI_0001.jpg").replace("HNI_0001.jpg", "missing.png"), "missing.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = RunCli({"read-design", c.file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(CliReadTest, AcnlRecordsGoInAndOutLikeBinRecords)
+{
+    // An *.acnl file is the record's bytes, whatever the name says.
+    const QString acnl = file(QStringLiteral("design.acnl"));
+    ASSERT_TRUE(QFile::copy(Fixture("pro_shirt_short.bin"), acnl));
+    const CliResult info = RunCli({"read-design", acnl});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("kind: 5 "))) << info.out.toStdString();
+
+    const QString sheet = file(QStringLiteral("QR.png"));
+    ASSERT_EQ(RunCli({"record-qr", acnl, "-o", sheet}).status, 0);
+    const QString back = file(QStringLiteral("back.acnl"));
+    ASSERT_EQ(RunCli({"read-design", sheet, "-o", back}).status, 0);
+    EXPECT_EQ(ReadAll(back), ReadAll(acnl));
+
+    // make --record with an .acnl name writes the record it made.
+    const QString settings = file(QStringLiteral("Setup.ini"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\nRegStr=" + RegStrAbcXyz() + "\r\n");
+    }
+    const QString made = file(QStringLiteral("made.acnl"));
+    const QString madeSheet = file(QStringLiteral("made.png"));
+    const CliResult m = RunCli({"make", Fixture("HNI_0001.jpg"), "--settings", settings, "--record", made, "-o", madeSheet});
+    ASSERT_EQ(m.status, 0) << m.err.toStdString();
+    EXPECT_EQ(ReadAll(made).size(), 620);
+    const QString again = file(QStringLiteral("again.acnl"));
+    ASSERT_EQ(RunCli({"read-design", madeSheet, "-o", again}).status, 0);
+    EXPECT_EQ(ReadAll(again), ReadAll(made));
+}
+
+TEST_F(CliReadTest, RegistrationFromASavedSheetGivesTheScreenshotsIdentity)
+{
+    const QString sheet = file(QStringLiteral("sheet.png"));
+    ASSERT_EQ(RunCli({"record-qr", Fixture("HNI_0001.bin"), "-o", sheet}).status, 0);
+    const QString fromShot = file(QStringLiteral("a.ini"));
+    const QString fromSheet = file(QStringLiteral("b.ini"));
+    const CliResult a = RunCli({"register", Fixture("HNI_0001.jpg"), "--settings", fromShot});
+    const CliResult b = RunCli({"register", sheet, "--settings", fromSheet});
+    ASSERT_EQ(a.status, 0) << a.err.toStdString();
+    ASSERT_EQ(b.status, 0) << b.err.toStdString();
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(ReadAll(fromSheet), ReadAll(fromShot));
+    EXPECT_TRUE(ReadAll(fromShot).contains("RegStr="));
+}
