@@ -110,9 +110,13 @@ int runTotal(const std::array<int, 5>& r)
 }
 
 // Adds a confirmed centre to the pattern it belongs to, or as a new one.
-void mergeFinder(std::vector<TFinderPattern>& found, double x, double y, double module)
+// Only patterns confirmed in recent rows (open) can take it: a pattern's rows
+// follow one another, so a busy picture's many chance matches cost little.
+void mergeFinder(std::vector<TFinderPattern>& found, std::vector<std::pair<int, int>>& open, int row, double x,
+                 double y, double module)
 {
-    for (TFinderPattern& f : found) {
+    for (auto& [index, lastRow] : open) {
+        TFinderPattern& f = found[index];
         const double reach = std::max(f.module, module) * 1.5;
         const double ratio = f.module > module ? f.module / module : module / f.module;
         if (std::abs(f.x - x) <= reach && std::abs(f.y - y) <= reach && ratio < 1.5) {
@@ -121,9 +125,11 @@ void mergeFinder(std::vector<TFinderPattern>& found, double x, double y, double 
             f.y = (f.y * n + y) / (n + 1);
             f.module = (f.module * n + module) / (n + 1);
             ++f.hits;
+            lastRow = row;
             return;
         }
     }
+    open.emplace_back(static_cast<int>(found.size()), row);
     found.push_back({x, y, module, 1});
 }
 
@@ -209,8 +215,14 @@ std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& 
         bool dark;
     };
     std::vector<TRun> runs;
+    std::vector<std::pair<int, int>> open;  // pattern index, last row it was confirmed in
     for (int y = 0; y < height; ++y) {
         runs.clear();
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](const std::pair<int, int>& o) {
+                                      return y - o.second > std::max(3.0, 2 * found[o.first].module);
+                                  }),
+                   open.end());
         const std::uint8_t* row = dark.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width;) {
             const int start = x;
@@ -246,7 +258,7 @@ std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& 
             const int hTotal = runTotal(h);
             if (5 * std::abs(vTotal - hTotal) >= 2 * hTotal)
                 continue;
-            mergeFinder(found, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
+            mergeFinder(found, open, y, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
         }
     }
     return found;
@@ -308,7 +320,11 @@ TQRFindResult FindQRSymbols(const QImage& picture)
     TQRFindResult result;
     int width = 0, height = 0;
     const std::vector<std::uint8_t> dark = darkPixels(picture, width, height);
-    const std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
+    // A finder pattern crosses at least the three rows of its centre run; a
+    // pattern met in one row only is a chance match in a busy picture.
+    std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
+    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const TFinderPattern& f) { return f.hits < 2; }),
+                  finders.end());
     const int count = static_cast<int>(finders.size());
 
     // Upright symbols: a pattern with one to its right on the same row and

@@ -97,7 +97,7 @@ TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
     const QByteArray registered = ReadAll(ini);
     ASSERT_TRUE(registered.contains("RegStr="));
 
-    // Pictures that hold no plain design of the game.
+    // Pictures that hold no plain design of the game that can be read.
     const QString big = dir.filePath(QStringLiteral("HNI_0003.jpg"));
     ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).scaled(640, 480).save(big));
     const QString tall = dir.filePath(QStringLiteral("HNI_0004.png"));
@@ -110,7 +110,7 @@ TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
                 t.setPixel(x, y, shot.pixel(x, y));
         ASSERT_TRUE(t.save(tall));
     }
-    for (const QString& file : {big, tall, Fixture("HNI_0002.jpg"), dir.filePath(QStringLiteral("missing.jpg"))}) {
+    for (const QString& file : {big, Fixture("HNI_0002.jpg"), dir.filePath(QStringLiteral("missing.jpg"))}) {
         SCOPED_TRACE(file.toStdString());
         const CliResult r = RunCli({QStringLiteral("register"), file, QStringLiteral("--settings"), ini});
         EXPECT_EQ(r.status, 1);
@@ -118,6 +118,11 @@ TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(ReadAll(ini), registered);
     }
+    // Not the screenshot's size, but a clean picture of the same code: the
+    // same identity.
+    const CliResult again = RunCli({QStringLiteral("register"), tall, QStringLiteral("--settings"), ini});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(ReadAll(ini), registered);
 }
 
 TEST(CliDecode, ReadScreenshotWritesTheRecordBytes)
