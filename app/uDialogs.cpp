@@ -44,6 +44,15 @@ public:
         return run(dlg);
     }
 
+    QStringList OpenFileNames(QWidget* parent, const TFileAsk& ask) override
+    {
+        QFileDialog dlg(parent);
+        configure(dlg, ask);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
+    }
+
     QString SaveFileName(QWidget* parent, const TFileAsk& ask) override
     {
         QFileDialog dlg(parent);

@@ -4,6 +4,7 @@
 // implementation and real files.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -24,6 +25,13 @@ public:
     virtual ~TDialogs() = default;
     // The chosen file's path; empty when the user cancelled.
     [[nodiscard]] virtual QString OpenFileName(QWidget* parent, const TFileAsk& ask) = 0;
+    // Several files chosen at once (the pictures of a PRO design's four
+    // codes); empty when the user cancelled. By default the one-file dialog.
+    [[nodiscard]] virtual QStringList OpenFileNames(QWidget* parent, const TFileAsk& ask)
+    {
+        const QString file = OpenFileName(parent, ask);
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    }
     // The chosen path; the dialog has asked before overwriting it.
     [[nodiscard]] virtual QString SaveFileName(QWidget* parent, const TFileAsk& ask) = 0;
     // A failure the user must know about.

@@ -1,6 +1,7 @@
 #include "app/uMainFrm.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
@@ -19,6 +20,7 @@
 #include <new>
 #include <utility>
 
+#include "app/DesignViewScreen.h"
 #include "app/uPictureText.h"
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
@@ -45,7 +47,7 @@ constexpr double ViewerFill = 0.9;   // share of the viewer's height a picture t
 constexpr double ResultMaxScale = 4.0;
 // The message line: on the menu under the entries, wrapped; on the other
 // screens one line in the footer band between the back and close buttons.
-constexpr QRect MessageMenuPlace(32, 316, 577, 42);
+constexpr QRect MessageMenuPlace(32, 378, 577, 42);  // below the last menu entry
 constexpr int MessageMenuFont = 24, MessageFooterFont = 15;
 constexpr int MessageFooterH = 30, MessageFooterGap = 8;
 constexpr int TemplateViewerRightGap = 80;  // keeps the save button clear
@@ -60,6 +62,8 @@ constexpr TAlphaColor Black = 0xFF000000;
 // ---- Texts -------------------------------------------------------------------
 
 const QString RegisterFailText = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
+const QString DesignFilter = QStringLiteral(
+    "QRコードの画像・デザインファイル (*.png *.jpg *.jpeg *.bmp *.acnl *.bin *.PNG *.JPG *.JPEG *.BMP *.ACNL *.BIN)");
 
 const QString DsnPrefix = QStringLiteral("デザイン名 : ");
 // The kinds' names, which also name their template files.
@@ -446,6 +450,10 @@ void TMainFrm::ControlsCreate()
     makeClickable(labelTemp, [this] { Guard([this] { FlatTmTpExecute(); }); });
     LabelTemp = labelTemp;
     LabelTempSub = makeLabel(Layout0, QStringLiteral("マイデザインの配置がわかる画像を保存します"), 12, {116, 284});
+    auto* labelRead = makeLabel(Layout0, QStringLiteral("QRコードを読み込む"), 30, {116, 312});
+    makeClickable(labelRead, [this] { Guard([this] { FlatReadExecute(); }); });
+    LabelRead = labelRead;
+    LabelReadSub = makeLabel(Layout0, QStringLiteral("QRコードの画像やデザインのファイルを開きます"), 12, {116, 352});
     // The message line moves between the menu and the footer band with the
     // screen (MessageLinePlace); it keeps its anchors in both.
     auto* labelError = makeLabel(ToolRect, QString(), MessageFooterFont,
@@ -513,6 +521,15 @@ void TMainFrm::ControlsCreate()
     SetAnchors(ImageViewer3, all);
     ImageViewer3->SetOnResize([this] { ImageViewer3Update(); });
 
+    // Screen 4: a design read back.
+    Layout4 = new TDesignViewScreen(*FDialogs, this, screen);
+    SetAnchors(Layout4, all);
+    Layout4->OnMakeSheet = [this] { Guard([this] { MakeReadDesignSheet(); }); };
+    Layout4->OnWrite = [this](const QString& path, const QByteArray& bytes) {
+        if (SaveFile(bytes, path))
+            ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+    };
+
     ToolRect->raise();
 }
 
@@ -538,7 +555,7 @@ void TMainFrm::FlatButtonsCreate()
         return [this, fn](TFlatButton2* b) { Guard([this, fn, b] { (this->*fn)(b); }); };
     };
     const int right = FormW - ButtonSize;  // at the right edge; anchors keep it there
-    const std::array<ButtonDef, 19> buttonDefs = {{
+    const std::array<ButtonDef, 20> buttonDefs = {{
         {&FlatUser, Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0, none, call(&TMainFrm::FlatUserExecute)},
         {&FlatCloth, Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0, none, call(&TMainFrm::FlatClothExecute)},
         {&FlatDsn0, LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0, none, callSender(&TMainFrm::FlatDsnExecute)},
@@ -559,6 +576,7 @@ void TMainFrm::FlatButtonsCreate()
         {&FlatTemp, Layout3, {570, 350}, 0xFFE67E22, "TEMPLATE", 0, rightBottom, call(&TMainFrm::FlatTempExecute)},
         {&FlatClose, ToolRect, {right, 0}, 0xFFECF0F1, "CLOSE", 0, topRight, call(&TMainFrm::FlatCloseExecute)},
         {&FlatBack, ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0, Qt::LeftEdge | Qt::TopEdge, call(&TMainFrm::FlatBackExecute)},
+        {&FlatRead, Layout0, {40, 316}, 0xFF3498DB, "QRCODE", 0, none, call(&TMainFrm::FlatReadExecute)},
     }};
     for (const ButtonDef& s : buttonDefs) {
         auto* b = new TFlatButton2(s.parent, TFlatButtonType::mtSmallSingle);
@@ -579,10 +597,11 @@ void TMainFrm::FlatButtonsCreate()
 
 void TMainFrm::HintsSet()
 {
-    const std::array<std::pair<TFlatButton2*, const char*>, 19> hints{{
+    const std::array<std::pair<TFlatButton2*, const char*>, 20> hints{{
         {FlatUser, "利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します"},
         {FlatCloth, "マイデザインの作成: 元にする画像を開きます (Ctrl+O)"},
         {FlatTmTp, "型紙を保存: 服の種類を選んで型紙の画像を保存します"},
+        {FlatRead, "QRコードを読み込む: QRコードの画像やデザインのファイル (*.acnl, *.bin) を開きます"},
         {FlatDsn0, "マイデザイン: 32×32 の一枚のデザインにします"},
         {FlatDsn1, "PRO ワンピース 長袖: 前・後ろ・両袖のデザインにします"},
         {FlatDsn2, "PRO ワンピース 半袖: 前・後ろ・両袖のデザインにします"},
@@ -608,9 +627,13 @@ void TMainFrm::TabOrderSet()
 {
     // From the top left of each screen; the footer last. Hidden and disabled
     // controls are passed over by Tab, so one chain serves every screen.
-    const std::array<QWidget*, 20> order{FlatUser, FlatCloth, FlatTmTp, EditDsnName, FlatDsn0,   FlatDsn1, FlatDsn2,
-                                         FlatDsn3, FlatDsn4,  FlatDsn5, FlatDsn6,    FlatRdc0,   FlatRdc1, FlatRdc2,
-                                         FlatDither, FlatMake, FlatSave, FlatTemp,   FlatBack,   FlatClose};
+    const std::array<QWidget*, 25> order{FlatUser,   FlatCloth,   FlatTmTp,   FlatRead,
+                                         EditDsnName, FlatDsn0,   FlatDsn1,   FlatDsn2,
+                                         FlatDsn3,   FlatDsn4,    FlatDsn5,   FlatDsn6,
+                                         FlatRdc0,   FlatRdc1,    FlatRdc2,   FlatDither,
+                                         FlatMake,   FlatSave,    FlatTemp,   Layout4->FlatPicture,
+                                         Layout4->FlatPicture10, Layout4->FlatRecord, Layout4->FlatQR,
+                                         FlatBack,   FlatClose};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -650,6 +673,7 @@ void TMainFrm::MenuSet()
     Layout1->setVisible(MenuMode == 1);
     Layout2->setVisible(MenuMode == 2);
     Layout3->setVisible(MenuMode == 3);
+    Layout4->setVisible(MenuMode == 4);
     // The kind buttons serve both the making and the template screen.
     QWidget* dsnParent = MenuMode == 3 ? Layout3 : Layout1T;
     if (LayoutDsn->parentWidget() != dsnParent)
@@ -714,6 +738,12 @@ void TMainFrm::ErrorSet(const QString& s, TAlphaColor c)
     LabelError->setText(s);
     setTextColor(LabelError, c);
     static_cast<TLabel*>(LabelError)->FitHeight();
+    // On the menu a message of two lines grows upwards rather than under
+    // the footer.
+    if (LabelError->parentWidget() == Layout0) {
+        const int over = MessageMenuPlace.y() + LabelError->height() - Layout0->height();
+        LabelError->move(LabelError->x(), over > 0 ? MessageMenuPlace.y() - over : MessageMenuPlace.y());
+    }
 }
 
 void TMainFrm::DsnXSet()
@@ -807,7 +837,7 @@ void TMainFrm::FlatBackExecute()
 {
     if (MenuMode == 0)
         return;
-    MenuMode = MenuMode == 3 ? 0 : MenuMode - 1;
+    MenuMode = MenuMode == 3 || MenuMode == 4 ? 0 : MenuMode == 2 ? FSheetBack : MenuMode - 1;
     MenuSet();
 }
 
@@ -964,7 +994,14 @@ void TMainFrm::FlatMakeExecute()
         ShowError(QStringLiteral("QRコードを作成できませんでした。"));
         return;
     }
+    // A sheet that does not read back to its design is never shown to be saved.
+    if (const QString err = SheetCheckError(sheet, Mori, DsnType == 0 ? MoriPlainSize : MoriSize, true);
+        !err.isEmpty()) {
+        ShowError(err);
+        return;
+    }
     MenuMode = 2;
+    FSheetBack = 1;
     FSheetTitle = EditDsnName->text();
     ImageViewer2->SetBitmap(sheet);
     MenuSet();
@@ -1025,12 +1062,20 @@ QString TMainFrm::AskSavePath(const TFileAsk& ask)
 
 bool TMainFrm::SavePng(const QImage& picture, const QString& path)
 {
-    // The program's one writer: a failed save leaves an earlier file whole.
     const QByteArray png = PngBytes(picture);
-    QString reason;
     if (png.isEmpty()) {
-        reason = QStringLiteral("PNG 形式に変換できませんでした。");
-    } else if (const QString why = WriteOutputFile(path, png); !why.isEmpty()) {
+        ShowError(SaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+                  QStringLiteral("PNG 形式に変換できませんでした。"));
+        return false;
+    }
+    return SaveFile(png, path);
+}
+
+bool TMainFrm::SaveFile(const QByteArray& bytes, const QString& path)
+{
+    // The program's one writer: a failed save leaves an earlier file whole.
+    QString reason;
+    if (const QString why = WriteOutputFile(path, bytes); !why.isEmpty()) {
         const QFileInfo folder(QFileInfo(path).absolutePath());
         if (!folder.isDir())
             reason = QStringLiteral("保存先のフォルダーがありません。");
@@ -1045,15 +1090,106 @@ bool TMainFrm::SavePng(const QImage& picture, const QString& path)
     return false;
 }
 
+// ---- Designs read back ---------------------------------------------------------
+
+void TMainFrm::FlatReadExecute()
+{
+    const QStringList paths = FDialogs->OpenFileNames(
+        this, {QStringLiteral("QRコードの画像またはデザインのファイルを選択"), DesignFilter, StartFolder(), QString(),
+               QStringLiteral("png")});
+    if (paths.isEmpty())
+        return;
+    OpenFolder = QFileInfo(paths.constFirst()).absolutePath();
+    OpenDesignFiles(paths);
+}
+
+void TMainFrm::OpenDesignFiles(const QStringList& paths)
+{
+    TDesignRead read;
+    {
+        TBusyCursor busy;
+        const QString first = paths.constFirst();
+        const QString suffix = QFileInfo(first).suffix().toLower();
+        if (paths.size() == 1 && (suffix == QLatin1String("acnl") || suffix == QLatin1String("bin"))) {
+            QFile f(first);
+            if (!f.open(QIODevice::ReadOnly)) {
+                ShowError(QStringLiteral("ファイルを開けませんでした。\n") + QDir::toNativeSeparators(first));
+                return;
+            }
+            read = ReadDesignRecord(f.read(MoriSize + 1), QFileInfo(first).fileName());
+        } else {
+            std::vector<std::pair<QString, QImage>> pictures;
+            for (const QString& path : paths) {
+                QImage picture;
+                QString error;
+                if (!LoadPictureFile(path, picture, error)) {
+                    ShowError(QStringLiteral("画像を開けませんでした。\n") + error);
+                    return;
+                }
+                pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
+            }
+            read = ReadDesignPictures(pictures);
+        }
+    }
+    if (!read.ok()) {
+        ShowError(DesignReadErrorText(read, true));
+        return;
+    }
+    Layout4->SetDesign(read, QFileInfo(paths.constFirst()).completeBaseName());
+    MenuMode = 4;
+    MenuSet();
+}
+
+void TMainFrm::MakeReadDesignSheet()
+{
+    // The record as it was read: its own identity, never the registered one.
+    const TDesignRead& design = Layout4->Design();
+    const QString title = QString::fromStdU16String(MoriGetText(design.record, MoriTitleOffset, MoriTitleUnits));
+    QImage result;
+    {
+        TBusyCursor busy;
+        result = MakeDesignSheet(design.record, title, design.dsnType(), QRSheetFooter());
+    }
+    if (result.isNull()) {
+        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        return;
+    }
+    if (const QString err = SheetCheckError(result, design.record, design.size, true); !err.isEmpty()) {
+        ShowError(err);
+        return;
+    }
+    MenuMode = 2;
+    FSheetBack = 4;
+    FSheetTitle = title;
+    ImageViewer2->SetBitmap(result);
+    MenuSet();
+    ImageViewer2Update();
+}
+
 // ---- Dropping files ----------------------------------------------------------
 
-int TMainFrm::DropTarget(const QString& path) const
+int TMainFrm::DropTarget(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("acnl") || suffix == QLatin1String("bin"))
+        return 3;
     const bool screenshot = name.startsWith(QStringLiteral("HNI_"), Qt::CaseInsensitive) &&
                             name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
     if (MenuMode == 0 && screenshot)
         return 1;
+    // A picture of a design's QR codes opens that design; the answer is kept
+    // for the drop that follows the drag.
+    if (path != FDropPath) {
+        FDropPath = path;
+        QImage picture;
+        QString error;
+        TBusyCursor busy;
+        FDropIsDesign = LoadPictureFile(path, picture, error) &&
+                        ReadDesignPictures({{QFileInfo(path).fileName(), picture}}).ok();
+    }
+    if (FDropIsDesign)
+        return 3;
     if (FlatCloth->isEnabled())
         return 2;
     return 0;
@@ -1077,6 +1213,8 @@ void TMainFrm::dropEvent(QDropEvent* event)
         if (target == 1) {
             MoriClear(Mori);
             RegisterFromFile(path);
+        } else if (target == 3) {
+            OpenDesignFiles({path});
         } else {
             OpenPictureFile(path);
         }

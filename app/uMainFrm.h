@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class TDesignViewScreen;
 class TImageViewer;
 
 // True exactly when the name can title a design: it is not empty.
@@ -62,6 +63,7 @@ public:
     void FlatTmTpExecute();
     void FlatBackExecute();
     void FlatCloseExecute();
+    void FlatReadExecute();           // read a design back from QR pictures or a record file
 
     // ---- Flows behind the dialogs (also reached by dropping a file)
     // Registers from the game's screenshot at path.
@@ -71,6 +73,13 @@ public:
     void OpenPictureFile(const QString& path);
     void FileNameSet();
     void ImageViewer1Set();
+    // Reads the design of QR pictures (one or several) or of one record
+    // file and shows it on the design screen; a failure is said and changes
+    // nothing.
+    void OpenDesignFiles(const QStringList& paths);
+    // The QR sheet of the design shown on the design screen, with the
+    // design's own identity, on the result screen.
+    void MakeReadDesignSheet();
 
     // ---- State
     int MenuMode = 0;
@@ -95,6 +104,8 @@ public:
     QLabel* LabelClothsub = nullptr;
     QLabel* LabelTemp = nullptr;
     QLabel* LabelTempSub = nullptr;
+    QLabel* LabelRead = nullptr;
+    QLabel* LabelReadSub = nullptr;
     QLabel* LabelError = nullptr;
     QWidget* Layout1 = nullptr;
     QWidget* Layout1T = nullptr;
@@ -113,6 +124,7 @@ public:
     QWidget* Layout3 = nullptr;
     QWidget* RectTempType = nullptr;
     QLabel* LabelTempType = nullptr;
+    TDesignViewScreen* Layout4 = nullptr;  // a design read back (MenuMode 4)
 
     TFlatButton2* FlatUser = nullptr;
     TFlatButton2* FlatCloth = nullptr;
@@ -133,6 +145,7 @@ public:
     TFlatButton2* FlatTemp = nullptr;
     TFlatButton2* FlatClose = nullptr;
     TFlatButton2* FlatBack = nullptr;
+    TFlatButton2* FlatRead = nullptr;
 
     // FlatDsn0 ... FlatDsn6 by design kind.
     [[nodiscard]] std::array<TFlatButton2*, 7> FlatDsns() const;
@@ -167,14 +180,22 @@ private:
     template <typename F>
     void Guard(F&& handler);
     void ShowError(const QString& text);
-    // Where a dropped file would go: 1 registration, 2 open, 0 refused.
-    [[nodiscard]] int DropTarget(const QString& path) const;
+    // Where a dropped file would go: 1 registration, 2 open, 3 the design
+    // screen (a record file, or a picture holding a design's QR codes), 0
+    // refused.
+    [[nodiscard]] int DropTarget(const QString& path);
     [[nodiscard]] QString StartFolder() const;
     // Writes picture to the ".png" form of path; false after telling the user why.
     bool SavePng(const QImage& picture, const QString& path);
+    // Writes bytes as the file at path through the program's writer; false
+    // after telling the player why.
+    bool SaveFile(const QByteArray& bytes, const QString& path);
     [[nodiscard]] QString AskSavePath(const TFileAsk& ask);
 
     std::unique_ptr<TDialogs> FDialogs;
+    int FSheetBack = 1;        // the screen the result screen goes back to
+    QString FDropPath;         // the dropped file last looked at, and whether
+    bool FDropIsDesign = false;  // it holds a design
     QString FSaveFolder;       // folder of the last save
     QString FSheetTitle;       // design name of the sheet on the result screen
     int FMessageMode = -1;     // screen the message line was placed for

@@ -19,6 +19,7 @@
 
 #include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uDesignAspect.h"
@@ -176,9 +177,12 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
     picture = QImage();  // the decoded picture may be large; it is done with
     if (!design.IsValid())
         return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
-    const QImage sheet = MakeDesignSheet(design.Record, job.title, run.kind, run.footer);
+    QImage sheet = MakeDesignSheet(design.Record, job.title, run.kind, run.footer);
     if (sheet.isNull())
         return QStringLiteral("the design does not fit into QR codes");
+    // Read back before it is written: a sheet the game would refuse is an error.
+    if (QString err = SheetCheckError(sheet, design.Record, design.RecordSize(), false); !err.isEmpty())
+        return err;
 
     if (QString err = writePng(job.sheet, sheet); !err.isEmpty())
         return err;

@@ -14,6 +14,8 @@ namespace {
 constexpr int PixelOffset = 108;  // first pixel byte of every kind
 constexpr int ProPixelEnd = 2156; // the PRO record's pixels end here
 
+void (*sheetSeam)(QImage&) = nullptr;
+
 // Finder patterns enough for a symbol, none of them in an upright one.
 constexpr int TurnedFinders = 3;
 
@@ -313,6 +315,9 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     case TDesignReadFailure::SeveralDesigns:
         return QStringLiteral("複数のデザインが含まれています。一つずつ読み込んでください。");
     case TDesignReadFailure::BadRecord: return QStringLiteral("マイデザインのファイルではありません。");
+    case TDesignReadFailure::SheetMismatch:
+        return QStringLiteral("作成したQRコードを読み取って確かめたところ、デザインと一致しませんでした。"
+                              "保存していません。");
     }
     return read.detail;
 }
@@ -336,4 +341,52 @@ bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected)
     if (corrected)
         *corrected = s.corrected;
     return true;
+}
+
+TDesignRead CheckSheetReadsBack(const QImage& sheet, const TMori& mori, int size)
+{
+    const TQRFindResult found = FindQRSymbols(sheet);
+    const int expected = size == MoriSize ? 4 : 1;
+    auto mismatch = [](const QString& what) {
+        return failed(TDesignReadFailure::SheetMismatch,
+                      QStringLiteral("the QR sheet does not read back to its design (%1); nothing was saved").arg(what));
+    };
+    if (static_cast<int>(found.symbols.size()) != expected)
+        return mismatch(QStringLiteral("%1 QR codes found, %2 made").arg(found.symbols.size()).arg(expected));
+    std::vector<TDesignPart> parts;
+    for (std::size_t i = 0; i < found.symbols.size(); ++i) {
+        const TQRSymbolRead& s = found.symbols[i];
+        if (!s.ok())
+            return mismatch(QStringLiteral("code %1 cannot be read: %2").arg(i + 1).arg(s.error));
+        // A module drawn wrongly that still decodes shows in the
+        // error-correction codewords.
+        if (s.corrected != 0)
+            return mismatch(QStringLiteral("code %1 disagrees with its error-correction codewords").arg(i + 1));
+        parts.push_back({QStringLiteral("sheet"), s.seqIndex, s.seqCount, s.seqParity, s.bytesOnly, s.bytes});
+    }
+    TDesignRead read = AssembleDesign(parts);
+    if (!read.ok() && read.failure != TDesignReadFailure::BadRecord)
+        return mismatch(read.detail);
+    if (read.size != size)
+        return mismatch(QStringLiteral("%1 bytes read, %2 made").arg(read.size).arg(size));
+    for (int i = 0; i < size; ++i)
+        if (read.record[i] != mori[i])
+            return mismatch(QStringLiteral("byte %1 reads 0x%2, the design has 0x%3")
+                                .arg(i)
+                                .arg(read.record[i], 2, 16, QLatin1Char('0'))
+                                .arg(mori[i], 2, 16, QLatin1Char('0')));
+    return {};
+}
+
+QString SheetCheckError(QImage& sheet, const TMori& mori, int size, bool japanese)
+{
+    if (sheetSeam)
+        sheetSeam(sheet);
+    const TDesignRead r = CheckSheetReadsBack(sheet, mori, size);
+    return r.ok() ? QString() : DesignReadErrorText(r, japanese);
+}
+
+void SetSheetSeam(void (*seam)(QImage& sheet))
+{
+    sheetSeam = seam;
 }

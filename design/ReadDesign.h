@@ -30,6 +30,7 @@ enum class TDesignReadFailure {
     PartsMismatch, // parts of different sets, or data that fail the set's parity
     SeveralDesigns,
     BadRecord,     // a record file of the wrong size or a PRO kind the game lacks
+    SheetMismatch, // a sheet just made does not read back to its record
 };
 
 // The data of one readable symbol and where it came from.
@@ -87,6 +88,22 @@ void CheckDesignRecord(TDesignRead& read);
 
 // The kind as the window names it ("マイデザイン", "PRO シャツ 半袖", ...).
 [[nodiscard]] QString DesignKindName(int dsnType);
+
+// Reads a QR sheet just made back with the program's own reader (finding the
+// symbols on it as on any picture) and compares it with the record of size
+// bytes it was made from: every symbol must read, agree with its own
+// error-correction codewords, and the design must come out byte for byte.
+// failure is SheetMismatch with the difference in detail when not.
+[[nodiscard]] TDesignRead CheckSheetReadsBack(const QImage& sheet, const TMori& mori, int size);
+
+// The check every saved sheet passes: runs the sheet seam (below), then
+// CheckSheetReadsBack. Empty when the sheet is good, else the message in
+// English or Japanese; the caller then saves nothing.
+[[nodiscard]] QString SheetCheckError(QImage& sheet, const TMori& mori, int size, bool japanese);
+
+// Test seam: when set, changes every sheet handed to SheetCheckError just
+// before it is checked, as a fault in drawing would. Null by default.
+void SetSheetSeam(void (*seam)(QImage& sheet));
 
 // A plain design's record from any clean picture of one QR code of 620
 // bytes: the sewing machine's 400 x 240 screenshot by its QR area as ever,

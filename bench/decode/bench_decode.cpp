@@ -10,11 +10,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 #include <ZXing/ReadBarcode.h>
 
+#include "design/ReadDesign.h"
+#include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
+#include "imaging/uFMXProc.h"
+#include "imaging/uMoriBitmap.h"
+#include "qr/decode/QRSymbolFinder.h"
 #include "qr/decode/uQRDeCode.h"
 
 namespace {
@@ -64,6 +70,106 @@ void BM_ZXingReadBarcode(benchmark::State& state)
 }
 BENCHMARK(BM_ZXingReadBarcode);
 
+// ---- Finding symbols in a whole picture, and the check of every sheet ----
+
+const QImage& Screenshot()
+{
+    static const QImage shot =
+        QImage(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0001.jpg")).convertToFormat(QImage::Format_ARGB32);
+    return shot;
+}
+
+void BM_FindQRSymbols_Screenshot(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const TQRFindResult r = FindQRSymbols(Screenshot());
+        if (r.symbols.size() != 1 || r.symbols[0].bytes.size() != 620)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_FindQRSymbols_Screenshot);
+
+void BM_ZXingReadBarcode_Screenshot(benchmark::State& state)
+{
+    const QImage& shot = Screenshot();
+    const ZXing::ImageView view(shot.constBits(), shot.width(), shot.height(), ZXing::ImageFormat::BGRX,
+                                static_cast<int>(shot.bytesPerLine()));
+    const ZXing::DecodeHints hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode);
+    for (auto _ : state) {
+        const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+        if (!r.isValid() || r.bytes().size() != 620)
+            state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ZXingReadBarcode_Screenshot);
+
+// A 12-megapixel photo-like picture (4000 x 3000) in memory.
+const QImage& Photo()
+{
+    static const QImage photo = [] {
+        QImage p(4000, 3000, QImage::Format_ARGB32);
+        for (int y = 0; y < p.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(p.scanLine(y));
+            for (int x = 0; x < p.width(); ++x)
+                row[x] = 0xFF000000u | (static_cast<std::uint32_t>(x * 255 / 4000) << 16) |
+                         (static_cast<std::uint32_t>(y * 255 / 3000) << 8) | static_cast<std::uint32_t>((x ^ y) & 0xFF);
+        }
+        return p;
+    }();
+    return photo;
+}
+
+// The make step after loading: reduction, record, QR codes and the frame of
+// the sheet, for a plain (0) or a PRO dress (1) design. What the check adds
+// is measured against this; with loading and PNG writing the whole make
+// costs more still, so the share comes out on the high side.
+void BM_MakeSheet12MP(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const TDesign design = MakeDesign(Photo(), kind, 0, QStringLiteral("bench"), TMoriIdentity{});
+        QImage sheet = MakeDesignSheet(design.Record, QStringLiteral("bench"), kind, QString());
+        benchmark::DoNotOptimize(sheet);
+    }
+}
+BENCHMARK(BM_MakeSheet12MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Reading a finished sheet back and comparing it with its record.
+void BM_SheetCheck(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    TMori mori{};
+    for (std::size_t i = 0; i < mori.size(); ++i)
+        mori[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    mori[MoriKindOffset] = 0;
+    QImage sheet;
+    if (kind == 0)
+        MoriToQR(mori, sheet);
+    else
+        MoriToProQR(mori, sheet);
+    FrameQRSheet(sheet, QStringLiteral("bench"), kind, QString());
+    const int size = kind == 0 ? MoriPlainSize : MoriSize;
+    for (auto _ : state) {
+        const TDesignRead r = CheckSheetReadsBack(sheet, mori, size);
+        if (!r.ok())
+            state.SkipWithError("sheet does not read back");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_SheetCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Drawing the sheet's texts needs a GUI application, never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

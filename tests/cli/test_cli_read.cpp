@@ -59,7 +59,8 @@ TEST_F(CliReadTest, ReadsAPlainSheetAndWritesRecordAndPreview)
     const QString preview = file(QStringLiteral("p.png"));
     const CliResult r = RunCli({"read-design", sheet, "-o", rec, "--preview", preview});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, u"title: さくらのワンピ\nplayer: あつこ\nvillage: ひだまり\nkind: 0 マイデザイン\n"_qs);
+    EXPECT_EQ(r.out, u"title: さくらのワンピ\nplayer: あつこ\nvillage: ひだまり\nkind: 0 マイデザイン\n"_qs + rec +
+                         QLatin1Char('\n') + preview + QLatin1Char('\n'));
     EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("HNI_0001.bin")));
     EXPECT_EQ(QImage(preview).size(), QSize(320, 320));
     // The fixture's made-up palette is reported, not refused.

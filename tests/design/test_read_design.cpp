@@ -61,7 +61,7 @@ QImage OurSheet(const QByteArray& bytes, int scale)
     qr.SetCode("~" + bytes.toHex().toUpper().toStdString() + "~");
     qr.SetCount(pro ? 4 : 1);
     QImage sheet = qr.Image();
-    FrameQRSheet(sheet, QStringLiteral("さくら"), pro ? 1 : 0);
+    FrameQRSheet(sheet, QStringLiteral("さくら"), pro ? 1 : 0, QStringLiteral("ZEMBRIK"));
     return sheet;
 }
 
@@ -389,4 +389,68 @@ TEST_F(ReadDesignTest, DesignPictureShowsEveryPanelWhereTheMakingPreviewDoes)
     EXPECT_EQ(qAlpha(p.pixel(1, 0)), 0);
     EXPECT_EQ(qAlpha(p.pixel(0, 0)), 255);
     EXPECT_TRUE(DesignPicture(plain, 100, 1).isNull());
+}
+
+namespace {
+
+// Turns module (row, col) of the first symbol of a sheet framed at scale 2
+// to the other colour.
+void FlipModule(QImage& sheet, int row, int col)
+{
+    const int x0 = QRSheetMargin + 8 + 2 * col, y0 = QRSheetTitleBand + 8 + 2 * row;
+    const bool dark = qGray(sheet.pixel(x0, y0)) < 128;
+    for (int y = y0; y < y0 + 2; ++y)
+        for (int x = x0; x < x0 + 2; ++x)
+            sheet.setPixel(x, y, dark ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+}
+
+void FlipFirstDataModule(QImage& sheet)
+{
+    FlipModule(sheet, 92, 92);
+}
+
+}  // namespace
+
+TEST_F(ReadDesignTest, SheetCheckFindsOneWrongModule)
+{
+    const QByteArray plain = FixtureBytes("HNI_0001.bin");
+    const QByteArray pro = FixtureBytes("pro_shirt_short.bin");
+    for (const QByteArray& bytes : {plain, pro}) {
+        SCOPED_TRACE(bytes.size());
+        TMori m = Record(bytes);
+        QImage good = OurSheet(bytes, 2);
+        EXPECT_TRUE(CheckSheetReadsBack(good, m, bytes.size()).ok());
+        EXPECT_TRUE(SheetCheckError(good, m, bytes.size(), false).isEmpty());
+        // The same sheet checked against another record.
+        TMori other = m;
+        other[300] ^= 1;
+        const TDesignRead wrong = CheckSheetReadsBack(good, other, bytes.size());
+        EXPECT_EQ(wrong.failure, TDesignReadFailure::SheetMismatch);
+        EXPECT_TRUE(wrong.detail.contains(QStringLiteral("byte 300"))) << wrong.detail.toStdString();
+    }
+    // One module of the data region (the first bit of the mode) and one of
+    // the error-correction codewords: error correction would read both to
+    // the same bytes, which is exactly what the check must not accept.
+    TMori m = Record(plain);
+    struct Case {
+        const char* name;
+        int row, col;
+        const char* says;
+    };
+    const std::array<Case, 2> cases{{{"data", 92, 92, "error-correction codewords"},
+                                     {"error correction", 50, 3, "error-correction codewords"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage sheet = OurSheet(plain, 2);
+        FlipModule(sheet, c.row, c.col);
+        const TDesignRead r = CheckSheetReadsBack(sheet, m, MoriPlainSize);
+        EXPECT_EQ(r.failure, TDesignReadFailure::SheetMismatch);
+        EXPECT_TRUE(r.detail.contains(QString::fromUtf8(c.says))) << r.detail.toStdString();
+    }
+    // Through the seam every saving caller goes through.
+    SetSheetSeam(FlipFirstDataModule);
+    QImage sheet = OurSheet(plain, 2);
+    const QString ja = SheetCheckError(sheet, m, MoriPlainSize, true);
+    SetSheetSeam(nullptr);
+    EXPECT_TRUE(ja.contains(QStringLiteral("保存していません"))) << ja.toStdString();
 }

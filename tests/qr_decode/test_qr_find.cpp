@@ -100,6 +100,7 @@ TEST(QRSymbolFinder, OurSymbolsAtModuleSizesOneToFour)
                 const TQRSymbolRead& s = found.symbols[i];
                 ASSERT_TRUE(s.ok()) << s.error.toStdString();
                 EXPECT_TRUE(s.bytesOnly);
+                EXPECT_EQ(s.corrected, 0);
                 EXPECT_EQ(s.version, c.count == 1 ? 19 : 18);
                 EXPECT_NEAR(s.moduleSize, scale, 0.01);
                 // Reading order is the set's order in rows and in the grid.
@@ -111,6 +112,26 @@ TEST(QRSymbolFinder, OurSymbolsAtModuleSizesOneToFour)
             EXPECT_EQ(found.strayFinders, 0);
         }
     }
+}
+
+TEST(QRSymbolFinder, RepairsMisreadModulesWithErrorCorrection)
+{
+    // A blot over part of the data region, as a smudge or a stray mark on a
+    // scanned sheet makes: the bytes come back whole and the repair is
+    // counted, so that a caller can tell a clean read from a repaired one.
+    const QByteArray plain = FixtureBytes("HNI_0001.bin");
+    const int scale = 3;
+    QImage symbol = OurSymbols(plain, 1, scale);
+    ASSERT_FALSE(symbol.isNull());
+    QPainter p(&symbol);
+    p.fillRect(QRect((4 + 60) * scale, (4 + 60) * scale, 5 * scale, 3 * scale), Qt::black);
+    p.end();
+    const TQRFindResult found = FindQRSymbols(OnBusyGround(symbol, 30, 7));
+    ASSERT_EQ(found.symbols.size(), 1u);
+    const TQRSymbolRead& s = found.symbols.front();
+    ASSERT_TRUE(s.ok()) << s.error.toStdString();
+    EXPECT_GT(s.corrected, 0);
+    EXPECT_EQ(s.bytes, Bytes(plain));
 }
 
 TEST(QRSymbolFinder, QrencodeSymbolsOfADesignRecord)

@@ -29,7 +29,9 @@
 #include <map>
 #include <vector>
 
+#include "app/DesignViewScreen.h"
 #include "app/uReg.h"
+#include "design/ReadDesign.h"
 #include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
@@ -183,7 +185,7 @@ TEST_F(MainFrm, FirstStartWithoutSettings)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
 }
 
-TEST_F(MainFrm, SeventeenButtonsInPlace)
+TEST_F(MainFrm, ButtonsInPlace)
 {
     TMainFrm& f = Start();
     struct Case {
@@ -194,7 +196,7 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         const char* picture;
         int tag;
     };
-    const std::array<Case, 19> cases{{
+    const std::array<Case, 20> cases{{
         {&TMainFrm::FlatUser, &TMainFrm::Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0},
         {&TMainFrm::FlatCloth, &TMainFrm::Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0},
         {&TMainFrm::FlatDsn0, &TMainFrm::LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0},
@@ -214,9 +216,11 @@ TEST_F(MainFrm, SeventeenButtonsInPlace)
         {&TMainFrm::FlatTemp, &TMainFrm::Layout3, {570, 350}, 0xFFE67E22, "TEMPLATE", 0},
         {&TMainFrm::FlatClose, &TMainFrm::ToolRect, {580, 0}, 0xFFECF0F1, "CLOSE", 0},
         {&TMainFrm::FlatBack, &TMainFrm::ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0},
+        {&TMainFrm::FlatRead, &TMainFrm::Layout0, {40, 316}, 0xFF3498DB, "QRCODE", 0},
     }};
+    // The window's twenty and the four of the design screen.
     const auto buttons = f.findChildren<TFlatButton2*>();
-    EXPECT_EQ(buttons.size(), 19);
+    EXPECT_EQ(buttons.size(), 24);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const TFlatButton2* b = f.*c.field;
@@ -425,7 +429,7 @@ TEST_F(MainFrm, MessageLineFollowsTheScreen)
     TMainFrm& f = Start();
     f.ErrorSet(QStringLiteral("メニューの知らせ"), Black);
     EXPECT_EQ(f.LabelError->parentWidget(), f.Layout0);
-    EXPECT_EQ(f.LabelError->geometry(), QRect(32, 316, 577, 42));
+    EXPECT_EQ(f.LabelError->geometry(), QRect(32, 378, 577, 42));
     // Another screen: the message stays with its screen, and the line moves
     // into the footer between the back and close buttons.
     f.FlatTmTpExecute();
@@ -1147,7 +1151,7 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     using Chain = std::vector<QWidget*>;
-    EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.FlatCloth, f.FlatTmTp, f.FlatClose}));
+    EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.FlatCloth, f.FlatTmTp, f.FlatRead, f.FlatClose}));
 
     Open(Picture(QStringLiteral("photo.png")));
     ASSERT_EQ(f.MenuMode, 1);
@@ -1305,3 +1309,136 @@ TEST_F(MainFrmRegistered, SavesGoThroughLinksAndKeepEarlierFiles)
 }
 
 }  // namespace
+
+// ---- Designs read back -------------------------------------------------------------
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Our framed sheet of a record, as the making step saves it.
+QImage SheetOf(const TMori& m, int size, int dsnType)
+{
+    QImage sheet;
+    if (size == MoriSize)
+        MoriToProQR(m, sheet);
+    else
+        MoriToQR(m, sheet);
+    FrameQRSheet(sheet, QStringLiteral("t"), dsnType, QStringLiteral("ZEMBRIK"));
+    return sheet;
+}
+
+void FlipFirstDataModule(QImage& sheet)
+{
+    // Module (92, 92) of a version-19 symbol at 2 pixels a module: the
+    // first bit of the first codeword.
+    const int x = QRSheetMargin + 8 + 2 * 92, y = QRSheetTitleBand + 8 + 2 * 92;
+    const QRgb to = qGray(sheet.pixel(x, y)) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+            sheet.setPixel(x + dx, y + dy, to);
+}
+
+}  // namespace
+
+TEST_F(MainFrmRegistered, AcnlFileOpensAndItsSheetReadsBackWithItsOwnIdentity)
+{
+    TMainFrm& f = *frm;
+    // A PRO design of someone else: the shirt fixture with its own names.
+    const QString acnl = dir.filePath(QStringLiteral("shirt.acnl"));
+    ASSERT_TRUE(QFile::copy(Fixtures + QStringLiteral("/pro_shirt_short.bin"), acnl));
+    const QByteArray bytes = FileBytes(acnl);
+    dlg->openAnswers.push_back(acnl);
+    click(f.LabelRead);
+    ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(f.MenuMode, 4);
+    EXPECT_TRUE(f.Layout4->isVisible());
+    EXPECT_TRUE(f.FlatBack->isVisible());
+    EXPECT_EQ(dlg->opens.back().title, QStringLiteral("QRコードの画像またはデザインのファイルを選択"));
+    const TMori m = FixtureRecord(QStringLiteral("pro_shirt_short.bin"));
+    const auto [player, village] = MoriGetNames(m);
+    EXPECT_EQ(f.Layout4->LabelAuthor->text(), QStringLiteral("作者 : ") + QString::fromStdU16String(player));
+    EXPECT_EQ(f.Layout4->LabelVillage->text(), QStringLiteral("村 : ") + QString::fromStdU16String(village));
+    EXPECT_EQ(f.Layout4->LabelKind->text(), QStringLiteral("種類 : PRO シャツ 半袖"));
+    EXPECT_EQ(f.Layout4->Viewer->Bitmap().size(), QSize(640, 640));
+
+    // Its QR sheet, made again, reads back to the same bytes.
+    const QString registered = RegStr;
+    click(f.Layout4->FlatQR);
+    ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(f.MenuMode, 2);
+    const TDesignRead back = ReadDesignPictures({{QStringLiteral("sheet"), f.ImageViewer2->Bitmap()}});
+    ASSERT_TRUE(back.ok()) << back.detail.toStdString();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(back.record.data()), back.size), bytes);
+    EXPECT_EQ(RegStr, registered);
+    click(f.FlatBack);
+    EXPECT_EQ(f.MenuMode, 4);
+
+    // Saved as pictures (real size and ten times) and as a record file.
+    const QString small = dir.filePath(QStringLiteral("a.png"));
+    const QString large = dir.filePath(QStringLiteral("b.png"));
+    const QString record = dir.filePath(QStringLiteral("c.acnl"));
+    dlg->saveAnswers = {small, large, record};
+    click(f.Layout4->FlatPicture);
+    click(f.Layout4->FlatPicture10);
+    click(f.Layout4->FlatRecord);
+    EXPECT_TRUE(dlg->errors.isEmpty());
+    EXPECT_EQ(QImage(small).size(), QSize(64, 64));
+    EXPECT_EQ(QImage(large).size(), QSize(640, 640));
+    EXPECT_EQ(FileBytes(record), bytes);
+    click(f.FlatBack);
+    EXPECT_EQ(f.MenuMode, 0);
+}
+
+TEST_F(MainFrm, DroppedSheetOpensTheDesignAndWrongFilesAreSaid)
+{
+    TMainFrm& f = Start();
+    auto drop = [&](const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &enter);
+        QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &dropEv);
+        return enter.isAccepted();
+    };
+    // Unregistered: a sheet of a design opens that design.
+    const QString sheet = dir.filePath(QStringLiteral("QR_CODE.png"));
+    ASSERT_TRUE(SheetOf(FixtureRecord(QStringLiteral("HNI_0001.bin")), MoriPlainSize, 0).save(sheet));
+    EXPECT_TRUE(drop(sheet));
+    EXPECT_EQ(f.MenuMode, 4);
+    EXPECT_EQ(f.Layout4->LabelAuthor->text(), QStringLiteral("作者 : あつこ"));
+    EXPECT_TRUE(RegStr.isEmpty());
+    // A record file of the wrong size is refused with a message.
+    const QString odd = dir.filePath(QStringLiteral("odd.acnl"));
+    {
+        QFile out(odd);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(100, 'x'));
+    }
+    EXPECT_TRUE(drop(odd));
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(dlg->errors[0], QStringLiteral("マイデザインのファイルではありません。"));
+    EXPECT_EQ(f.MenuMode, 4);
+}
+
+TEST_F(MainFrmRegistered, SheetThatDoesNotReadBackIsNeverShown)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("sunset.png"), {160, 240}));
+    click(f.FlatDsns()[0]);
+    SetSheetSeam(FlipFirstDataModule);
+    click(f.FlatMake);
+    SetSheetSeam(nullptr);
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("保存していません"))) << dlg->errors[0].toStdString();
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_TRUE(f.ImageViewer2->Bitmap().isNull());
+    // Without the fault the same design goes through.
+    click(f.FlatMake);
+    EXPECT_EQ(f.MenuMode, 2);
+}
