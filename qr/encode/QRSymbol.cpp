@@ -535,27 +535,6 @@ int TQRSymbol::MaskPenalty() const
     return qr::MaskPenalty(&symbol[0][0], MaxSize, Size());
 }
 
-void TQRSymbol::ChooseMask()
-{
-    if (FMasktype >= 0) {
-        ApplyMask(FMasktype);
-        FMasktypeR = FMasktype;
-        return;
-    }
-    int best = 0;
-    int bestScore = 0;
-    for (int m = 0; m < 8; ++m) {
-        ApplyMask(m);
-        const int score = MaskPenalty();
-        if (m == 0 || score < bestScore) {
-            best = m;
-            bestScore = score;
-        }
-    }
-    FMasktypeR = best;
-    ApplyMask(best);
-}
-
 void TQRSymbol::PutFormatInfo()
 {
     const int s = Size();
@@ -602,6 +581,16 @@ inline TBitLine operator&(const TBitLine& a, const TBitLine& b)
 
 inline TBitLine operator~(const TBitLine& a) { return {{~a.w[0], ~a.w[1], ~a.w[2]}}; }
 
+inline TBitLine operator|(const TBitLine& a, const TBitLine& b)
+{
+    return {{a.w[0] | b.w[0], a.w[1] | b.w[1], a.w[2] | b.w[2]}};
+}
+
+inline TBitLine operator^(const TBitLine& a, const TBitLine& b)
+{
+    return {{a.w[0] ^ b.w[0], a.w[1] ^ b.w[1], a.w[2] ^ b.w[2]}};
+}
+
 // Bit j of the result is bit j + k of x (1 <= k <= 63); zeros come in at the top.
 inline TBitLine Ahead(const TBitLine& x, int k)
 {
@@ -614,9 +603,19 @@ inline TBitLine Behind(const TBitLine& x, std::uint64_t fill)
     return {{(x.w[0] << 1) | fill, (x.w[1] << 1) | (x.w[0] >> 63), (x.w[2] << 1) | (x.w[1] >> 63)}};
 }
 
+// Set bits of a word. Written out rather than std::popcount, which without a
+// CPU-specific build becomes a library call per word.
+inline int Bits(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 inline int Count(const TBitLine& x)
 {
-    return std::popcount(x.w[0]) + std::popcount(x.w[1]) + std::popcount(x.w[2]);
+    return Bits(x.w[0]) + Bits(x.w[1]) + Bits(x.w[2]);
 }
 
 // Runs of five or more set bits: each adds 3 + (length - 5). A run of length
@@ -636,34 +635,23 @@ inline int FinderScore(const TBitLine& dark, const TBitLine& light)
     return 40 * Count(f);
 }
 
-}  // namespace
+// Bits 0 .. s-1 set.
+TBitLine Inside(int s)
+{
+    TBitLine inside;
+    for (int j = 0; j < s; ++j)
+        inside.w[j >> 6] |= std::uint64_t{1} << (j & 63);
+    return inside;
+}
 
 // ISO/IEC 18004, Evaluation of data masking results, with this encoder's own
 // weights and finder test: N1 = 3 per run of five plus one per extra module,
 // N2 = 3 per 2 x 2 block (overlaps counted), N3 = 40 per 1:1:3:1:1 pattern
 // bordered by one light module or the edge, N4 = 10 per 5 % off balance.
-// Rows and columns are scored as bit lines, 64 modules per operation.
-int MaskPenalty(const std::uint8_t* cells, int stride, int s)
+// Rows and columns are scored as bit lines, 64 modules per operation; bits
+// beyond the symbol are clear.
+int LinesPenalty(const TBitLine* rows, const TBitLine* cols, int s, const TBitLine& inside)
 {
-    if (s <= 0 || s > MaxSize)
-        return 0;
-    std::array<TBitLine, MaxSize> rows{};
-    std::array<TBitLine, MaxSize> cols{};
-    for (int i = 0; i < s; ++i) {
-        const std::uint8_t* src = cells + static_cast<std::ptrdiff_t>(i) * stride;
-        const int iw = i >> 6;
-        const std::uint64_t ib = std::uint64_t{1} << (i & 63);
-        TBitLine& row = rows[i];
-        for (int j = 0; j < s; ++j) {
-            const std::uint64_t d = (src[j] >> 1) & 1;  // the dark flag
-            row.w[j >> 6] |= d << (j & 63);
-            cols[j].w[iw] |= ib & (0 - d);
-        }
-    }
-    TBitLine inside;  // bits 0 .. s-1
-    for (int j = 0; j < s; ++j)
-        inside.w[j >> 6] |= std::uint64_t{1} << (j & 63);
-
     int score = 0;
     int dark = 0;
     for (int i = 0; i < s; ++i) {
@@ -682,6 +670,128 @@ int MaskPenalty(const std::uint8_t* cells, int stride, int s)
     const int k = std::abs((100 * dark) / (s * s) - 50);
     score += 10 * (k / 5);
     return score;
+}
+
+// ISO/IEC 18004, Data mask patterns (Table 10): whether mask m turns the
+// module at row i, column j.
+constexpr bool MaskFlips(int m, int i, int j)
+{
+    switch (m) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+// Every mask repeats after 12 rows and after 12 columns (its periods are 2,
+// 3, 4 and 6), so each row of a mask is one of twelve bit lines, and so is
+// each column.
+constexpr int MaskPeriod = 12;
+struct TMaskLines {
+    std::array<std::array<std::array<std::uint64_t, 3>, MaskPeriod>, 8> rows{};  // [mask][i % 12], bit j
+    std::array<std::array<std::array<std::uint64_t, 3>, MaskPeriod>, 8> cols{};  // [mask][j % 12], bit i
+};
+
+constexpr TMaskLines MakeMaskLines()
+{
+    TMaskLines t;
+    for (int m = 0; m < 8; ++m)
+        for (int r = 0; r < MaskPeriod; ++r)
+            for (int k = 0; k < 3 * 64; ++k) {
+                if (MaskFlips(m, r, k))
+                    t.rows[m][r][k >> 6] |= std::uint64_t{1} << (k & 63);
+                if (MaskFlips(m, k, r))
+                    t.cols[m][r][k >> 6] |= std::uint64_t{1} << (k & 63);
+            }
+    return t;
+}
+
+constexpr TMaskLines MaskLines = MakeMaskLines();
+
+inline TBitLine Line(const std::array<std::uint64_t, 3>& w)
+{
+    return {{w[0], w[1], w[2]}};
+}
+
+}  // namespace
+
+int MaskPenalty(const std::uint8_t* cells, int stride, int s)
+{
+    if (s <= 0 || s > MaxSize)
+        return 0;
+    std::array<TBitLine, MaxSize> rows{};
+    std::array<TBitLine, MaxSize> cols{};
+    for (int i = 0; i < s; ++i) {
+        const std::uint8_t* src = cells + static_cast<std::ptrdiff_t>(i) * stride;
+        const int iw = i >> 6;
+        const std::uint64_t ib = std::uint64_t{1} << (i & 63);
+        TBitLine& row = rows[i];
+        for (int j = 0; j < s; ++j) {
+            const std::uint64_t d = (src[j] >> 1) & 1;  // the dark flag
+            row.w[j >> 6] |= d << (j & 63);
+            cols[j].w[iw] |= ib & (0 - d);
+        }
+    }
+    return LinesPenalty(rows.data(), cols.data(), s, Inside(s));
+}
+
+void TQRSymbol::ChooseMask()
+{
+    if (FMasktype >= 0) {
+        ApplyMask(FMasktype);
+        FMasktypeR = FMasktype;
+        return;
+    }
+    // The matrix is taken apart once into bit lines of its rows and columns:
+    // which modules are function modules, which of those are dark, and the
+    // data bits. A mask then only turns data bits, so each candidate's rows
+    // and columns are a few word operations, and the byte matrix is masked
+    // once, with the mask chosen.
+    const int s = Size();
+    std::array<TBitLine, MaxSize> funcRows{}, funcCols{}, fixedRows{}, fixedCols{}, dataRows{}, dataCols{};
+    for (int i = 0; i < s; ++i) {
+        const std::uint8_t* row = symbol[i].data();
+        const int iw = i >> 6;
+        const std::uint64_t ib = std::uint64_t{1} << (i & 63);
+        for (int j = 0; j < s; ++j) {
+            const std::uint8_t c = row[j];
+            const int jw = j >> 6;
+            const std::uint64_t jb = std::uint64_t{1} << (j & 63);
+            if (c & ModFunction) {
+                funcRows[i].w[jw] |= jb;
+                funcCols[j].w[iw] |= ib;
+                if (c & ModDark) {
+                    fixedRows[i].w[jw] |= jb;
+                    fixedCols[j].w[iw] |= ib;
+                }
+            } else if (c & ModData) {
+                dataRows[i].w[jw] |= jb;
+                dataCols[j].w[iw] |= ib;
+            }
+        }
+    }
+    const TBitLine inside = Inside(s);
+    std::array<TBitLine, MaxSize> rows{}, cols{};
+    int best = 0;
+    int bestScore = 0;
+    for (int m = 0; m < 8; ++m) {
+        for (int i = 0; i < s; ++i) {
+            rows[i] = fixedRows[i] | (~funcRows[i] & (dataRows[i] ^ Line(MaskLines.rows[m][i % MaskPeriod])) & inside);
+            cols[i] = fixedCols[i] | (~funcCols[i] & (dataCols[i] ^ Line(MaskLines.cols[m][i % MaskPeriod])) & inside);
+        }
+        const int score = LinesPenalty(rows.data(), cols.data(), s, inside);
+        if (m == 0 || score < bestScore) {
+            best = m;
+            bestScore = score;
+        }
+    }
+    FMasktypeR = best;
+    ApplyMask(best);
 }
 
 }  // namespace qr

@@ -519,18 +519,33 @@ bool TQRCodeBitmap::drawSymbol()
     const long long sc = FScale;
     const long long x0 = cellLeft + FSymbolSpaceLeft + 4 * sc;
     const long long y0 = cellTop + FSymbolSpaceUp + 4 * sc;
+    // An opaque colour replaces the pixels, which is what painting it would
+    // do, so those rectangles are written straight into the rows; a
+    // translucent one is blended by the painter.
+    const bool opaque = qAlpha(FSymbolColor) == 255;
     const QColor color = QColor::fromRgba(FSymbolColor);
-    QPainter painter(&FImage);
-    painter.setPen(Qt::NoPen);
+    QPainter painter;
+    if (!opaque) {
+        painter.begin(&FImage);
+        painter.setPen(Qt::NoPen);
+    }
     const auto fill = [&](long long l, long long t, long long r, long long b) {
         l = std::max(l, 0LL);
         t = std::max(t, 0LL);
         r = std::min(r, W);
         b = std::min(b, H);
-        if (l < r && t < b)
+        if (l >= r || t >= b)
+            return;
+        if (!opaque) {
             painter.fillRect(QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                                    static_cast<int>(b - t)),
                              color);
+            return;
+        }
+        for (long long y = t; y < b; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(FImage.scanLine(static_cast<int>(y)));
+            std::fill(line + l, line + r, static_cast<QRgb>(FSymbolColor));
+        }
     };
     // One rectangle per horizontal run of dark modules.
     const int s = FSymbol->Size();
