@@ -26,11 +26,17 @@
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "imaging/OutputFile.h"
+#include "imaging/uDesignAspect.h"
 #include "imaging/uFMXProc.h"
+#include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
+#include "ui/uCropView.h"
+#include "ui/uDesignArea.h"
 #include "ui/uImageViewer.h"
 #include "ui/uPhraseWrap.h"
+#include "ui/uScanView.h"
+#include "ui/uViewFit.h"
 
 namespace {
 
@@ -43,7 +49,7 @@ constexpr int HeaderH = 60;
 constexpr int SettingsColumnW = 290;
 constexpr int ButtonSize = 60;
 constexpr int DsnNameMaxLength = 12;
-constexpr double ViewerFill = 0.9;   // share of the viewer's height a picture takes
+constexpr double ViewerFill = 0.9;   // share of the template viewer a template takes
 constexpr double ResultMaxScale = 4.0;
 // The message line: on the menu under the entries, wrapped; on the other
 // screens one line in the footer band between the back and close buttons.
@@ -320,9 +326,9 @@ TMainFrm::~TMainFrm()
 {
     // The viewers outlive this part of the window while QWidget deletes its
     // children; they must not call back into it.
-    ImageViewer1->SetOnResize(nullptr);
     ImageViewer2->SetOnResize(nullptr);
     ImageViewer3->SetOnResize(nullptr);
+    CropView->SetOnChange(nullptr);
 }
 
 void TMainFrm::FormCreate()
@@ -490,10 +496,12 @@ void TMainFrm::ControlsCreate()
     LayoutDsn = makeArea(Layout1T, {0, 70, SettingsColumnW, 170});
     LabelDsn = makeLabel(LayoutDsn, DsnUnknownText, 12, {8, 0});
     LabelRdc = makeLabel(Layout1T, RdcUnknownText, 12, {8, 238});
-    ImageViewer1 = new TImageViewer(Layout1);
-    ImageViewer1->setGeometry(0, 0, FormW - SettingsColumnW, ScreenH);
-    SetAnchors(ImageViewer1, all);
-    ImageViewer1->SetOnResize([this] { ImageViewer1Update(); });
+    DesignArea = new TDesignArea(Layout1);
+    DesignArea->setGeometry(0, 0, FormW - SettingsColumnW, ScreenH);
+    SetAnchors(DesignArea, all);
+    ImageViewer1 = DesignArea->Preview;
+    CropView = DesignArea->CropView;
+    CropView->SetOnChange([this] { Guard([this] { CropViewChange(); }); });
 
     // Screen 2: the result.
     Layout2 = makeArea(this, screen);
@@ -506,6 +514,10 @@ void TMainFrm::ControlsCreate()
     ImageViewer2->setGeometry(0, HeaderH, FormW, ScreenH - HeaderH);
     SetAnchors(ImageViewer2, all);
     ImageViewer2->SetOnResize([this] { ImageViewer2Update(); });
+    ScanView = new TScanView(Layout2);
+    ScanView->setGeometry(ImageViewer2->geometry());
+    SetAnchors(ScanView, all);
+    ScanView->hide();
 
     // Screen 3: the template.
     Layout3 = makeArea(this, screen);
@@ -547,6 +559,7 @@ void TMainFrm::FlatButtonsCreate()
     };
     const Qt::Edges none;
     const Qt::Edges rightBottom = Qt::RightEdge | Qt::BottomEdge;
+    const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
     const Qt::Edges topRight = Qt::TopEdge | Qt::RightEdge;
     auto call = [this](void (TMainFrm::*fn)()) {
         return [this, fn](TFlatButton2*) { Guard([this, fn] { (this->*fn)(); }); };
@@ -555,7 +568,7 @@ void TMainFrm::FlatButtonsCreate()
         return [this, fn](TFlatButton2* b) { Guard([this, fn, b] { (this->*fn)(b); }); };
     };
     const int right = FormW - ButtonSize;  // at the right edge; anchors keep it there
-    const std::array<ButtonDef, 20> buttonDefs = {{
+    const std::array<ButtonDef, 23> buttonDefs = {{
         {&FlatUser, Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0, none, call(&TMainFrm::FlatUserExecute)},
         {&FlatCloth, Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0, none, call(&TMainFrm::FlatClothExecute)},
         {&FlatDsn0, LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0, none, callSender(&TMainFrm::FlatDsnExecute)},
@@ -577,6 +590,10 @@ void TMainFrm::FlatButtonsCreate()
         {&FlatClose, ToolRect, {right, 0}, 0xFFECF0F1, "CLOSE", 0, topRight, call(&TMainFrm::FlatCloseExecute)},
         {&FlatBack, ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0, Qt::LeftEdge | Qt::TopEdge, call(&TMainFrm::FlatBackExecute)},
         {&FlatRead, Layout0, {40, 316}, 0xFF3498DB, "QRCODE", 0, none, call(&TMainFrm::FlatReadExecute)},
+        {&FlatCrop, Layout1T, {10, 350}, 0xFF9B59B6, "CROP", 0, leftBottom, call(&TMainFrm::FlatCropExecute)},
+        {&FlatReal, Layout1T, {80, 350}, 0xFF9B59B6, "REALSIZE", 0, leftBottom, call(&TMainFrm::FlatRealExecute)},
+        {&FlatScan, Layout2T, {right - ButtonSize - 10, 0}, 0xFF1ABC9C, "SCAN", 0, topRight,
+         call(&TMainFrm::FlatScanExecute)},
     }};
     for (const ButtonDef& s : buttonDefs) {
         auto* b = new TFlatButton2(s.parent, TFlatButtonType::mtSmallSingle);
@@ -597,7 +614,7 @@ void TMainFrm::FlatButtonsCreate()
 
 void TMainFrm::HintsSet()
 {
-    const std::array<std::pair<TFlatButton2*, const char*>, 20> hints{{
+    const std::array<std::pair<TFlatButton2*, const char*>, 23> hints{{
         {FlatUser, "利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します"},
         {FlatCloth, "マイデザインの作成: 元にする画像を開きます (Ctrl+O)"},
         {FlatTmTp, "型紙を保存: 服の種類を選んで型紙の画像を保存します"},
@@ -613,7 +630,10 @@ void TMainFrm::HintsSet()
         {FlatRdc1, "減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります"},
         {FlatRdc2, "減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます"},
         {FlatDither, "ディザ: 色の誤差を周りに散らして、なめらかな色の変化に見せます (オン/オフ)"},
+        {FlatCrop, "切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグで動かし、角で大きさを変えます"},
+        {FlatReal, "デザインを実際の大きさでも表示します (オン/オフ)"},
         {FlatMake, "QRコードを作成します (デザイン名の欄で Enter)"},
+        {FlatScan, "QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)"},
         {FlatSave, "QRコードの画像を保存します (Ctrl+S)"},
         {FlatTemp, "型紙の画像を保存します (Ctrl+S)"},
         {FlatBack, "前の画面に戻ります (Esc)"},
@@ -627,13 +647,17 @@ void TMainFrm::TabOrderSet()
 {
     // From the top left of each screen; the footer last. Hidden and disabled
     // controls are passed over by Tab, so one chain serves every screen.
-    const std::array<QWidget*, 25> order{FlatUser,   FlatCloth,   FlatTmTp,   FlatRead,
-                                         EditDsnName, FlatDsn0,   FlatDsn1,   FlatDsn2,
-                                         FlatDsn3,   FlatDsn4,    FlatDsn5,   FlatDsn6,
-                                         FlatRdc0,   FlatRdc1,    FlatRdc2,   FlatDither,
-                                         FlatMake,   FlatSave,    FlatTemp,   Layout4->FlatPicture,
-                                         Layout4->FlatPicture10, Layout4->FlatRecord, Layout4->FlatQR,
-                                         FlatBack,   FlatClose};
+    // The crop frame comes first on the design screen (it takes the arrow
+    // keys); the scan view after the result's header buttons.
+    const std::array<QWidget*, 30> order{FlatUser,    FlatCloth,   FlatTmTp,   FlatRead,
+                                         CropView,    EditDsnName, FlatDsn0,   FlatDsn1,
+                                         FlatDsn2,    FlatDsn3,    FlatDsn4,   FlatDsn5,
+                                         FlatDsn6,    FlatRdc0,    FlatRdc1,   FlatRdc2,
+                                         FlatDither,  FlatCrop,    FlatReal,   FlatMake,
+                                         FlatScan,    FlatSave,    ScanView,   FlatTemp,
+                                         Layout4->FlatPicture,     Layout4->FlatPicture10,
+                                         Layout4->FlatRecord,      Layout4->FlatQR,
+                                         FlatBack,    FlatClose};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -654,9 +678,15 @@ void TMainFrm::ShortcutsCreate()
     });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, this, [this] {
-        if (MenuMode != 0)
+        if (MenuMode == 2 && FlatScan->Down())
+            ScanSet(false);  // Escape leaves scan mode first
+        else if (MenuMode != 0)
             Guard([this] { FlatBackExecute(); });
     });
+    // Only on the result screen, so that Space stays free for the others.
+    FScanKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    FScanKey->setEnabled(false);
+    connect(FScanKey, &QShortcut::activated, this, [this] { Guard([this] { FlatScanExecute(); }); });
 }
 
 std::array<TFlatButton2*, 7> TMainFrm::FlatDsns() const
@@ -681,6 +711,7 @@ void TMainFrm::MenuSet()
     LayoutDsn->move(0, 70);
     LayoutDsn->show();
     FlatDsn0->setEnabled(MenuMode == 1);
+    FScanKey->setEnabled(MenuMode == 2);
     const bool registered = !RegStr.isEmpty();
     LabelCloth->setEnabled(registered);
     FlatCloth->setEnabled(registered);
@@ -754,6 +785,7 @@ void TMainFrm::DsnXSet()
     LabelDsn->setText(DsnType >= 0 && DsnType < int(KindNames.size()) ? DsnPrefix + KindNames[DsnType]
                                                                        : DsnUnknownText);
     LabelDsn->adjustSize();
+    CropViewSet();
 }
 
 void TMainFrm::RdcXSet()
@@ -778,16 +810,71 @@ void TMainFrm::EditDsnNameChangeTracking()
 
 void TMainFrm::ImageViewer1Update()
 {
-    const QImage& bmp = ImageViewer1->Bitmap();
-    if (bmp.height() > 0)
-        ImageViewer1->SetBitmapScale(double(ImageViewer1->height()) / bmp.height() * ViewerFill);
+    DesignArea->FitViews();
 }
 
 void TMainFrm::ImageViewer2Update()
 {
-    const QImage& bmp = ImageViewer2->Bitmap();
-    if (bmp.height() > 0)
-        ImageViewer2->SetBitmapScale(qMin(double(ImageViewer2->height()) / bmp.height() * ViewerFill, ResultMaxScale));
+    // Whole screen pixels per module: the camera reads sharp codes.
+    const double s = FitScale(ImageViewer2->Bitmap().size(), ImageViewer2->size(), MoriQRModule);
+    if (s > 0)
+        ImageViewer2->SetBitmapScale(qMin(s, ResultMaxScale));
+}
+
+void TMainFrm::CropViewSet()
+{
+    if (DsnType < 0 || DsnType > 6)
+        return;
+    CropView->SetAspect(DesignAspect(DsnType));
+    std::vector<TCropView::TPart> parts;
+    if (DsnType != 0) {
+        // The split of a 1 x 1 picture: each part as a share of the frame.
+        // Colours and marks as on the template sheet.
+        const TProSplit s = ProSplit(DsnType - 1, 1, 1);
+        const auto area = [](const TPicRect& r) { return QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)); };
+        parts.push_back({area(s.Front), QStringLiteral("前"), QColor(255, 45, 45)});
+        parts.push_back({area(s.Back), QStringLiteral("後"), QColor(255, 140, 45)});
+        if (s.SleevePartW > 0) {
+            parts.push_back({area(s.RightSleeve), QStringLiteral("右"), QColor(45, 255, 255)});
+            parts.push_back({area(s.LeftSleeve), QStringLiteral("左"), QColor(45, 255, 45)});
+        }
+    }
+    CropView->SetParts(std::move(parts));
+}
+
+void TMainFrm::CropViewChange()
+{
+    FlatCrop->SetDown(CropView->KeepAspect());
+    if (MenuMode == 1)
+        ImageViewer1Set();
+}
+
+void TMainFrm::FlatCropExecute()
+{
+    CropView->ToggleFit();
+}
+
+void TMainFrm::FlatRealExecute()
+{
+    DesignArea->SetShowRealSize(!DesignArea->ShowRealSize());
+    FlatReal->SetDown(DesignArea->ShowRealSize());
+}
+
+void TMainFrm::FlatScanExecute()
+{
+    if (MenuMode == 2)
+        ScanSet(!FlatScan->Down());
+}
+
+void TMainFrm::ScanSet(bool on)
+{
+    FlatScan->SetDown(on);
+    ImageViewer2->setVisible(!on);
+    ScanView->setVisible(on);
+    if (on) {
+        ScanView->SetIndex(0);
+        ScanView->setFocus();
+    }
 }
 
 void TMainFrm::ImageViewer3Set()
@@ -921,6 +1008,9 @@ void TMainFrm::OpenPictureFile(const QString& path)
     }
     MasterBitmap = picture;
     MasterFileName = path;
+    // Every picture starts with the frame on the whole of it.
+    DesignArea->SetPicture(MasterBitmap);
+    FlatCrop->SetDown(false);
     MenuMode = 1;
     EditDsnNameChangeTracking();
     MenuSet();
@@ -946,12 +1036,14 @@ void TMainFrm::ImageViewer1Set()
     // Transparent parts of the picture lie on white, as the preview shows them.
     TDesignOptions options;
     options.Dither = RdcDither;
+    if (!CropView->IsWhole())
+        options.Crop = QRectF(CropView->Crop());
     const TDesign design = MakeDesign(MasterBitmap, DsnType, ReductionOfRdcType(RdcType), EditDsnName->text(),
                                       RegIdentity(), options);
     Mori = design.Record;
     if (design.IsValid()) {
         MColors = design.Codes;
-        ImageViewer1->SetBitmap(design.Preview);
+        DesignArea->SetDesign(design.Preview);
     }
     ImageViewer1Update();
 }
@@ -1006,6 +1098,8 @@ void TMainFrm::FlatMakeExecute()
     ImageViewer2->SetBitmap(sheet);
     MenuSet();
     ImageViewer2Update();
+    ScanView->SetSheet(ImageViewer2->Bitmap(), QRSheetSymbols(ImageViewer2->Bitmap().size(), DsnType), MoriQRModule);
+    ScanSet(false);
     const int codes = DsnType == 0 ? 1 : 4;
     ErrorSet(QStringLiteral("QRコード %1 枚のシートを作りました。").arg(codes), Black);
 }
@@ -1164,6 +1258,9 @@ void TMainFrm::MakeReadDesignSheet()
     ImageViewer2->SetBitmap(result);
     MenuSet();
     ImageViewer2Update();
+    ScanView->SetSheet(ImageViewer2->Bitmap(), QRSheetSymbols(ImageViewer2->Bitmap().size(), design.dsnType()),
+                       MoriQRModule);
+    ScanSet(false);
 }
 
 // ---- Dropping files ----------------------------------------------------------

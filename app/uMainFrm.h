@@ -16,7 +16,11 @@
 class QLabel;
 class QLineEdit;
 class TDesignViewScreen;
+class QShortcut;
+class TCropView;
+class TDesignArea;
 class TImageViewer;
+class TScanView;
 
 // True exactly when the name can title a design: it is not empty.
 [[nodiscard]] bool DesignNameValid(const QString& name);
@@ -49,6 +53,10 @@ public:
     // The template screen's preview of the template about to be saved.
     void ImageViewer3Set();
     void ImageViewer3Update();
+    // The crop frame's aspect and part outlines for DsnType.
+    void CropViewSet();
+    // Result screen: one code at a time (on) or the whole sheet (off).
+    void ScanSet(bool on);
 
     // ---- Button handlers
     void FlatUserExecute();           // registration
@@ -64,6 +72,9 @@ public:
     void FlatBackExecute();
     void FlatCloseExecute();
     void FlatReadExecute();           // read a design back from QR pictures or a record file
+    void FlatCropExecute();           // whole picture / the design's aspect
+    void FlatRealExecute();           // the design at its real size beside the preview
+    void FlatScanExecute();           // scan mode of the result
 
     // ---- Flows behind the dialogs (also reached by dropping a file)
     // Registers from the game's screenshot at path.
@@ -115,12 +126,15 @@ public:
     QWidget* LayoutDsn = nullptr;
     QLabel* LabelDsn = nullptr;
     QLabel* LabelRdc = nullptr;
-    TImageViewer* ImageViewer1 = nullptr;
+    TImageViewer* ImageViewer1 = nullptr;  // the design preview, inside DesignArea
+    TDesignArea* DesignArea = nullptr;      // picture with crop frame, original, preview
+    TCropView* CropView = nullptr;
     QWidget* Layout2 = nullptr;
     QWidget* Layout2T = nullptr;
     QLabel* Label3 = nullptr;
     TImageViewer* ImageViewer2 = nullptr;
     TImageViewer* ImageViewer3 = nullptr;
+    TScanView* ScanView = nullptr;          // in ImageViewer2's place in scan mode
     QWidget* Layout3 = nullptr;
     QWidget* RectTempType = nullptr;
     QLabel* LabelTempType = nullptr;
@@ -146,6 +160,9 @@ public:
     TFlatButton2* FlatClose = nullptr;
     TFlatButton2* FlatBack = nullptr;
     TFlatButton2* FlatRead = nullptr;
+    TFlatButton2* FlatCrop = nullptr;
+    TFlatButton2* FlatReal = nullptr;
+    TFlatButton2* FlatScan = nullptr;
 
     // FlatDsn0 ... FlatDsn6 by design kind.
     [[nodiscard]] std::array<TFlatButton2*, 7> FlatDsns() const;
@@ -175,6 +192,7 @@ private:
     // Where the save dialogs open: the folder of the last save, else where
     // pictures were opened.
     [[nodiscard]] QString SaveFolder() const;
+    void CropViewChange();
     // Runs a handler; any exception escaping it is shown in a message box
     // and the window stays as the handler left it.
     template <typename F>
@@ -200,4 +218,5 @@ private:
     QString FSheetTitle;       // design name of the sheet on the result screen
     int FMessageMode = -1;     // screen the message line was placed for
     bool FDestroyed = false;   // shut-down ran
+    QShortcut* FScanKey = nullptr;  // Space on the result screen
 };

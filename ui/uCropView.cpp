@@ -59,8 +59,8 @@ void TCropView::SetAspect(TAspect aspect)
     if (aspect.W <= 0 || aspect.H <= 0 || aspect == FAspect)
         return;
     FAspect = aspect;
-    if (FKeepAspect && Place(AspectCrop()))
-        Changed();
+    if (FKeepAspect)
+        Place(AspectCrop());
 }
 
 void TCropView::SetKeepAspect(bool keep)

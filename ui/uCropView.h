@@ -45,7 +45,8 @@ public:
 
     [[nodiscard]] TAspect Aspect() const { return FAspect; }
     // The design's aspect. While it is kept, the frame becomes the largest
-    // centred frame of the new aspect.
+    // centred frame of the new aspect; that calls no OnChange, since the
+    // caller changes the design anyway.
     void SetAspect(TAspect aspect);
     // Kept: the frame is the largest centred frame of the aspect and its
     // corner handles keep the aspect. Not kept: the frame is the whole picture.

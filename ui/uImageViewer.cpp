@@ -47,6 +47,9 @@ TImageViewer::TImageViewer(QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignCenter);
+    // Pictures are fitted to the view: a scroll bar would only hide a part.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     // The viewers only show; the keyboard goes to the window's controls.
     setFocusPolicy(Qt::NoFocus);

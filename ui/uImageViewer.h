@@ -1,6 +1,7 @@
 #pragma once
-// A scrolling picture viewer: shows one picture at a settable scale, centred
-// when it is smaller than the view, with scroll bars when it is larger.
+// A picture viewer: shows one picture at a settable scale, centred when it is
+// smaller than the view. It shows no scroll bars; its users fit the scale
+// (FitScale in ui/uViewFit.h).
 
 #include <QtGui/QImage>
 #include <QtWidgets/QScrollArea>

@@ -17,6 +17,8 @@
 
 #include "app/uMainFrm.h"
 #include "app/uReg.h"
+#include "ui/uCropView.h"
+#include "ui/uScanView.h"
 #include "scripted_dialogs.h"
 
 namespace {
@@ -107,6 +109,16 @@ int main(int argc, char** argv)
     frm.FlatDsnExecute(frm.FlatDsn6);
     frm.EditDsnName->clear();
     shot("design-shirt-no-sleeves-no-name");
+    frm.EditDsnName->setText(QStringLiteral("夕焼け"));
+    frm.FlatDsnExecute(frm.FlatDsn1);
+    frm.FlatCropExecute();
+    shot("design-dress-long-aspect-frame");
+    frm.CropView->SetCrop(QRect(60, 120, 200, 300));
+    frm.FlatRealExecute();
+    frm.FlatDsnExecute(frm.FlatDsn4);
+    shot("design-shirt-long-moved-frame-real-size");
+    frm.FlatRealExecute();
+    frm.CropView->SetKeepAspect(false);
     frm.EditDsnName->setText(QStringLiteral("夕焼けの村"));
     frm.FlatDsnExecute(frm.FlatDsn0);
     frm.FlatMakeExecute();
@@ -120,6 +132,12 @@ int main(int argc, char** argv)
     frm.FlatDsnExecute(frm.FlatDsn5);
     frm.FlatMakeExecute();
     shot("result-pro");
+    frm.FlatScanExecute();
+    shot("result-pro-scan-1");
+    frm.ScanView->Next();
+    frm.ScanView->Next();
+    shot("result-pro-scan-3");
+    frm.ScanSet(false);
     frm.FlatBackExecute();
     frm.FlatBackExecute();
     frm.FlatTmTpExecute();
@@ -132,8 +150,14 @@ int main(int argc, char** argv)
     dlg->openAnswers.push_back(photo);
     frm.FlatClothExecute();
     shot("design-wide");
+    frm.FlatDsnExecute(frm.FlatDsn2);
+    frm.FlatCropExecute();
+    shot("design-wide-dress-short-aspect");
     frm.FlatMakeExecute();
     shot("result-wide");
+    frm.FlatScanExecute();
+    shot("result-wide-scan");
+    frm.ScanSet(false);
 
     // The desktop's own dialogs, as the window configures them: each is
     // pictured once it is up and then cancelled.

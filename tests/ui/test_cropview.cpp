@@ -129,21 +129,22 @@ TEST_F(CropView, AspectSwitchAndDoubleClick)
     // Another kind while the aspect is kept: the largest frame of the new one.
     view.SetAspect({1, 1});
     EXPECT_EQ(view.Crop(), QRect(50, 0, 300, 300));
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 1) << "the caller of a new aspect rebuilds the design itself";
     // The corners keep the aspect while it is kept.
     drag(&view, at(350, 300), at(250, 260));
     EXPECT_EQ(view.Crop(), QRect(50, 0, 230, 230));
+    EXPECT_EQ(changes, 2);
     drag(&view, at(280, 230), at(290, 230));  // out along one side alone
     EXPECT_EQ(view.Crop(), QRect(50, 0, 235, 235));
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes, 3);
     // A double-click goes back to the whole picture, another to the frame.
     mouse(&view, QEvent::MouseButtonDblClick, at(100, 100));
     EXPECT_FALSE(view.KeepAspect());
     EXPECT_TRUE(view.IsWhole());
-    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(changes, 4);
     mouse(&view, QEvent::MouseButtonDblClick, at(100, 100));
     EXPECT_EQ(view.Crop(), QRect(50, 0, 300, 300));
-    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(changes, 5);
     // Not kept: another aspect leaves the frame alone.
     view.ToggleFit();
     view.SetAspect({1, 3});

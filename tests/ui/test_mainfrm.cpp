@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -36,7 +37,10 @@
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
 #include "tests/cli/cli_run.h"
+#include "ui/uCropView.h"
+#include "ui/uDesignArea.h"
 #include "ui/uImageViewer.h"
+#include "ui/uScanView.h"
 
 #ifdef ZEMBRIK_HAVE_ZXING
 #include "tests/qr_encode/zxing_read.h"
@@ -196,7 +200,7 @@ TEST_F(MainFrm, ButtonsInPlace)
         const char* picture;
         int tag;
     };
-    const std::array<Case, 20> cases{{
+    const std::array<Case, 23> cases{{
         {&TMainFrm::FlatUser, &TMainFrm::Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0},
         {&TMainFrm::FlatCloth, &TMainFrm::Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0},
         {&TMainFrm::FlatDsn0, &TMainFrm::LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0},
@@ -217,10 +221,13 @@ TEST_F(MainFrm, ButtonsInPlace)
         {&TMainFrm::FlatClose, &TMainFrm::ToolRect, {580, 0}, 0xFFECF0F1, "CLOSE", 0},
         {&TMainFrm::FlatBack, &TMainFrm::ToolRect, {0, 0}, 0xFFECF0F1, "BACK", 0},
         {&TMainFrm::FlatRead, &TMainFrm::Layout0, {40, 316}, 0xFF3498DB, "QRCODE", 0},
+        {&TMainFrm::FlatCrop, &TMainFrm::Layout1T, {10, 350}, 0xFF9B59B6, "CROP", 0},
+        {&TMainFrm::FlatReal, &TMainFrm::Layout1T, {80, 350}, 0xFF9B59B6, "REALSIZE", 0},
+        {&TMainFrm::FlatScan, &TMainFrm::Layout2T, {510, 0}, 0xFF1ABC9C, "SCAN", 0},
     }};
-    // The window's twenty and the four of the design screen.
+    // The window's twenty-three and the four of the design view screen.
     const auto buttons = f.findChildren<TFlatButton2*>();
-    EXPECT_EQ(buttons.size(), 24);
+    EXPECT_EQ(buttons.size(), 27);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const TFlatButton2* b = f.*c.field;
@@ -330,8 +337,11 @@ TEST_F(MainFrm, MinimumSizeAndRightAnchors)
         TFlatButton2* b;
         QPoint at;  // in window coordinates
     };
-    const std::array<Case, 5> cases{{
+    const std::array<Case, 8> cases{{
         {"FlatMake", f.FlatMake, {350 + 220 + dw, 350 + dh}},
+        {"FlatCrop", f.FlatCrop, {350 + 10 + dw, 350 + dh}},
+        {"FlatReal", f.FlatReal, {350 + 80 + dw, 350 + dh}},
+        {"FlatScan", f.FlatScan, {510 + dw, 0}},
         {"FlatSave", f.FlatSave, {580 + dw, 0}},
         {"FlatTemp", f.FlatTemp, {570 + dw, 350 + dh}},
         {"FlatClose", f.FlatClose, {580 + dw, 420 + dh}},
@@ -344,8 +354,9 @@ TEST_F(MainFrm, MinimumSizeAndRightAnchors)
     EXPECT_EQ(f.ToolRect->geometry(), QRect(0, 640, 900, 60));
     EXPECT_EQ(f.LabelURL->geometry(), QRect(0, 30, 900, 30));
     EXPECT_EQ(f.Layout1T->geometry(), QRect(610, 0, 290, 640));
-    EXPECT_EQ(f.ImageViewer1->geometry(), QRect(0, 0, 610, 640));
+    EXPECT_EQ(f.DesignArea->geometry(), QRect(0, 0, 610, 640));
     EXPECT_EQ(f.ImageViewer2->geometry(), QRect(0, 60, 900, 580));
+    EXPECT_EQ(f.ScanView->geometry(), QRect(0, 60, 900, 580));
     EXPECT_EQ(At(f.LabelName).x() + f.LabelName->width(), 629 + dw);
     EXPECT_EQ(f.LabelError->width(), 577 + dw);
 
@@ -376,27 +387,35 @@ TEST_F(MainFrm, MessageLine)
 
 TEST_F(MainFrm, ViewerScales)
 {
+    // Both viewers show the whole picture at whole screen pixels per block
+    // (10 for a design pixel of the preview, 2 for a module of the result)
+    // as far as that fits; the result never above 4.
     TMainFrm& f = Start();
     struct Case {
-        int height;
-        double want1, want2;  // preview, result (capped at 4)
+        int side;
+        bool wholeBlocks;
+        double result;  // 0: fitted
     };
-    const double h1 = f.ImageViewer1->height(), h2 = f.ImageViewer2->height();
-    const std::array<Case, 3> cases{{
-        {10, h1 / 10 * 0.9, 4.0},
-        {360, h1 / 360 * 0.9, h2 / 360 * 0.9},
-        {2000, h1 / 2000 * 0.9, h2 / 2000 * 0.9},
-    }};
+    const std::array<Case, 3> cases{{{10, true, 4.0}, {360, true, 0}, {8000, false, 0}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.height);
-        QImage img(c.height, c.height, QImage::Format_ARGB32);
+        SCOPED_TRACE(c.side);
+        QImage img(c.side, c.side, QImage::Format_ARGB32);
         img.fill(Qt::white);
-        f.ImageViewer1->SetBitmap(img);
+        f.DesignArea->SetDesign(img);
         f.ImageViewer2->SetBitmap(img);
         f.ImageViewer1Update();
         f.ImageViewer2Update();
-        EXPECT_DOUBLE_EQ(f.ImageViewer1->BitmapScale(), c.want1);
-        EXPECT_DOUBLE_EQ(f.ImageViewer2->BitmapScale(), c.want2);
+        const double s1 = f.ImageViewer1->BitmapScale(), s2 = f.ImageViewer2->BitmapScale();
+        EXPECT_LE(c.side * s1, std::min(f.ImageViewer1->width(), f.ImageViewer1->height()));
+        EXPECT_LE(c.side * s2, std::min(f.ImageViewer2->width(), f.ImageViewer2->height()));
+        if (c.wholeBlocks) {
+            EXPECT_DOUBLE_EQ(s1 * 10, std::round(s1 * 10));
+            EXPECT_DOUBLE_EQ(s2 * 2, std::round(s2 * 2));
+            // One block more would not fit.
+            EXPECT_GT(c.side * (s1 + 0.1), std::min(f.ImageViewer1->width(), f.ImageViewer1->height()));
+        }
+        if (c.result > 0)
+            EXPECT_DOUBLE_EQ(s2, c.result);
     }
 }
 
@@ -652,7 +671,8 @@ TEST_F(MainFrmRegistered, OpenShowsPreviewOfEveryKind)
         EXPECT_EQ(DsnType, c.kind);
         EXPECT_NE(f.ImageViewer1->Bitmap().cacheKey(), before) << "preview rebuilt at once";
         EXPECT_EQ(f.ImageViewer1->Bitmap().size(), c.preview);
-        EXPECT_DOUBLE_EQ(f.ImageViewer1->BitmapScale(), f.ImageViewer1->height() * 0.9 / c.preview.height());
+        EXPECT_LE(c.preview.width() * f.ImageViewer1->BitmapScale(), f.ImageViewer1->width());
+        EXPECT_LE(c.preview.height() * f.ImageViewer1->BitmapScale(), f.ImageViewer1->height());
         EXPECT_EQ(f.Mori[MoriIdHeadOffset + 2], FixtureRecord(QStringLiteral("HNI_0001.bin"))[MoriIdHeadOffset + 2])
             << "identity restored in the record";
     }
@@ -1155,9 +1175,10 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
 
     Open(Picture(QStringLiteral("photo.png")));
     ASSERT_EQ(f.MenuMode, 1);
-    EXPECT_EQ(TabChain(f.EditDsnName),
-              (Chain{f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6,
-                     f.FlatRdc0, f.FlatRdc1, f.FlatRdc2, f.FlatDither, f.FlatMake, f.FlatBack, f.FlatClose}));
+    EXPECT_EQ(TabChain(f.CropView),
+              (Chain{f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5,
+                     f.FlatDsn6, f.FlatRdc0, f.FlatRdc1, f.FlatRdc2, f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake,
+                     f.FlatBack, f.FlatClose}));
 
     // Space and Enter press the focused button.
     f.FlatDsn3->setFocus(Qt::TabFocusReason);
@@ -1176,7 +1197,11 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     QTest::keyClick(f.EditDsnName, Qt::Key_Return);
     EXPECT_EQ(f.MenuMode, 2);
     EXPECT_EQ(QString::fromStdU16String(MoriGetText(f.Mori, MoriTitleOffset, MoriTitleUnits)), QStringLiteral("sky"));
-    EXPECT_EQ(TabChain(f.FlatSave), (Chain{f.FlatSave, f.FlatBack, f.FlatClose}));
+    EXPECT_EQ(TabChain(f.FlatScan), (Chain{f.FlatScan, f.FlatSave, f.FlatBack, f.FlatClose}));
+    // In scan mode the code itself takes the arrow keys, after the header.
+    f.FlatScanExecute();
+    EXPECT_EQ(TabChain(f.FlatScan), (Chain{f.FlatScan, f.FlatSave, f.ScanView, f.FlatBack, f.FlatClose}));
+    f.ScanSet(false);
 
     f.FlatBackExecute();
     f.FlatBackExecute();
@@ -1202,8 +1227,9 @@ TEST_F(MainFrm, EveryButtonHasAJapaneseHint)
         TFlatButton2* b;
         const char* shortcut;
     };
-    const std::array<Case, 5> cases{{
+    const std::array<Case, 6> cases{{
         {f.FlatCloth, "(Ctrl+O)"},
+        {f.FlatScan, "(スペース"},
         {f.FlatSave, "(Ctrl+S)"},
         {f.FlatTemp, "(Ctrl+S)"},
         {f.FlatBack, "(Esc)"},
@@ -1211,7 +1237,7 @@ TEST_F(MainFrm, EveryButtonHasAJapaneseHint)
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortcut);
-        EXPECT_TRUE(c.b->toolTip().contains(QString::fromLatin1(c.shortcut)));
+        EXPECT_TRUE(c.b->toolTip().contains(QString::fromUtf8(c.shortcut)));
     }
     // The reduction types say how they differ.
     EXPECT_TRUE(f.FlatRdc0->toolTip().startsWith(QStringLiteral("減色タイプ1: ")));

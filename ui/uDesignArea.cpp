@@ -1,0 +1,131 @@
+#include "ui/uDesignArea.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/uCropView.h"
+#include "ui/uImageViewer.h"
+#include "ui/uViewFit.h"
+
+namespace {
+
+// The comparison shows the picture at most a few hundred pixels large; a copy
+// this large keeps every new frame quick to cut however big the picture is.
+constexpr int ThumbSide = 2048;
+constexpr int Gap = 6;
+const QColor Unused(255, 255, 255, 170);
+
+}  // namespace
+
+TDesignArea::TDesignArea(QWidget* parent)
+    : QWidget(parent),
+      CropView(new TCropView(this)),
+      Original(new TImageViewer(this)),
+      Preview(new TImageViewer(this)),
+      RealSize(new TImageViewer(this))
+{
+    RealSize->hide();
+    Arrange();
+}
+
+void TDesignArea::SetPicture(const QImage& picture)
+{
+    CropView->SetPicture(picture);
+    const int side = std::max(picture.width(), picture.height());
+    if (side > ThumbSide) {
+        FThumb = picture.scaled(picture.size().scaled(ThumbSide, ThumbSide, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+        FThumbScale = double(FThumb.width()) / picture.width();
+    } else {
+        FThumb = picture;
+        FThumbScale = 1.0;
+    }
+}
+
+void TDesignArea::SetDesign(const QImage& preview)
+{
+    Preview->SetBitmap(preview);
+    RealSize->SetBitmap(preview.scaled(preview.width() / PreviewCell, preview.height() / PreviewCell,
+                                       Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    OriginalSet();
+    Arrange();
+}
+
+void TDesignArea::OriginalSet()
+{
+    const QImage& preview = Preview->Bitmap();
+    if (FThumb.isNull() || preview.isNull()) {
+        Original->SetBitmap(QImage());
+        return;
+    }
+    const QRect crop = CropView->Crop();
+    const QRectF source(crop.x() * FThumbScale, crop.y() * FThumbScale, crop.width() * FThumbScale,
+                        crop.height() * FThumbScale);
+    QImage original(preview.size(), QImage::Format_ARGB32);
+    original.fill(Qt::white);
+    QPainter p(&original);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(original.rect()), FThumb, source);
+    // What the design leaves out of the frame, such as the picture below
+    // the sleeves, is dimmed.
+    if (!CropView->Parts().empty()) {
+        QPainterPath unused;
+        unused.addRect(original.rect());
+        for (const TCropView::TPart& part : CropView->Parts())
+            unused.addRect(QRectF(part.Area.x() * original.width(), part.Area.y() * original.height(),
+                                  part.Area.width() * original.width(), part.Area.height() * original.height()));
+        unused.setFillRule(Qt::OddEvenFill);
+        p.fillPath(unused, Unused);
+    }
+    p.end();
+    Original->SetBitmap(original);
+}
+
+void TDesignArea::SetShowRealSize(bool show)
+{
+    if (show == FShowRealSize)
+        return;
+    FShowRealSize = show;
+    Arrange();
+}
+
+void TDesignArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TDesignArea::Arrange()
+{
+    // The picture with its frame takes the upper half; the comparison the
+    // lower, the real-size design at its right when shown.
+    const int w = width(), h = height();
+    const int top = h / 2;
+    CropView->setGeometry(0, 0, w, top);
+    const int rowY = top + Gap, rowH = std::max(0, h - rowY);
+    int rowW = w;
+    RealSize->setVisible(FShowRealSize);
+    if (FShowRealSize) {
+        const int realW = std::max(RealSize->Bitmap().width(), 1) + 2 * Gap;
+        rowW = std::max(0, w - realW);
+        RealSize->setGeometry(rowW, rowY, w - rowW, rowH);
+        RealSize->SetBitmapScale(1.0);
+    }
+    const int half = std::max(0, (rowW - Gap) / 2);
+    Original->setGeometry(0, rowY, half, rowH);
+    Preview->setGeometry(rowW - half, rowY, half, rowH);
+    FitViews();
+}
+
+void TDesignArea::FitViews()
+{
+    const QImage& preview = Preview->Bitmap();
+    const double s = FitScale(preview.size(), Preview->size(), PreviewCell);
+    if (s <= 0)
+        return;
+    Preview->SetBitmapScale(s);
+    Original->SetBitmapScale(s);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The picture side of the design screen: the opened picture with its crop
+// frame on top; below it the framed part of the picture beside the design
+// preview, both at one size so that they compare at a glance; and, when
+// asked, the design at its real size (one screen pixel per design pixel)
+// beside them. Everything is fitted to the area: nothing scrolls.
+
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+class TCropView;
+class TImageViewer;
+
+class TDesignArea : public QWidget
+{
+    Q_OBJECT
+public:
+    // A design preview shows each design pixel as a block this wide.
+    static constexpr int PreviewCell = 10;
+
+    explicit TDesignArea(QWidget* parent = nullptr);
+
+    TCropView* const CropView;
+    TImageViewer* const Original;  // the frame's part of the picture
+    TImageViewer* const Preview;   // the design, PreviewCell times enlarged
+    TImageViewer* const RealSize;  // the design, one pixel a design pixel
+
+    // The opened picture: shown in the crop view with the frame on the whole
+    // of it, and kept at a handy size for the comparison.
+    void SetPicture(const QImage& picture);
+    // Shows preview and, at its size, the framed part of the picture
+    // stretched as the design stretches it, dimmed where no part of the
+    // crop view's outlines takes it.
+    void SetDesign(const QImage& preview);
+    [[nodiscard]] bool ShowRealSize() const { return FShowRealSize; }
+    void SetShowRealSize(bool show);
+    // Fits the preview and the original to their viewers at one scale.
+    void FitViews();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Arrange();
+    void OriginalSet();
+
+    QImage FThumb;        // the picture, its longer side cut to ThumbSide
+    double FThumbScale = 1.0;
+    bool FShowRealSize = false;
+};
