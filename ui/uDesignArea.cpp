@@ -114,18 +114,22 @@ void TDesignArea::Arrange()
         RealSize->setGeometry(rowW, rowY, w - rowW, rowH);
         RealSize->SetBitmapScale(1.0);
     }
+    // Both at one scale, fitted to half the row each and set side by side in
+    // its middle, so that they sit close enough to compare.
     const int half = std::max(0, (rowW - Gap) / 2);
-    Original->setGeometry(0, rowY, half, rowH);
-    Preview->setGeometry(rowW - half, rowY, half, rowH);
-    FitViews();
+    const QImage& preview = Preview->Bitmap();
+    const double s = FitScale(preview.size(), QSize(half, rowH), PreviewCell);
+    const int shownW = s > 0 ? std::min(half, int(std::lround(preview.width() * s))) : half;
+    const int x0 = std::max(0, (rowW - 2 * shownW - Gap) / 2);
+    Original->setGeometry(x0, rowY, shownW, rowH);
+    Preview->setGeometry(x0 + shownW + Gap, rowY, shownW, rowH);
+    if (s > 0) {
+        Preview->SetBitmapScale(s);
+        Original->SetBitmapScale(s);
+    }
 }
 
 void TDesignArea::FitViews()
 {
-    const QImage& preview = Preview->Bitmap();
-    const double s = FitScale(preview.size(), Preview->size(), PreviewCell);
-    if (s <= 0)
-        return;
-    Preview->SetBitmapScale(s);
-    Original->SetBitmapScale(s);
+    Arrange();
 }

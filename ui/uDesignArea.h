@@ -34,7 +34,7 @@ public:
     void SetDesign(const QImage& preview);
     [[nodiscard]] bool ShowRealSize() const { return FShowRealSize; }
     void SetShowRealSize(bool show);
-    // Fits the preview and the original to their viewers at one scale.
+    // Places the views and fits the preview and the original at one scale.
     void FitViews();
 
 protected:
