@@ -15,6 +15,7 @@ namespace {
 const QColor Shade(0, 0, 0, 120);  // over the picture outside the frame
 const QColor FrameLight(255, 255, 255);
 const QColor FrameDark(0, 0, 0, 160);
+constexpr int LabelPixels = 12, SmallLabelPixels = 9;  // heights of the part labels
 
 QRect toQRect(const TPixelRect& r)
 {
@@ -227,8 +228,6 @@ void TCropView::paintEvent(QPaintEvent*)
 
     p.setRenderHint(QPainter::Antialiasing, false);
     QFont font = p.font();
-    font.setPixelSize(12);
-    p.setFont(font);
     for (const TPart& part : FParts) {
         const QRectF r(f.x() + part.Area.x() * f.width(), f.y() + part.Area.y() * f.height(),
                        part.Area.width() * f.width(), part.Area.height() * f.height());
@@ -238,13 +237,20 @@ void TCropView::paintEvent(QPaintEvent*)
         if (part.Label.isEmpty())
             continue;
         // A small dark tag in the part's top-left corner keeps the label
-        // readable on any picture.
-        const QRectF tag(r.x() + 2, r.y() + 2, p.fontMetrics().horizontalAdvance(part.Label) + 6,
-                         p.fontMetrics().height() + 2);
-        if (tag.width() <= r.width() && tag.height() <= r.height()) {
-            p.fillRect(tag, QColor(0, 0, 0, 150));
-            p.setPen(part.Color);
-            p.drawText(tag, Qt::AlignCenter, part.Label);
+        // readable on any picture; a narrow part, such as a sleeve of a small
+        // frame, gets a smaller one, and none when even that does not fit.
+        for (const int px : {LabelPixels, SmallLabelPixels}) {
+            font.setPixelSize(px);
+            p.setFont(font);
+            const int pad = px == LabelPixels ? 3 : 1;
+            const QRectF tag(r.x() + 1 + pad / 2, r.y() + 1 + pad / 2,
+                             p.fontMetrics().horizontalAdvance(part.Label) + 2 * pad, p.fontMetrics().height() + 1);
+            if (tag.right() <= r.right() && tag.bottom() <= r.bottom()) {
+                p.fillRect(tag, QColor(0, 0, 0, 150));
+                p.setPen(part.Color);
+                p.drawText(tag, Qt::AlignCenter, part.Label);
+                break;
+            }
         }
     }
 

@@ -6,10 +6,12 @@
 
 #include <array>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
 #include "imaging/uDesignAspect.h"
@@ -116,6 +118,57 @@ TEST_F(CliCropTest, FitWholeAndAspect)
                   cutRecord(QRect(a.X, a.Y, a.W, a.H), kind));
         EXPECT_EQ(record(whole, kind, {QStringLiteral("--fit"), QStringLiteral("whole")}), record(whole, kind, {}));
     }
+}
+
+// A JPEG stored turned, with an EXIF orientation tag (6: turn right to view)
+// right after its start marker.
+QByteArray turnedJpeg(const QImage& stored)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 95);
+    const auto be = [](unsigned v, int bytes) {
+        QByteArray b;
+        for (int i = bytes - 1; i >= 0; --i)
+            b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    QByteArray exif = QByteArray("Exif\0\0MM\0\x2a", 10) + be(8, 4) + be(1, 2);
+    exif += be(0x0112, 2) + be(3, 2) + be(1, 4) + be(6, 2) + be(0, 2) + be(0, 4);
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be(unsigned(exif.size() + 2), 2) + exif + jpeg.mid(2);
+}
+
+TEST_F(CliCropTest, FramesAreInThePixelsOfTheUprightPicture)
+{
+    // Stored 240 x 200, shown 200 x 240: a frame is given as the user sees
+    // the picture.
+    const QString turned = file(QStringLiteral("turned.jpg"));
+    {
+        QFile f(turned);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(turnedJpeg(picture.convertToFormat(QImage::Format_RGB32)));
+    }
+    QImageReader reader(turned);
+    reader.setAutoTransform(true);
+    const QImage upright = reader.read();
+    ASSERT_EQ(upright.size(), QSize(200, 240));
+    const QString uprightFile = file(QStringLiteral("upright.png"));
+    ASSERT_TRUE(upright.save(uprightFile));
+
+    const QRect part(20, 150, 170, 90);  // reaches below the stored height
+    const QByteArray cropped = record(turned, 4, {QStringLiteral("--crop"), QStringLiteral("20,150,170,90")});
+    ASSERT_FALSE(cropped.isEmpty());
+    const QString cut = file(QStringLiteral("upright_cut.png"));
+    ASSERT_TRUE(upright.copy(part).save(cut));
+    EXPECT_EQ(cropped, record(cut, 4, {}));
+    EXPECT_EQ(record(turned, 0, {QStringLiteral("--crop"), QStringLiteral("0,0,200,240")}), record(turned, 0, {}));
+
+    const CliResult wide = RunCli({QStringLiteral("make"), turned, QStringLiteral("--settings"),
+                                   file(QStringLiteral("Setup.ini")), QStringLiteral("-o"), file(QStringLiteral("t.png")),
+                                   QStringLiteral("--crop"), QStringLiteral("0,0,240,200")});
+    EXPECT_EQ(wide.status, 2);
+    EXPECT_TRUE(wide.err.contains(QStringLiteral("200 x 240"))) << wide.err.toStdString();
 }
 
 TEST_F(CliCropTest, FramesOutsideThePictureAreUsageErrors)

@@ -414,8 +414,9 @@ TEST_F(MainFrm, ViewerScales)
             // One block more would not fit.
             EXPECT_GT(c.side * (s1 + 0.1), std::min(f.ImageViewer1->width(), f.ImageViewer1->height()));
         }
-        if (c.result > 0)
+        if (c.result > 0) {
             EXPECT_DOUBLE_EQ(s2, c.result);
+        }
     }
 }
 
@@ -921,6 +922,57 @@ TEST_F(MainFrmRegistered, WindowAndCommandLineMakeTheSameDesign)
             EXPECT_EQ(QImage(sheet).convertToFormat(QImage::Format_ARGB32),
                       windowSheet.convertToFormat(QImage::Format_ARGB32));
         }
+    }
+}
+
+// A frame set in the window and the same frame given to the command line
+// make one record: both hand it to the design pipeline.
+TEST_F(MainFrmRegistered, WindowFrameAndCommandLineCropMakeTheSameDesign)
+{
+    TMainFrm& f = *frm;
+    const QString picture = Picture(QStringLiteral("framed.png"), {150, 110});
+    Open(picture);
+    ASSERT_EQ(f.MenuMode, 1);
+    struct Case {
+        int kind;
+        QRect frame;  // empty: the largest centred frame of the kind's aspect
+    };
+    const std::array<Case, 4> cases{{
+        {0, {10, 20, 60, 70}},
+        {2, {}},
+        {4, {149, 0, 1, 110}},
+        {6, {30, 5, 100, 100}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        click(f.FlatDsns()[c.kind]);
+        QStringList frameArgs;
+        if (c.frame.isEmpty()) {
+            f.CropView->SetKeepAspect(true);
+            frameArgs << QStringLiteral("--fit") << QStringLiteral("aspect");
+        } else {
+            f.CropView->SetCrop(c.frame);
+            frameArgs << QStringLiteral("--crop")
+                      << QStringLiteral("%1,%2,%3,%4")
+                             .arg(c.frame.x())
+                             .arg(c.frame.y())
+                             .arg(c.frame.width())
+                             .arg(c.frame.height());
+        }
+        ASSERT_FALSE(f.CropView->IsWhole());
+        const QString record = dir.filePath(QStringLiteral("framed.bin"));
+        const CliResult r = RunCli(QStringList{QStringLiteral("make"), picture, QStringLiteral("--settings"),
+                                               SettingsFilePath(), QStringLiteral("--kind"), QString::number(c.kind),
+                                               QStringLiteral("-o"), dir.filePath(QStringLiteral("framed_qr.png")),
+                                               QStringLiteral("--record"), record} +
+                                   frameArgs);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.size(), c.kind == 0 ? MoriPlainSize : MoriSize);
+        EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(f.Mori.data()), bytes.size()));
+        f.CropView->SetKeepAspect(false);
     }
 }
 
