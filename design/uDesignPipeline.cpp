@@ -16,6 +16,17 @@ void checkKind(int kind)
 
 }  // namespace
 
+QImage CropPicture(const QImage& picture, const QRectF& crop)
+{
+    if (crop.isNull())
+        return picture;
+    // (QImage::copy of an empty rectangle would copy everything.)
+    if (crop.isEmpty())
+        return {};
+    const QRect r = crop.toAlignedRect() & picture.rect();
+    return r.isEmpty() ? QImage() : picture.copy(r);
+}
+
 QString DesignTitle(const QString& name)
 {
     return QString::fromStdU16String(MoriTitle(name.toStdU16String()));
@@ -29,15 +40,7 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
 
-    // A crop works on a copy of its part; without one the picture is read in
-    // place. (QImage::copy of an empty rectangle would copy everything.)
-    QImage part;
-    if (!options.Crop.isNull() && !options.Crop.isEmpty()) {
-        const QRect r = options.Crop.toAlignedRect() & picture.rect();
-        if (!r.isEmpty())
-            part = picture.copy(r);
-    }
-    const QImage& source = options.Crop.isNull() ? picture : part;
+    const QImage source = CropPicture(picture, options.Crop);
 
     const TReduceOptions reduce{options.Background & 0xFFFFFFu, options.Dither};
     const std::u16string name = title.toStdU16String();

@@ -40,6 +40,11 @@ struct TDesign {
   [[nodiscard]] int RecordSize() const { return Kind == 0 ? MoriPlainSize : MoriSize; }
 };
 
+// The part of picture a design is made from: picture itself for a null
+// crop, else the pixels under crop widened to whole pixels and cut to the
+// picture; a null picture when that holds none of them.
+[[nodiscard]] QImage CropPicture(const QImage& picture, const QRectF& crop);
+
 // The title a design name gives (MoriTitle): what the record stores and the
 // sheet shows.
 [[nodiscard]] QString DesignTitle(const QString& name);

@@ -486,19 +486,77 @@ TProSplit ProSplit(int proKind, int width, int height) {
 
 bool ReduceDesign(const QImage& picture0, int rdcType, QImage& preview, TMoriColors& codes,
                   TMoriBody& indices, const TReduceOptions& options) {
-  if (Empty(picture0)) return false;
-  const QImage picture = OverBackground(picture0, options.Background);
-  // The whole picture is squeezed into the square; the aspect ratio is not
-  // kept.
+  // A plain design is the mural of one tile.
   QImage small;
-  ResampleToSize(picture, small, MoriBodyCols, MoriBodyCols, rfLanczos3);
-  if (small.isNull()) return false;
-  TAB3 pixels(MoriBodyCols * MoriBodyCols);
-  AppendPixels(small, pixels, 0);
-  codes = SelectColours(pixels, rdcType, codes);
-  MapPart(codes, rdcType, options, small, indices, MoriBodyRows);
+  std::vector<TMoriColors> tileCodes{codes};
+  std::vector<TMoriBody> tiles{indices};
+  if (!ReduceMural(picture0, 1, 1, rdcType, true, small, tileCodes, tiles, options)) return false;
+  codes = tileCodes.front();
+  indices = tiles.front();
   ResizeBitmap(small, 10 * MoriBodyCols, 10 * MoriBodyCols, rfNearest);
   preview = std::move(small);
+  return true;
+}
+
+bool ReduceMural(const QImage& picture0, int columns, int rows, int rdcType, bool sharedPalette,
+                 QImage& assembled, std::vector<TMoriColors>& codes, std::vector<TMoriBody>& tiles,
+                 const TReduceOptions& options) {
+  if (Empty(picture0) || columns < 1 || columns > MuralMaxSide || rows < 1 || rows > MuralMaxSide)
+    return false;
+  constexpr int Side = MoriBodyCols;
+  const int w = Side * columns, h = Side * rows;
+  const std::size_t count = static_cast<std::size_t>(columns) * rows;
+  const QImage picture = OverBackground(picture0, options.Background);
+  // The whole picture is squeezed into the mural's shape; the aspect ratio
+  // is not kept.
+  QImage small;
+  ResampleToSize(picture, small, w, h, rfLanczos3);
+  if (small.isNull()) return false;
+  const TMoriColors given = codes.empty() ? TMoriColors{} : codes.front();
+  std::vector<TMoriColors> outCodes(count, given);
+  std::vector<TMoriBody> outTiles(count);
+  for (std::size_t i = 0; i < count && i < tiles.size(); ++i) outTiles[i] = tiles[i];
+
+  // Copies the positions of a part (rowsPerColumn rows a column) whose
+  // top-left corner is design pixel (x0, y0) of the mural into the tiles.
+  auto spread = [&](const std::vector<std::int32_t>& grid, int x0, int y0, int pw, int ph) {
+    for (int x = 0; x < pw; ++x)
+      for (int y = 0; y < ph; ++y) {
+        const int mx = x0 + x, my = y0 + y;
+        TMoriBody& body = outTiles[static_cast<std::size_t>(my / Side * columns + mx / Side)];
+        body[static_cast<std::size_t>(mx % Side) * MoriBodyRows + my % Side] =
+            grid[static_cast<std::size_t>(x) * ph + y];
+      }
+  };
+
+  if (sharedPalette || count == 1) {
+    TAB3 pixels(static_cast<std::size_t>(w) * h);
+    AppendPixels(small, pixels, 0);
+    const TMoriColors chosen = SelectColours(pixels, rdcType, given);
+    std::fill(outCodes.begin(), outCodes.end(), chosen);
+    std::vector<std::int32_t> grid(static_cast<std::size_t>(w) * h);
+    MapPart(chosen, rdcType, options, small, grid, h);
+    spread(grid, 0, 0, w, h);
+  } else {
+    std::vector<std::int32_t> grid(static_cast<std::size_t>(Side) * Side);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        QImage part = small.copy(c * Side, r * Side, Side, Side);
+        if (part.isNull()) return false;
+        TAB3 pixels(static_cast<std::size_t>(Side) * Side);
+        AppendPixels(part, pixels, 0);
+        TMoriColors& chosen = outCodes[static_cast<std::size_t>(r * columns + c)];
+        chosen = SelectColours(pixels, rdcType, given);
+        MapPart(chosen, rdcType, options, part, grid, Side);
+        spread(grid, c * Side, r * Side, Side, Side);
+        for (int y = 0; y < Side; ++y)
+          std::copy_n(reinterpret_cast<const Pixel*>(part.constScanLine(y)), Side,
+                      reinterpret_cast<Pixel*>(small.scanLine(r * Side + y)) + c * Side);
+      }
+  }
+  assembled = std::move(small);
+  codes = std::move(outCodes);
+  tiles = std::move(outTiles);
   return true;
 }
 

@@ -92,6 +92,24 @@ struct TProSplit {
 // and touches nothing when picture is empty.
 bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
                   TMoriBody& indices, const TReduceOptions& options = {});
+// A mural: columns x rows plain designs (each 1..MuralMaxSide) that, laid
+// side by side, show the picture. The whole picture is squeezed into
+// 32 * columns x 32 * rows design pixels at once, so a picture of aspect
+// columns : rows keeps its proportions and the filter sees across tile
+// borders. With sharedPalette the colours are chosen once over all of them and
+// every tile gets the same codes; dithering then runs over the whole mural, so
+// no seam shows where two tiles meet. Otherwise each tile chooses and maps its
+// own colours as a plain design would. On success assembled becomes the
+// mapped mural (opaque, one pixel a design pixel), codes and tiles hold one
+// entry per tile in reading order (row by row, left to right) and tiles'
+// rows 0..31 the palette positions. A type that chooses no colours keeps the
+// codes of codes[0] (zeros when codes is empty). Returns false and touches
+// nothing for an empty picture or a grid outside 1..MuralMaxSide. 1 x 1 is
+// exactly ReduceDesign.
+inline constexpr int MuralMaxSide = 8;
+bool ReduceMural(const QImage& picture, int columns, int rows, int rdcType, bool sharedPalette,
+                 QImage& assembled, std::vector<TMoriColors>& codes, std::vector<TMoriBody>& tiles,
+                 const TReduceOptions& options = {});
 // PRO design of kind proKind (0..5). The preview is (20 * SleeveW + 320) x
 // (20 * BodyH): front and back in the middle, the right sleeve at the top
 // left, the left sleeve at the top right, white elsewhere. Sleeve grids are

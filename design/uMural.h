@@ -1,0 +1,85 @@
+#pragma once
+// Murals: one picture cut into a grid of plain designs that, laid side by side
+// in the game, show the picture large; and the sheet that carries the
+// assembled mural and every tile's QR code.
+
+#include <vector>
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include "design/uDesignPipeline.h"
+#include "imaging/uMoriBitmap.h"
+
+// Columns and rows of a mural, each 1..MuralMaxSide. 1 x 1 is a plain design.
+struct TMuralGrid {
+  int Columns = 1;
+  int Rows = 1;
+  [[nodiscard]] bool IsValid() const {
+    return Columns >= 1 && Columns <= MuralMaxSide && Rows >= 1 && Rows <= MuralMaxSide;
+  }
+};
+// "CxR" (also "CXR", spaces allowed around the numbers); false for anything
+// else or a side outside 1..MuralMaxSide.
+[[nodiscard]] bool ParseMuralGrid(const QString& text, TMuralGrid& grid);
+
+struct TMuralOptions {
+  // The part of the picture the mural is cut from, as TDesignOptions::Crop.
+  QRectF Crop;
+  // As TDesignOptions::Background and TDesignOptions::Dither; with one
+  // palette for all tiles the dithering runs across their borders.
+  QRgb Background = 0xFFFFFFFF;
+  bool Dither = false;
+  // Each tile chooses its own 15 colours instead of all tiles sharing the 15
+  // chosen over the whole mural. Shared colours show no seam where two tiles
+  // meet; own colours render each tile more closely.
+  bool PerTilePalette = false;
+};
+
+struct TMural {
+  TMuralGrid Grid;
+  // Plain designs in reading order: row 1 left to right, then row 2, ...
+  std::vector<TDesign> Tiles;
+  // The whole mural, one pixel a design pixel (32 Columns x 32 Rows), opaque:
+  // exactly the tiles' palette colours side by side.
+  QImage Assembled;
+  [[nodiscard]] bool IsValid() const { return !Tiles.empty() && !Assembled.isNull(); }
+  [[nodiscard]] const TDesign& Tile(int row, int column) const {
+    return Tiles[static_cast<std::size_t>(row * Grid.Columns + column)];
+  }
+};
+
+// The place of the tile in row, column (from 0) as players read it: "2-3"
+// for the second row's third tile.
+[[nodiscard]] QString MuralTilePlace(int row, int column);
+// The title of that tile: title, a space and its place, in at most 12 UTF-16
+// units. A long title is shortened (never inside a character made of two
+// units) so that the place always stays: tiles of one mural must not share a
+// title. An empty title gives the place alone.
+[[nodiscard]] QString MuralTileTitle(const QString& title, int row, int column);
+
+// Cuts picture (or options.Crop of it) into grid.Columns x grid.Rows plain
+// designs of identity with reduction type rdcType. The frame is squeezed to
+// the mural's shape as a plain design squeezes a picture into its square, so
+// a frame of aspect Columns : Rows keeps its proportions. A 1 x 1 mural's tile
+// is the plain design of the same picture. Returns an invalid mural for an
+// empty picture or a crop holding none of it. Throws std::invalid_argument for
+// an invalid grid.
+[[nodiscard]] TMural MakeMural(const QImage& picture, TMuralGrid grid, int rdcType, const QString& title,
+                               const TMoriIdentity& identity, const TMuralOptions& options = {});
+
+// A page a sheet may fill: A4 portrait at 150 pixels an inch, where the QR
+// codes' 2 pixels a module still print large enough for the game's camera.
+inline constexpr int MuralPageWidth = 1240;
+inline constexpr int MuralPageHeight = 1754;
+
+// The mural's sheet: the assembled mural at the top (a whole-number scale, a
+// thin grid, each tile's place on its corner), below it every tile's framed QR
+// code sheet (its title ends in its place) in reading order, all in the frame,
+// title and footer of the plain sheet. Pages taller than pageHeight are
+// avoided by starting a new page; only the first carries the assembled view,
+// and with more than one page each title says "n/N". Empty when a tile's
+// record does not fit into its QR code or the mural is invalid.
+[[nodiscard]] std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
+                                                  int pageHeight = MuralPageHeight);
