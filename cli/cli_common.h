@@ -2,13 +2,20 @@
 // Shared helpers of the command-line tool. Exit status: 0 success, 1 failure
 // (with a clear message), 2 usage error (one line on standard error).
 
+#include <cstdint>
+#include <optional>
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include "imaging/OutputFile.h"
+#include "imaging/uDesignAspect.h"
 
 class QImage;
+class QRectF;
+class QSize;
+struct TPictureLoad;
 
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;
@@ -43,6 +50,20 @@ bool WritePng(const QString& file, const QImage& picture, int* status);
 // Names a written file on standard output; nothing for "-".
 void ReportWritten(const QString& file);
 
+// Option values: a whole number lo..hi; six hexadecimal digits RRGGBB,
+// nothing else. False (value untouched) for anything else.
+[[nodiscard]] bool ParseNumber(const QString& text, int lo, int hi, int& value);
+[[nodiscard]] bool ParseColour(const QString& text, std::uint32_t& colour);
+// --crop X,Y,W,H: whole picture pixels, X and Y from 0, W and H from 1.
+[[nodiscard]] std::optional<TPixelRect> ParseCrop(const QString& text);
+// The size of the upright picture the file holds: its stored size, turned when
+// the file's orientation tag turned the decoded picture.
+[[nodiscard]] QSize UprightSize(const TPictureLoad& load, const QImage& picture);
+// Frame r of a picture of size pixels (upright, as the file holds it) in the
+// pixels of picture, which may have been decoded smaller: the pipeline widens
+// it to the decoded pixels it covers. False when r reaches past the picture.
+[[nodiscard]] bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRectF& inPicture);
+
 // Commands. args holds the tool's name followed by the command's own words.
 int CmdWhoami(const QStringList& args);
 int CmdQrEncode(const QStringList& args);
@@ -51,5 +72,6 @@ int CmdQrDecode(const QStringList& args);
 int CmdRegister(const QStringList& args);
 int CmdReadScreenshot(const QStringList& args);
 int CmdMake(const QStringList& args);
+int CmdMural(const QStringList& args);
 int CmdTemplate(const QStringList& args);
 int CmdReadDesign(const QStringList& args);

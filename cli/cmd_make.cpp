@@ -28,42 +28,6 @@
 
 namespace {
 
-// Parses text as a whole number lo..hi.
-bool parseNumber(const QString& text, int lo, int hi, int& value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
-
-// Six hexadecimal digits RRGGBB, nothing else.
-bool parseColour(const QString& text, std::uint32_t& colour)
-{
-    if (text.size() != 6)
-        return false;
-    for (const QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return false;
-    colour = text.toUInt(nullptr, 16);
-    return true;
-}
-
-// "X,Y,W,H": whole picture pixels, the size at least 1 x 1.
-std::optional<TPixelRect> parseCrop(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return std::nullopt;
-    std::array<int, 4> v{};
-    for (int i = 0; i < 4; ++i)
-        if (!parseNumber(parts[i], i < 2 ? 0 : 1, std::numeric_limits<int>::max(), v[std::size_t(i)]))
-            return std::nullopt;
-    return TPixelRect{v[0], v[1], v[2], v[3]};
-}
-
 // Writes through the program's writer, so a failure never loses an earlier
 // file nor passes for success. Returns what failed, empty on success; prints
 // nothing, as the designs of one run are made side by side.
@@ -106,19 +70,6 @@ struct MakeSettings {
     bool fitAspect = false;
 };
 
-// The size of the upright picture the file holds: its stored size, turned when
-// the file's orientation tag turned the decoded picture.
-QSize uprightSize(const TPictureLoad& load, const QImage& picture)
-{
-    const QSize stored = load.Size.isValid() ? load.Size : picture.size();
-    if (picture.isNull() || stored.width() == stored.height())
-        return stored;
-    const double decoded = double(picture.width()) / picture.height();
-    const double asStored = double(stored.width()) / stored.height();
-    const double turned = double(stored.height()) / stored.width();
-    return std::abs(decoded - turned) < std::abs(decoded - asStored) ? stored.transposed() : stored;
-}
-
 // The crop of run for a picture of size pixels (upright, as the file holds
 // it), in the pixels of picture, which may have been decoded smaller: the
 // pipeline widens it to the decoded pixels it covers. A null rectangle when
@@ -130,12 +81,9 @@ QRectF cropOf(const MakeSettings& run, QSize size, const QImage& picture, bool& 
     if (!run.crop && !run.fitAspect)
         return {};
     const TPixelRect r = run.fitAspect ? AspectFrame(size.width(), size.height(), DesignAspect(run.kind)) : *run.crop;
-    if (r.X + qint64(r.W) > size.width() || r.Y + qint64(r.H) > size.height()) {
-        outside = true;
-        return {};
-    }
-    const double sx = double(picture.width()) / size.width(), sy = double(picture.height()) / size.height();
-    return {r.X * sx, r.Y * sy, r.W * sx, r.H * sy};
+    QRectF inPicture;
+    outside = !FrameInPicture(r, size, picture, inPicture);
+    return inPicture;
 }
 
 // Makes job's design and writes its files, each named in written once it is
@@ -158,7 +106,7 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
                      .arg(load.Loaded.width())
                      .arg(load.Loaded.height()));
     TDesignOptions options = run.options;
-    const QSize size = uprightSize(load, picture);
+    const QSize size = UprightSize(load, picture);
     bool outside = false;
     options.Crop = cropOf(run, size, picture, outside);
     if (outside) {
@@ -268,7 +216,7 @@ int CmdTemplate(const QStringList& args)
     if (!ParseCommand(parser, args, 1, 1, &status))
         return status;
     int kind = 0;
-    if (!parseNumber(parser.positionalArguments().first(), 1, 6, kind))
+    if (!ParseNumber(parser.positionalArguments().first(), 1, 6, kind))
         return UsageError(QStringLiteral("KIND must be a number from 1 to 6"));
     if (!parser.isSet(out) || parser.value(out).isEmpty())
         return UsageError(QStringLiteral("-o OUT.png is required"));
@@ -346,20 +294,20 @@ int CmdMake(const QStringList& args)
         return status;
 
     MakeSettings run;
-    if (parser.isSet(kindOpt) && !parseNumber(parser.value(kindOpt), 0, 6, run.kind))
+    if (parser.isSet(kindOpt) && !ParseNumber(parser.value(kindOpt), 0, 6, run.kind))
         return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
-    if (parser.isSet(reductionOpt) && !parseNumber(parser.value(reductionOpt), 0, 2, run.reduction))
+    if (parser.isSet(reductionOpt) && !ParseNumber(parser.value(reductionOpt), 0, 2, run.reduction))
         return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
     run.options.Dither = parser.isSet(ditherOpt);
     if (std::uint32_t colour = 0; parser.isSet(backgroundOpt)) {
-        if (!parseColour(parser.value(backgroundOpt), colour))
+        if (!ParseColour(parser.value(backgroundOpt), colour))
             return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
         run.options.Background = 0xFF000000u | colour;
     }
     if (parser.isSet(cropOpt) && parser.isSet(fitOpt))
         return UsageError(QStringLiteral("--crop and --fit do not go together"));
     if (parser.isSet(cropOpt)) {
-        run.crop = parseCrop(parser.value(cropOpt));
+        run.crop = ParseCrop(parser.value(cropOpt));
         if (!run.crop)
             return UsageError(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
     }

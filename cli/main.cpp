@@ -36,6 +36,10 @@ const char* const HelpText =
     "  make PICTURE... --out-dir DIR [--kind 0..6] [--reduction 0|1] [--preview -P.png]\n"
     "       [--record .bin] [--settings FILE]\n"
     "                                      make the sheets of several pictures on all cores\n"
+    "  mural PICTURE --grid CxR [--reduction 0|1|2] [--dither] [--per-tile-palette]\n"
+    "       [--crop X,Y,W,H | --fit whole|aspect] [--background RRGGBB] [--title T] [-o SHEET.png]\n"
+    "       [--records DIR] [--settings FILE]\n"
+    "                                      make a mural of CxR plain designs and its sheet\n"
     "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
     "  record-qr RECORD -o OUT.png         draw a 620- or 2160-byte record (*.bin, *.acnl) as QR codes\n"
     "  read-design PICTURE... [-o REC.acnl] [--preview P.png]\n"
@@ -247,6 +251,8 @@ int main(int argc, char** argv)
             return CmdReadScreenshot(rest(1));
         if (cmd == QLatin1String("make"))
             return CmdMake(rest(1));
+        if (cmd == QLatin1String("mural"))
+            return CmdMural(rest(1));
         if (cmd == QLatin1String("template"))
             return CmdTemplate(rest(1));
         if (cmd == QLatin1String("read-design"))

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -44,6 +45,58 @@ void drawAssembled(QPainter& p, const TMural& mural, QPoint at, int scale)
             p.drawText(box, Qt::AlignCenter, place);
         }
     p.restore();
+}
+
+// Where everything goes on a mural's sheet.
+struct TSheetLayout {
+    int PerRow = 1;   // codes side by side at most
+    int RowsPerMuralRow = 1;
+    int Scale = 1;    // screen pixels a design pixel in the assembled view
+    QSize View;       // the assembled view
+    int BodyWidth = 0;
+    std::vector<int> RowsOnPage;  // rows of codes on each page
+};
+
+// A tile's captioned code: a plain design's sheet. Its size does not depend
+// on the record.
+QSize codeSheetSize()
+{
+    static const QSize size = MakeDesignSheet(TMori{}, QString(), 0, QString()).size();
+    return size;
+}
+
+TSheetLayout layoutOf(TMuralGrid g, QSize code, int pageHeight)
+{
+    TSheetLayout l;
+    const int tw = std::max(1, code.width()), th = std::max(1, code.height());
+    // Rows of codes follow the mural's rows. A mural row wider than the page
+    // is split into rows of codes as even as can be (8 as 4 and 4, 7 as 4
+    // and 3), each mural row starting a new one.
+    const int fit = std::max(1, (MuralPageWidth - 2 * QRSheetMargin) / tw);
+    l.RowsPerMuralRow = (g.Columns + fit - 1) / fit;
+    l.PerRow = (g.Columns + l.RowsPerMuralRow - 1) / l.RowsPerMuralRow;
+    const int codeRows = g.Rows * l.RowsPerMuralRow;
+    // The frame adds the title band and a margin below.
+    const int bodyLimit = pageHeight - QRSheetTitleBand - QRSheetMargin;
+    // The assembled view fills the codes' width, at most half a page high.
+    l.Scale = std::max(1, std::min(l.PerRow * tw / (Side * g.Columns), bodyLimit / 2 / (Side * g.Rows)));
+    l.View = QSize(Side * g.Columns * l.Scale, Side * g.Rows * l.Scale);
+    l.BodyWidth = std::max(l.PerRow * tw, l.View.width());
+
+    // Code rows each page holds: the first below the view, every page at
+    // least one.
+    int top = l.View.height() + QRSheetMargin;
+    for (int row = 0; row < codeRows; ++row) {
+        if (l.RowsOnPage.empty()) {
+            l.RowsOnPage.push_back(0);
+        } else if (top + th > bodyLimit && l.RowsOnPage.back() > 0) {
+            l.RowsOnPage.push_back(0);
+            top = 0;
+        }
+        ++l.RowsOnPage.back();
+        top += th;
+    }
+    return l;
 }
 
 }  // namespace
@@ -111,6 +164,18 @@ TMural MakeMural(const QImage& picture, TMuralGrid grid, int rdcType, const QStr
     return mural;
 }
 
+QString MuralPageFile(const QString& file, int n)
+{
+    const QString suffix = QFileInfo(file).suffix();
+    const QString base = suffix.isEmpty() ? file : file.left(file.size() - suffix.size() - 1);
+    return QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix.isEmpty() ? QStringLiteral("png") : suffix);
+}
+
+int MuralPageCount(TMuralGrid grid, int pageHeight)
+{
+    return grid.IsValid() ? static_cast<int>(layoutOf(grid, codeSheetSize(), pageHeight).RowsOnPage.size()) : 0;
+}
+
 std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
                                     int pageHeight)
 {
@@ -120,54 +185,40 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
     std::vector<QImage> codes;
     for (int r = 0; r < g.Rows; ++r)
         for (int c = 0; c < g.Columns; ++c) {
-            // Each code is captioned with its tile's title; the footer comes once,
-            // under the whole sheet.
+            // Each code is captioned with its tile's title; the footer comes
+            // once, under the whole sheet.
             QImage sheet = MakeDesignSheet(mural.Tile(r, c).Record, MuralTileTitle(title, r, c), 0, QString());
             if (sheet.isNull())
                 return {};
             codes.push_back(std::move(sheet));
         }
-    const int tw = codes.front().width(), th = codes.front().height();
-    // Rows of codes follow the mural's rows while they fit the page's width.
-    const int perRow = std::min(g.Columns, std::max(1, (MuralPageWidth - 2 * QRSheetMargin) / tw));
-    const int codeRows = (static_cast<int>(codes.size()) + perRow - 1) / perRow;
-    // The frame adds the title band and a margin below.
-    const int bodyLimit = pageHeight - QRSheetTitleBand - QRSheetMargin;
-    // The assembled view fills the codes' width, at most half a page high.
-    const int scale = std::max(1, std::min(perRow * tw / (Side * g.Columns), bodyLimit / 2 / (Side * g.Rows)));
-    const QSize view(Side * g.Columns * scale, Side * g.Rows * scale);
-    const int bodyW = std::max(perRow * tw, view.width());
-
-    // Code rows each page holds: the first below the view, every page at
-    // least one.
-    std::vector<int> rowsOnPage;
-    int top = view.height() + QRSheetMargin;
-    for (int row = 0; row < codeRows; ++row) {
-        if (rowsOnPage.empty()) {
-            rowsOnPage.push_back(0);
-        } else if (top + th > bodyLimit && rowsOnPage.back() > 0) {
-            rowsOnPage.push_back(0);
-            top = 0;
-        }
-        ++rowsOnPage.back();
-        top += th;
-    }
+    const QSize code = codes.front().size();
+    const TSheetLayout l = layoutOf(g, code, pageHeight);
 
     std::vector<QImage> pages;
-    std::size_t next = 0;
-    for (std::size_t n = 0; n < rowsOnPage.size(); ++n) {
-        const int viewH = n == 0 ? view.height() + QRSheetMargin : 0;
-        QImage body(bodyW, viewH + rowsOnPage[n] * th, QImage::Format_ARGB32);
+    int codeRow = 0;
+    const int count = static_cast<int>(l.RowsOnPage.size());
+    for (int n = 0; n < count; ++n) {
+        const int viewH = n == 0 ? l.View.height() + QRSheetMargin : 0;
+        QImage body(l.BodyWidth, viewH + l.RowsOnPage[static_cast<std::size_t>(n)] * code.height(),
+                    QImage::Format_ARGB32);
+        if (body.isNull())
+            return {};
         body.fill(0);
         QPainter p(&body);
         if (n == 0)
-            drawAssembled(p, mural, QPoint((bodyW - view.width()) / 2, 0), scale);
-        const int left = (bodyW - perRow * tw) / 2;
-        for (int k = 0; k < rowsOnPage[n] * perRow && next < codes.size(); ++k, ++next)
-            p.drawImage(QPoint(left + (k % perRow) * tw, viewH + (k / perRow) * th), codes[next]);
+            drawAssembled(p, mural, QPoint((l.BodyWidth - l.View.width()) / 2, 0), l.Scale);
+        const int left = (l.BodyWidth - l.PerRow * code.width()) / 2;
+        for (int row = 0; row < l.RowsOnPage[static_cast<std::size_t>(n)]; ++row, ++codeRow) {
+            // Code row codeRow holds part `part` of mural row r.
+            const int r = codeRow / l.RowsPerMuralRow, part = codeRow % l.RowsPerMuralRow;
+            const int first = part * l.PerRow, last = std::min(g.Columns, first + l.PerRow);
+            for (int c = first; c < last; ++c)
+                p.drawImage(QPoint(left + (c - first) * code.width(), viewH + row * code.height()),
+                            codes[static_cast<std::size_t>(r * g.Columns + c)]);
+        }
         p.end();
-        const QString pageTitle =
-            rowsOnPage.size() == 1 ? title : QStringLiteral("%1 %2/%3").arg(title).arg(n + 1).arg(rowsOnPage.size());
+        const QString pageTitle = count == 1 ? title : QStringLiteral("%1 %2/%3").arg(title).arg(n + 1).arg(count);
         FrameQRSheet(body, pageTitle, 0, footer);
         pages.push_back(std::move(body));
     }

@@ -83,3 +83,10 @@ inline constexpr int MuralPageHeight = 1754;
 // record does not fit into its QR code or the mural is invalid.
 [[nodiscard]] std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
                                                   int pageHeight = MuralPageHeight);
+// How many pages MakeMuralSheets makes for a mural of grid: known before
+// the mural is made, so that every file can be named and checked first. 0 for
+// an invalid grid.
+[[nodiscard]] int MuralPageCount(TMuralGrid grid, int pageHeight = MuralPageHeight);
+// Page n (from 1) of a sheet saved as file: "name-n.png" beside "name.png"
+// (the ending kept as given; ".png" when there is none).
+[[nodiscard]] QString MuralPageFile(const QString& file, int n);

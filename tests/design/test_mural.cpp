@@ -151,10 +151,11 @@ TEST_F(MuralTest, OneByOneIsThePlainDesignOfThePicture)
 TEST_F(MuralTest, TilesAreRecordsOfTheUserWhosePixelsMakeTheAssembledView)
 {
     const QImage picture = photoLike(300, 200);
-    for (bool perTile : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "per tile " << perTile);
+    for (const auto [perTile, dither] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "per tile " << perTile << " dither " << dither);
         TMuralOptions o;
         o.PerTilePalette = perTile;
+        o.Dither = dither;
         const TMural m = MakeMural(picture, {3, 2}, RdcMedianCut, QStringLiteral("さくら"), identity(), o);
         ASSERT_TRUE(m.IsValid());
         ASSERT_EQ(m.Tiles.size(), 6u);
@@ -232,7 +233,7 @@ TEST_F(MuralTest, SheetsFitTheirPageAndSplitIntoPagesOnlyWhenTheyMust)
     const std::array<Case, 4> cases = {{
         {{1, 1}, MuralPageHeight, 1},
         {{3, 2}, MuralPageHeight, 1},
-        {{8, 8}, MuralPageHeight, 3},
+        {{8, 8}, MuralPageHeight, 4},
         {{3, 2}, 400, 2},  // a page too low for even one row below the view still takes one
     }};
     for (const Case& c : cases) {
@@ -240,6 +241,7 @@ TEST_F(MuralTest, SheetsFitTheirPageAndSplitIntoPagesOnlyWhenTheyMust)
         const TMural m = MakeMural(picture, c.grid, RdcPopular, QStringLiteral("M"), identity());
         const std::vector<QImage> pages = MakeMuralSheets(m, QStringLiteral("M"), QStringLiteral("F"), c.pageHeight);
         ASSERT_EQ(pages.size(), c.pages);
+        EXPECT_EQ(MuralPageCount(c.grid, c.pageHeight), static_cast<int>(c.pages));
         for (const QImage& page : pages) {
             EXPECT_LE(page.width(), MuralPageWidth);
             if (c.pageHeight == MuralPageHeight) {
@@ -247,4 +249,24 @@ TEST_F(MuralTest, SheetsFitTheirPageAndSplitIntoPagesOnlyWhenTheyMust)
             }
         }
     }
+}
+
+TEST(MuralPages, PageFilesSitBesideTheSheet)
+{
+    struct Case {
+        const char* file;
+        int n;
+        const char* page;
+    };
+    const std::array<Case, 4> cases = {{
+        {"MURAL.png", 1, "MURAL-1.png"},
+        {"/tmp/a.b/sheet.PNG", 12, "/tmp/a.b/sheet-12.PNG"},
+        {"dir.v2/sheet", 2, "dir.v2/sheet-2.png"},
+        {"さくら.tar.png", 3, "さくら.tar-3.png"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(MuralPageFile(QString::fromUtf8(c.file), c.n), QString::fromUtf8(c.page));
+    }
+    EXPECT_EQ(MuralPageCount({0, 1}), 0);
 }

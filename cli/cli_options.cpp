@@ -1,0 +1,66 @@
+// Option values shared by the commands that make designs.
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include "cli/cli_common.h"
+#include "imaging/uPictureFile.h"
+
+bool ParseNumber(const QString& text, int lo, int hi, int& value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseColour(const QString& text, std::uint32_t& colour)
+{
+    if (text.size() != 6)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    colour = text.toUInt(nullptr, 16);
+    return true;
+}
+
+std::optional<TPixelRect> ParseCrop(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> v{};
+    for (int i = 0; i < 4; ++i)
+        if (!ParseNumber(parts[i], i < 2 ? 0 : 1, std::numeric_limits<int>::max(), v[std::size_t(i)]))
+            return std::nullopt;
+    return TPixelRect{v[0], v[1], v[2], v[3]};
+}
+
+QSize UprightSize(const TPictureLoad& load, const QImage& picture)
+{
+    const QSize stored = load.Size.isValid() ? load.Size : picture.size();
+    if (picture.isNull() || stored.width() == stored.height())
+        return stored;
+    const double decoded = double(picture.width()) / picture.height();
+    const double asStored = double(stored.width()) / stored.height();
+    const double turned = double(stored.height()) / stored.width();
+    return std::abs(decoded - turned) < std::abs(decoded - asStored) ? stored.transposed() : stored;
+}
+
+bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRectF& inPicture)
+{
+    if (r.X + qint64(r.W) > size.width() || r.Y + qint64(r.H) > size.height() || size.isEmpty())
+        return false;
+    const double sx = double(picture.width()) / size.width(), sy = double(picture.height()) / size.height();
+    inPicture = QRectF(r.X * sx, r.Y * sy, r.W * sx, r.H * sy);
+    return true;
+}

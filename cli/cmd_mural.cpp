@@ -1,0 +1,197 @@
+// zembrik-cli mural: one picture as a grid of plain designs on one sheet.
+
+#include <optional>
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+
+#include "app/uReg.h"
+#include "cli/cli_common.h"
+#include "design/uMural.h"
+#include "imaging/uPictureFile.h"
+
+int CmdMural(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Cuts a picture into COLUMNS x ROWS plain designs of the registered user that, laid side by side in "
+        "the game, show the picture large, and saves one sheet: the assembled mural above the numbered QR "
+        "codes of its tiles. A sheet taller than a printed A4 page becomes pages SHEET-1.png, SHEET-2.png, ...\n"
+        "The picture (or the crop) is squeezed to the grid's shape: give it the aspect COLUMNS : ROWS to keep "
+        "it undistorted. Each tile is titled with the mural's title and its place, row-column (\"さくら 1-2\").\n"
+        "REDUCTION: 0 popular colours (タイプ1), 1 median cut (タイプ2), 2 perceptual (タイプ3)."));
+    parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("The picture to make the mural from."));
+    const QCommandLineOption gridOpt(QStringLiteral("grid"),
+                                     QStringLiteral("Columns x rows of designs, each 1..8, e.g. 3x2 (required)."),
+                                     QStringLiteral("CxR"));
+    const QCommandLineOption reductionOpt(
+        QStringLiteral("reduction"),
+        QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
+        QStringLiteral("REDUCTION"));
+    const QCommandLineOption ditherOpt(
+        QStringLiteral("dither"),
+        QStringLiteral("Spread each pixel's colour error to its neighbours (across tile borders when the tiles "
+                       "share their colours)."));
+    const QCommandLineOption perTileOpt(
+        QStringLiteral("per-tile-palette"),
+        QStringLiteral("Let each tile choose its own 15 colours (default: all tiles share 15, so no seam shows)."));
+    const QCommandLineOption cropOpt(QStringLiteral("crop"),
+                                     QStringLiteral("Make the mural from this part of the picture, in its pixels."),
+                                     QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption fitOpt(
+        QStringLiteral("fit"),
+        QStringLiteral("whole: squeeze the whole picture into the grid (default); aspect: the largest centred "
+                       "frame of the grid's shape COLUMNS : ROWS, so nothing is stretched."),
+        QStringLiteral("whole|aspect"));
+    const QCommandLineOption backgroundOpt(
+        QStringLiteral("background"),
+        QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
+        QStringLiteral("RRGGBB"));
+    const QCommandLineOption titleOpt(
+        QStringLiteral("title"),
+        QStringLiteral("Mural title (default: the picture's name without extension); tiles add their place."),
+        QStringLiteral("T"));
+    const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Sheet to write (default MURAL.png)."), QStringLiteral("SHEET.png"));
+    const QCommandLineOption recordsOpt(QStringLiteral("records"),
+                                        QStringLiteral("Also write each tile's 620-byte record as DIR/ROW-COLUMN.bin."),
+                                        QStringLiteral("DIR"));
+    parser.addOptions({gridOpt, reductionOpt, ditherOpt, perTileOpt, cropOpt, fitOpt, backgroundOpt, titleOpt, outOpt,
+                       recordsOpt});
+    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
+    int status = ExitOk;
+    if (!ParseCommand(parser, args, 1, 1, &status))
+        return status;
+
+    TMuralGrid grid;
+    if (!parser.isSet(gridOpt))
+        return UsageError(QStringLiteral("--grid CxR is required"));
+    if (!ParseMuralGrid(parser.value(gridOpt), grid))
+        return UsageError(QStringLiteral("--grid must be COLUMNSxROWS, each 1 to %1, e.g. 3x2").arg(MuralMaxSide));
+    int reduction = 0;
+    if (parser.isSet(reductionOpt) && !ParseNumber(parser.value(reductionOpt), 0, 2, reduction))
+        return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
+    TMuralOptions options;
+    options.Dither = parser.isSet(ditherOpt);
+    options.PerTilePalette = parser.isSet(perTileOpt);
+    if (std::uint32_t colour = 0; parser.isSet(backgroundOpt)) {
+        if (!ParseColour(parser.value(backgroundOpt), colour))
+            return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
+        options.Background = 0xFF000000u | colour;
+    }
+    if (parser.isSet(cropOpt) && parser.isSet(fitOpt))
+        return UsageError(QStringLiteral("--crop and --fit do not go together"));
+    std::optional<TPixelRect> crop;
+    if (parser.isSet(cropOpt)) {
+        crop = ParseCrop(parser.value(cropOpt));
+        if (!crop)
+            return UsageError(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
+    }
+    bool fitAspect = false;
+    if (parser.isSet(fitOpt)) {
+        const QString fit = parser.value(fitOpt);
+        if (fit != QLatin1String("whole") && fit != QLatin1String("aspect"))
+            return UsageError(QStringLiteral("--fit must be whole or aspect"));
+        fitAspect = fit == QLatin1String("aspect");
+    }
+    const QString picturePath = parser.positionalArguments().first();
+    if (picturePath.isEmpty())
+        return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
+    const QString title = parser.isSet(titleOpt) ? parser.value(titleOpt) : QFileInfo(picturePath).completeBaseName();
+    const QString sheetPath = parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("MURAL.png");
+    if (parser.isSet(recordsOpt) && parser.value(recordsOpt).isEmpty())
+        return UsageError(QStringLiteral("--records needs a folder name"));
+
+    // Every file is named before any work: the pages a grid takes are known
+    // from the grid alone.
+    const int pageCount = MuralPageCount(grid);
+    if (pageCount > 1 && sheetPath == QLatin1String("-"))
+        return UsageError(QStringLiteral("a %1x%2 mural takes %3 pages; give -o a file name")
+                              .arg(grid.Columns)
+                              .arg(grid.Rows)
+                              .arg(pageCount));
+    QStringList pageFiles;
+    for (int n = 1; n <= pageCount; ++n)
+        pageFiles << (pageCount == 1 ? sheetPath : MuralPageFile(sheetPath, n));
+    QStringList recordFiles;
+    if (parser.isSet(recordsOpt)) {
+        const QDir dir(parser.value(recordsOpt));
+        for (int r = 0; r < grid.Rows; ++r)
+            for (int c = 0; c < grid.Columns; ++c)
+                recordFiles << dir.filePath(MuralTilePlace(r, c) + QStringLiteral(".bin"));
+    }
+    if (!ApplySettingsOption(parser, &status))
+        return status;
+    std::vector<TNamedFile> outputs;
+    for (const QString& file : pageFiles)
+        outputs.push_back({pageCount == 1 ? QStringLiteral("the output (-o)") : QStringLiteral("the page \"%1\"").arg(file),
+                           file});
+    for (const QString& file : recordFiles)
+        outputs.push_back({QStringLiteral("the record \"%1\"").arg(file), file});
+    const std::vector<TNamedFile> inputs{{QStringLiteral("the settings file"), SettingsFilePath()},
+                                         {QStringLiteral("the picture \"%1\"").arg(picturePath), picturePath}};
+    if (!CheckFiles(outputs, inputs, &status))
+        return status;
+
+    TMori settings{};
+    if (const QString err = SettingsLoad(settings); !err.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: ") + err);
+    if (RegStr.isEmpty())
+        return Failure(QStringLiteral("no user is registered; register first with \"zembrik-cli register SCREENSHOT\""));
+
+    QImage picture;
+    const TPictureLoad load = LoadPicture(picturePath, picture);
+    if (!load.Ok())
+        return Failure(PictureFaultText(load));
+    if (load.Scaled())
+        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
+                     .arg(load.Name)
+                     .arg(load.Size.width())
+                     .arg(load.Size.height())
+                     .arg(MaxPicturePixels / 1'000'000)
+                     .arg(load.Loaded.width())
+                     .arg(load.Loaded.height()));
+    if (crop || fitAspect) {
+        const QSize size = UprightSize(load, picture);
+        const TPixelRect frame =
+            fitAspect ? AspectFrame(size.width(), size.height(), TAspect{grid.Columns, grid.Rows}) : *crop;
+        if (!FrameInPicture(frame, size, picture, options.Crop))
+            return UsageError(QStringLiteral("--crop %1 reaches outside the %2 x %3 picture \"%4\"")
+                                  .arg(parser.value(cropOpt))
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(picturePath));
+    }
+
+    const TMural mural = MakeMural(picture, grid, reduction, title, RegIdentity(), options);
+    picture = QImage();  // the decoded picture may be large; it is done with
+    if (!mural.IsValid())
+        return Failure(QStringLiteral("\"%1\" holds no picture").arg(picturePath));
+    const std::vector<QImage> pages = MakeMuralSheets(mural, title, QRSheetFooter());
+    if (pages.empty())
+        return Failure(QStringLiteral("the designs do not fit into QR codes"));
+    if (static_cast<int>(pages.size()) != pageCount)
+        return Failure(QStringLiteral("the sheet came out as %1 pages, not %2; nothing was written")
+                           .arg(pages.size())
+                           .arg(pageCount));
+
+    for (int n = 0; n < pageCount; ++n) {
+        if (!WritePng(pageFiles[n], pages[static_cast<std::size_t>(n)], &status))
+            return status;
+        ReportWritten(pageFiles[n]);
+    }
+    if (!recordFiles.isEmpty()) {
+        if (!QDir().mkpath(parser.value(recordsOpt)))
+            return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(parser.value(recordsOpt)));
+        for (int i = 0; i < recordFiles.size(); ++i) {
+            const TMori& record = mural.Tiles[static_cast<std::size_t>(i)].Record;
+            if (!WriteOutput(recordFiles[i], QByteArray(reinterpret_cast<const char*>(record.data()), MoriPlainSize),
+                             &status))
+                return status;
+            ReportWritten(recordFiles[i]);
+        }
+    }
+    return ExitOk;
+}
