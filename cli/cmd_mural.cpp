@@ -9,6 +9,7 @@
 
 #include "app/uReg.h"
 #include "cli/cli_common.h"
+#include "design/ReadDesign.h"
 #include "design/uMural.h"
 #include "imaging/uPictureFile.h"
 
@@ -169,7 +170,15 @@ int CmdMural(const QStringList& args)
     picture = QImage();  // the decoded picture may be large; it is done with
     if (!mural.IsValid())
         return Failure(QStringLiteral("\"%1\" holds no picture").arg(picturePath));
-    const std::vector<QImage> pages = MakeMuralSheets(mural, title, QRSheetFooter());
+    // Every tile's code is read back before anything is written: a sheet the
+    // game would refuse is an error.
+    QString failure;
+    const std::vector<QImage> pages = MakeMuralSheets(
+        mural, title, QRSheetFooter(), MuralPageHeight,
+        [](QImage& code, const TMori& record) { return SheetCheckError(code, record, MoriPlainSize, false); },
+        &failure);
+    if (!failure.isEmpty())
+        return Failure(QStringLiteral("tile ") + failure);
     if (pages.empty())
         return Failure(QStringLiteral("the designs do not fit into QR codes"));
     if (static_cast<int>(pages.size()) != pageCount)

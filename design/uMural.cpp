@@ -177,7 +177,7 @@ int MuralPageCount(TMuralGrid grid, int pageHeight)
 }
 
 std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
-                                    int pageHeight)
+                                    int pageHeight, const TMuralCheck& check, QString* failure)
 {
     if (!mural.IsValid())
         return {};
@@ -190,6 +190,13 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
             QImage sheet = MakeDesignSheet(mural.Tile(r, c).Record, MuralTileTitle(title, r, c), 0, QString());
             if (sheet.isNull())
                 return {};
+            if (check) {
+                if (QString why = check(sheet, mural.Tile(r, c).Record); !why.isEmpty()) {
+                    if (failure)
+                        *failure = MuralTilePlace(r, c) + QStringLiteral(": ") + why;
+                    return {};
+                }
+            }
             codes.push_back(std::move(sheet));
         }
     const QSize code = codes.front().size();

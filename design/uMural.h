@@ -3,6 +3,7 @@
 // in the game, show the picture large; and the sheet that carries the
 // assembled mural and every tile's QR code.
 
+#include <functional>
 #include <vector>
 
 #include <QtCore/QRectF>
@@ -74,15 +75,24 @@ struct TMural {
 inline constexpr int MuralPageWidth = 1240;
 inline constexpr int MuralPageHeight = 1754;
 
+// Reads a tile's captioned code (a plain design's sheet) back before it goes
+// on the mural's sheet; empty when it is good, else what is wrong.
+using TMuralCheck = std::function<QString(QImage& code, const TMori& record)>;
+
 // The mural's sheet: the assembled mural at the top (a whole-number scale, a
 // thin grid, each tile's place on its corner), below it every tile's framed QR
 // code sheet (its title ends in its place) in reading order, all in the frame,
 // title and footer of the plain sheet. Pages taller than pageHeight are
 // avoided by starting a new page; only the first carries the assembled view,
-// and with more than one page each title says "n/N". Empty when a tile's
-// record does not fit into its QR code or the mural is invalid.
+// and with more than one page each title says "n/N". The codes are placed as
+// they are, never scaled, so check (when given) sees each code as the page
+// will hold it; its first complaint stops the sheet and lands in *failure.
+// Empty when a tile's record does not fit into its QR code, a check fails or
+// the mural is invalid.
 [[nodiscard]] std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
-                                                  int pageHeight = MuralPageHeight);
+                                                  int pageHeight = MuralPageHeight, const TMuralCheck& check = {},
+                                                  QString* failure = nullptr);
+
 // How many pages MakeMuralSheets makes for a mural of grid: known before
 // the mural is made, so that every file can be named and checked first. 0 for
 // an invalid grid.

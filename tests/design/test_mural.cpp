@@ -11,6 +11,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include "design/ReadDesign.h"
 #include "design/uMural.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
@@ -151,7 +152,7 @@ TEST_F(MuralTest, OneByOneIsThePlainDesignOfThePicture)
 TEST_F(MuralTest, TilesAreRecordsOfTheUserWhosePixelsMakeTheAssembledView)
 {
     const QImage picture = photoLike(300, 200);
-    for (const auto [perTile, dither] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (const auto& [perTile, dither] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "per tile " << perTile << " dither " << dither);
         TMuralOptions o;
         o.PerTilePalette = perTile;
@@ -269,4 +270,42 @@ TEST(MuralPages, PageFilesSitBesideTheSheet)
         EXPECT_EQ(MuralPageFile(QString::fromUtf8(c.file), c.n), QString::fromUtf8(c.page));
     }
     EXPECT_EQ(MuralPageCount({0, 1}), 0);
+}
+
+namespace {
+
+// Turns the first data module of a framed plain sheet to the other colour,
+// as a fault in drawing would.
+void FlipFirstDataModule(QImage& sheet)
+{
+    const int x0 = QRSheetMargin + 8 + 2 * 92, y0 = QRSheetTitleBand + 8 + 2 * 92;
+    const bool dark = qGray(sheet.pixel(x0, y0)) < 128;
+    for (int y = y0; y < y0 + 2; ++y)
+        for (int x = x0; x < x0 + 2; ++x)
+            sheet.setPixel(x, y, dark ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+}
+
+}  // namespace
+
+TEST_F(MuralTest, EveryCodeIsReadBackAsTheSheetHoldsIt)
+{
+    const TMural m = MakeMural(photoLike(200, 100), {2, 1}, RdcPerceptual, QStringLiteral("M"), identity());
+    ASSERT_TRUE(m.IsValid());
+    int checked = 0;
+    const TMuralCheck check = [&checked](QImage& code, const TMori& record) {
+        ++checked;
+        return SheetCheckError(code, record, MoriPlainSize, false);
+    };
+    QString failure;
+    EXPECT_EQ(MakeMuralSheets(m, QStringLiteral("M"), QStringLiteral("F"), MuralPageHeight, check, &failure).size(), 1u);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(checked, 2);
+
+    // A code drawn wrong stops the sheet and names its tile.
+    SetSheetSeam(FlipFirstDataModule);
+    const std::vector<QImage> pages =
+        MakeMuralSheets(m, QStringLiteral("M"), QStringLiteral("F"), MuralPageHeight, check, &failure);
+    SetSheetSeam(nullptr);
+    EXPECT_TRUE(pages.empty());
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("1-1: "))) << failure.toStdString();
 }
