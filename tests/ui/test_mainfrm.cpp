@@ -1453,6 +1453,13 @@ TEST_F(MainFrmRegistered, AcnlFileOpensAndItsSheetReadsBackWithItsOwnIdentity)
     ASSERT_TRUE(back.ok()) << back.detail.toStdString();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(back.record.data()), back.size), bytes);
     EXPECT_EQ(RegStr, registered);
+    // Its codes one at a time, as on any result.
+    click(f.FlatScan);
+    EXPECT_TRUE(f.ScanView->isVisible());
+    EXPECT_EQ(f.ScanView->Count(), 4);
+    EXPECT_EQ(f.ScanView->PlaceText(), QStringLiteral("1/4"));
+    click(f.FlatScan);
+    EXPECT_FALSE(f.ScanView->isVisible());
     click(f.FlatBack);
     EXPECT_EQ(f.MenuMode, 4);
 
