@@ -323,6 +323,20 @@ void TFlatButton2::changeEvent(QEvent* event)
 
 // ---- Keyboard ---------------------------------------------------------------
 
+bool TFlatButton2::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TFlatButton2::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

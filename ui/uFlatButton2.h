@@ -97,6 +97,9 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A focused button keeps Space, Enter and Return even where the window
+    // binds one of them to a shortcut.
+    bool event(QEvent* event) override;
     // Space presses and releases like the mouse; Enter clicks at once.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -358,6 +358,16 @@ TEST_F(MainFrmViews, ScanModeStepsThroughTheCodes)
     click(f.FlatMake);
     EXPECT_FALSE(f.FlatScan->Down());
     EXPECT_TRUE(f.ImageViewer2->isVisible());
+
+    // Space on a focused button presses that button, not the scan key.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("spaced.png")));
+    f.FlatSave->setFocus(Qt::TabFocusReason);
+    key(f.FlatSave, Qt::Key_Space);
+    EXPECT_FALSE(f.FlatScan->Down());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("spaced.png"))));
+    f.FlatScan->setFocus(Qt::TabFocusReason);
+    key(f.FlatScan, Qt::Key_Space);
+    EXPECT_TRUE(f.FlatScan->Down()) << "once, not twice";
 }
 
 }  // namespace
