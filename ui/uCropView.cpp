@@ -353,6 +353,32 @@ void TCropView::keyPressEvent(QKeyEvent* event)
     const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
     QRect r = FCrop.translated(dx * step, dy * step);
     r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()), std::clamp(r.y(), 0, FPicture.height() - r.height()));
-    if (Place(r))
+    if (!Place(r))
+        return;
+    // A held key moves the frame at once but rebuilds the design only when
+    // it is let go: a rebuild per repeat would fall behind on a large
+    // picture and go on long after the key was released.
+    if (event->isAutoRepeat())
+        FKeyPending = true;
+    else
         Changed();
+}
+
+void TCropView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && FKeyPending) {
+        FKeyPending = false;
+        Changed();
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void TCropView::focusOutEvent(QFocusEvent* event)
+{
+    // The release of a held key may go to another widget.
+    if (FKeyPending) {
+        FKeyPending = false;
+        Changed();
+    }
+    QWidget::focusOutEvent(event);
 }

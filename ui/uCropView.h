@@ -59,7 +59,8 @@ public:
     [[nodiscard]] const std::vector<TPart>& Parts() const { return FParts; }
 
     // Called after every change of the frame that a gesture, a key or a
-    // setter made: once at the end of a drag, once per key and per switch.
+    // setter made: once at the end of a drag, once per key press (a held
+    // key once, when it is let go) and per switch.
     void SetOnChange(std::function<void()> handler) { FOnChange = std::move(handler); }
 
     // Where the picture and the frame are drawn, in widget coordinates.
@@ -83,6 +84,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum class TDrag { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
@@ -106,4 +109,5 @@ private:
     TDrag FDrag = TDrag::None;
     QPointF FDragStart;
     QRect FDragCrop;  // the frame when the drag began
+    bool FKeyPending = false;  // a held arrow key moved the frame; rebuild on release
 };

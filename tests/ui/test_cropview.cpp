@@ -183,6 +183,28 @@ TEST_F(CropView, ArrowKeysNudge)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(CropView, HeldKeyRebuildsOnceWhenLetGo)
+{
+    view.SetCrop({100, 100, 50, 50});
+    changes = 0;
+    const auto send = [this](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(&view, &e);
+    };
+    send(QEvent::KeyPress, false);
+    EXPECT_EQ(changes, 1) << "the first press at once";
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    EXPECT_EQ(view.Crop(), QRect(104, 100, 50, 50)) << "the frame follows every repeat";
+    EXPECT_EQ(changes, 1);
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(changes, 2);
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(changes, 2) << "nothing left to rebuild";
+}
+
 TEST_F(CropView, NewPictureStartsOver)
 {
     view.SetAspect({1, 1});
