@@ -1038,7 +1038,11 @@ void TMainFrm::ImageViewer1Set()
     options.Dither = RdcDither;
     if (!CropView->IsWhole())
         options.Crop = QRectF(CropView->Crop());
-    const TDesign design = MakeDesign(MasterBitmap, DsnType, ReductionOfRdcType(RdcType), EditDsnName->text(),
+    // What the picture shrinks to is kept while it stays the open picture, so
+    // a type or dithering click only chooses colours again.
+    if (!FDesignSource || FDesignSource->Picture().cacheKey() != MasterBitmap.cacheKey())
+        FDesignSource = std::make_unique<TDesignSource>(MasterBitmap);
+    const TDesign design = MakeDesign(*FDesignSource, DsnType, ReductionOfRdcType(RdcType), EditDsnName->text(),
                                       RegIdentity(), options);
     Mori = design.Record;
     if (design.IsValid()) {

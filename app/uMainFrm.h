@@ -13,6 +13,8 @@
 #include "design/uTobiMoriQR.h"
 #include "ui/uFlatButton2.h"
 
+class TDesignSource;
+
 class QLabel;
 class QLineEdit;
 class TDesignViewScreen;
@@ -211,6 +213,8 @@ private:
     [[nodiscard]] QString AskSavePath(const TFileAsk& ask);
 
     std::unique_ptr<TDialogs> FDialogs;
+    // The open picture as the pipeline keeps it between clicks.
+    std::unique_ptr<TDesignSource> FDesignSource;
     int FSheetBack = 1;        // the screen the result screen goes back to
     QString FDropPath;         // the dropped file last looked at, and whether
     bool FDropIsDesign = false;  // it holds a design

@@ -32,7 +32,26 @@ QString DesignTitle(const QString& name)
     return QString::fromStdU16String(MoriTitle(name.toStdU16String()));
 }
 
-TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
+TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::uint32_t background) const
+{
+    checkKind(kind);
+    background &= 0xFFFFFFu;
+    std::lock_guard<std::mutex> hold(FLock);
+    TEntry& entry = FEntries[static_cast<std::size_t>(kind)];
+    if (entry.Made && entry.Crop == crop && entry.Background == background)
+        return entry.Parts;
+
+    const QImage picture = CropPicture(FPicture, crop);
+    TShrunk parts;
+    if (kind == 0)
+        parts.Plain = ShrinkPlainDesign(picture, background);
+    else if (!ShrinkProDesign(picture, kind - 1, background, parts.Pro))
+        parts.Pro = {};
+    entry = {true, crop, background, parts};
+    return parts;
+}
+
+TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
                    const TMoriIdentity& identity, const TDesignOptions& options)
 {
     checkKind(kind);
@@ -40,24 +59,32 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
 
-    const QImage source = CropPicture(picture, options.Crop);
-
-    const TReduceOptions reduce{options.Background & 0xFFFFFFu, options.Dither};
+    const std::uint32_t background = options.Background & 0xFFFFFFu;
+    const TDesignSource::TShrunk shrunk = source.Shrunk(kind, options.Crop, background);
+    const TReduceOptions reduce{background, options.Dither};
     const std::u16string name = title.toStdU16String();
     if (kind == 0) {
         TMoriBody body{};
-        if (ReduceDesign(source, rdcType, design.Preview, design.Codes, body, reduce))
+        if (!shrunk.Plain.isNull() &&
+            ReduceShrunkDesign(shrunk.Plain, rdcType, design.Preview, design.Codes, body, reduce))
             MoriSetDesign(design.Record, name, design.Codes, body);
     } else {
         TMoriBody front{}, back{};
         TMoriSleeve rightSleeve{}, leftSleeve{};
-        if (ReduceProDesign(source, kind - 1, rdcType, design.Preview, design.Codes, front, back, rightSleeve,
-                            leftSleeve, reduce)) {
+        if (!shrunk.Pro.Front.isNull() &&
+            ReduceShrunkProDesign(shrunk.Pro, kind - 1, rdcType, design.Preview, design.Codes, front, back,
+                                  rightSleeve, leftSleeve, reduce)) {
             MoriSetProDesign(design.Record, name, design.Codes, front, back, rightSleeve, leftSleeve);
             MoriSetProKind(design.Record, kind - 1);
         }
     }
     return design;
+}
+
+TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
+                   const TMoriIdentity& identity, const TDesignOptions& options)
+{
+    return MakeDesign(TDesignSource(picture), kind, rdcType, title, identity, options);
 }
 
 QImage MakeDesignSheet(const TMori& record, const QString& title, int kind, const QString& footer)

@@ -4,12 +4,16 @@
 // picture, kind, reduction and title give the same record and sheet whoever
 // asks. Everything it needs comes in as arguments; it reads no settings.
 
+#include <array>
+#include <mutex>
+
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <QtGui/QRgb>
 
 #include "design/uTobiMoriQR.h"
+#include "imaging/uMoriBitmap.h"
 
 // Choices beyond kind and reduction type. The defaults make today's design
 // from the whole picture.
@@ -55,6 +59,47 @@ struct TDesign {
 // rdcType is the reduction's own number: 0 popular colours, 1 median cut,
 // 2 perceptual. Throws std::invalid_argument for a kind outside 0..6.
 [[nodiscard]] TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
+                                 const TMoriIdentity& identity, const TDesignOptions& options = {});
+
+// A picture kept for making its designs again and again, as the design screen
+// does on every click. What the picture shrinks to for a kind (with a crop
+// and a background) is kept, so that another reduction type or dithering
+// only chooses and maps the colours again, and coming back to a kind costs
+// no new shrink. One entry a kind; a new crop or background replaces it.
+// Designs from it are exactly those MakeDesign makes of the picture. Safe to
+// use from several threads at once.
+class TDesignSource {
+public:
+  TDesignSource() = default;
+  explicit TDesignSource(QImage picture) : FPicture(std::move(picture)) {}
+  TDesignSource(const TDesignSource&) = delete;
+  TDesignSource& operator=(const TDesignSource&) = delete;
+
+  [[nodiscard]] const QImage& Picture() const { return FPicture; }
+
+  // The picture shrunk for kind (0..6) from crop over background (0xRRGGBB):
+  // Plain for kind 0, Pro for the others; null images when the picture or
+  // the crop holds no pixel.
+  struct TShrunk {
+    QImage Plain;
+    TProParts Pro;
+  };
+  [[nodiscard]] TShrunk Shrunk(int kind, const QRectF& crop, std::uint32_t background) const;
+
+private:
+  struct TEntry {
+    bool Made = false;
+    QRectF Crop;
+    std::uint32_t Background = 0;
+    TShrunk Parts;
+  };
+  QImage FPicture;
+  mutable std::mutex FLock;
+  mutable std::array<TEntry, 7> FEntries{};
+};
+
+// MakeDesign of source's picture, from its kept shrink when it has one.
+[[nodiscard]] TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
                                  const TMoriIdentity& identity, const TDesignOptions& options = {});
 
 // The framed QR code sheet of a record of kind (0..6): one symbol for a plain

@@ -426,22 +426,24 @@ QImage OverBackground(const QImage& picture0, std::uint32_t background) {
   QImage picture = AsArgb32(picture0);
   if (!picture.hasAlphaChannel()) return picture;
   const Pixel bg = 0xFF000000u | (background & 0xFFFFFFu);
+  // Photos carry an alpha channel that is opaque everywhere; finding that
+  // out is a pass over the whole picture, so it is kept to one AND a pixel
+  // (which the compiler vectorizes) and one test a row.
+  const int width = picture.width(), height = picture.height();
   bool opaque = true;
-  for (int y = 0; y < picture.height() && opaque; ++y) {
+  for (int y = 0; y < height && opaque; ++y) {
     const Pixel* row = reinterpret_cast<const Pixel*>(picture.constScanLine(y));
-    for (int x = 0; x < picture.width(); ++x)
-      if ((row[x] >> 24) != 0xFFu) {
-        opaque = false;
-        break;
-      }
+    Pixel all = 0xFFFFFFFFu;
+    for (int x = 0; x < width; ++x) all &= row[x];
+    opaque = (all >> 24) == 0xFFu;
   }
   if (opaque) return picture;
   QImage out(picture.size(), QImage::Format_ARGB32);
   if (out.isNull()) return out;
-  for (int y = 0; y < picture.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
     const Pixel* in = reinterpret_cast<const Pixel*>(picture.constScanLine(y));
     Pixel* row = reinterpret_cast<Pixel*>(out.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x) row[x] = Over(in[x], bg);
+    for (int x = 0; x < width; ++x) row[x] = Over(in[x], bg);
   }
   return out;
 }
@@ -484,18 +486,33 @@ TProSplit ProSplit(int proKind, int width, int height) {
 
 // ---- Designs -------------------------------------------------------------
 
-bool ReduceDesign(const QImage& picture0, int rdcType, QImage& preview, TMoriColors& codes,
-                  TMoriBody& indices, const TReduceOptions& options) {
-  // A plain design is the mural of one tile.
+QImage ShrinkPlainDesign(const QImage& picture0, std::uint32_t background) {
+  if (Empty(picture0)) return {};
+  const QImage picture = OverBackground(picture0, background);
+  // The whole picture is squeezed into the square; the aspect ratio is not
+  // kept.
   QImage small;
-  std::vector<TMoriColors> tileCodes{codes};
-  std::vector<TMoriBody> tiles{indices};
-  if (!ReduceMural(picture0, 1, 1, rdcType, true, small, tileCodes, tiles, options)) return false;
-  codes = tileCodes.front();
-  indices = tiles.front();
+  ResampleToSize(picture, small, MoriBodyCols, MoriBodyCols, rfLanczos3);
+  return small;
+}
+
+bool ReduceShrunkDesign(const QImage& shrunk, int rdcType, QImage& preview, TMoriColors& codes,
+                        TMoriBody& indices, const TReduceOptions& options) {
+  if (shrunk.width() != MoriBodyCols || shrunk.height() != MoriBodyCols) return false;
+  QImage small = shrunk.copy();  // mapping draws the chosen colours into it
+  TAB3 pixels(MoriBodyCols * MoriBodyCols);
+  AppendPixels(small, pixels, 0);
+  codes = SelectColours(pixels, rdcType, codes);
+  MapPart(codes, rdcType, options, small, indices, MoriBodyRows);
   ResizeBitmap(small, 10 * MoriBodyCols, 10 * MoriBodyCols, rfNearest);
   preview = std::move(small);
   return true;
+}
+
+bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
+                  TMoriBody& indices, const TReduceOptions& options) {
+  const QImage small = ShrinkPlainDesign(picture, options.Background);
+  return !small.isNull() && ReduceShrunkDesign(small, rdcType, preview, codes, indices, options);
 }
 
 bool ReduceMural(const QImage& picture0, int columns, int rows, int rdcType, bool sharedPalette,
@@ -560,27 +577,44 @@ bool ReduceMural(const QImage& picture0, int columns, int rows, int rdcType, boo
   return true;
 }
 
-bool ReduceProDesign(const QImage& picture0, int proKind, int rdcType, QImage& preview,
-                     TMoriColors& codes, TMoriBody& front, TMoriBody& back,
-                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve, const TReduceOptions& options) {
+bool ShrinkProDesign(const QImage& picture0, int proKind, std::uint32_t background, TProParts& parts) {
   if (Empty(picture0) || !ProKindValid(proKind)) return false;
-  const QImage picture = OverBackground(picture0, options.Background);
+  const QImage picture = OverBackground(picture0, background);
   const TProLayout k = ProLayout(proKind);
   const TProSplit s = ProSplit(proKind, picture.width(), picture.height());
-  const bool sleeves = k.SleeveH > 0;
-  const int bodyN = MoriBodyCols * k.BodyH, sleeveN = k.SleeveW * k.SleeveH;
-
+  TProParts out;
   const TPartTaps bodyTaps = PartTaps(s.PartW, s.PartH, MoriBodyCols, k.BodyH);
-  QImage f = CutAndShrink(picture, s.Front, bodyTaps);
-  QImage b = CutAndShrink(picture, s.Back, bodyTaps);
-  QImage rs, ls;
-  if (sleeves) {
+  out.Front = CutAndShrink(picture, s.Front, bodyTaps);
+  out.Back = CutAndShrink(picture, s.Back, bodyTaps);
+  if (k.SleeveH > 0) {
     const TPartTaps sleeveTaps = PartTaps(s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
-    rs = CutAndShrink(picture, s.RightSleeve, sleeveTaps);
-    ls = CutAndShrink(picture, s.LeftSleeve, sleeveTaps);
-    if (rs.isNull() || ls.isNull()) return false;
+    out.RightSleeve = CutAndShrink(picture, s.RightSleeve, sleeveTaps);
+    out.LeftSleeve = CutAndShrink(picture, s.LeftSleeve, sleeveTaps);
+    if (out.RightSleeve.isNull() || out.LeftSleeve.isNull()) return false;
   }
-  if (f.isNull() || b.isNull()) return false;
+  if (out.Front.isNull() || out.Back.isNull()) return false;
+  parts = std::move(out);
+  return true;
+}
+
+bool ReduceShrunkProDesign(const TProParts& parts, int proKind, int rdcType, QImage& preview,
+                           TMoriColors& codes, TMoriBody& front, TMoriBody& back,
+                           TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve, const TReduceOptions& options) {
+  if (!ProKindValid(proKind)) return false;
+  const TProLayout k = ProLayout(proKind);
+  const bool sleeves = k.SleeveH > 0;
+  auto fits = [](const QImage& part, int w, int h) { return part.width() == w && part.height() == h; };
+  if (!fits(parts.Front, MoriBodyCols, k.BodyH) || !fits(parts.Back, MoriBodyCols, k.BodyH) ||
+      (sleeves && (!fits(parts.RightSleeve, k.SleeveW, k.SleeveH) || !fits(parts.LeftSleeve, k.SleeveW, k.SleeveH))))
+    return false;
+  const int bodyN = MoriBodyCols * k.BodyH, sleeveN = k.SleeveW * k.SleeveH;
+  // Mapping draws the chosen colours into the parts: copies, so that the
+  // shrunk parts serve the next reduction as well.
+  QImage f = parts.Front.copy(), b = parts.Back.copy(), rs, ls;
+  if (sleeves) {
+    rs = parts.RightSleeve.copy();
+    ls = parts.LeftSleeve.copy();
+  }
 
   TAB3 pixels(2 * bodyN + 2 * sleeveN);
   AppendPixels(f, pixels, 0);
@@ -613,6 +647,15 @@ bool ReduceProDesign(const QImage& picture0, int proKind, int rdcType, QImage& p
   ResizeBitmap(view, 10 * (2 * k.SleeveW + MoriBodyCols), 20 * k.BodyH, rfNearest);
   preview = std::move(view);
   return true;
+}
+
+bool ReduceProDesign(const QImage& picture, int proKind, int rdcType, QImage& preview,
+                     TMoriColors& codes, TMoriBody& front, TMoriBody& back,
+                     TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve, const TReduceOptions& options) {
+  TProParts parts;
+  return ShrinkProDesign(picture, proKind, options.Background, parts) &&
+         ReduceShrunkProDesign(parts, proKind, rdcType, preview, codes, front, back, rightSleeve, leftSleeve,
+                               options);
 }
 
 // ---- Colour choice -------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "design/uTobiMoriQR.h"
+#include <QtGui/QImage>
 
-class QImage;
+#include "design/uTobiMoriQR.h"
 
 // One row of the game's colour table: the colour and its game colour code.
 struct TMoriPaletteRow {
@@ -85,6 +85,33 @@ struct TProSplit {
   int SleevePartW, SleevePartH;  // 0 x 0 for kinds without sleeves
 };
 [[nodiscard]] TProSplit ProSplit(int proKind, int width, int height);
+
+// A reduction in two steps, so that a caller who makes designs of one
+// picture again and again (another reduction type, dithering on or off)
+// shrinks it only once: the shrink lays the picture over the background and
+// takes it down to the design's pixels; the reduction chooses the colours of
+// the shrunk parts and maps them. The two steps give exactly what
+// ReduceDesign and ReduceProDesign give.
+//
+// The plain design's 32 x 32 picture; null for an empty picture.
+[[nodiscard]] QImage ShrinkPlainDesign(const QImage& picture, std::uint32_t background);
+// As ReduceDesign, from ShrinkPlainDesign's picture (not changed). False for
+// a picture of another size.
+bool ReduceShrunkDesign(const QImage& shrunk, int rdcType, QImage& preview, TMoriColors& codes,
+                        TMoriBody& indices, const TReduceOptions& options = {});
+// A PRO design's parts, shrunk: front and back 32 x BodyH, the sleeves
+// SleeveW x SleeveH (null for kinds without sleeves).
+struct TProParts {
+  QImage Front, Back, RightSleeve, LeftSleeve;
+};
+// False, parts untouched, for an empty picture or an unknown kind.
+bool ShrinkProDesign(const QImage& picture, int proKind, std::uint32_t background, TProParts& parts);
+// As ReduceProDesign, from ShrinkProDesign's parts of the same kind (not
+// changed). False for parts of another kind's sizes.
+bool ReduceShrunkProDesign(const TProParts& parts, int proKind, int rdcType, QImage& preview,
+                           TMoriColors& codes, TMoriBody& front, TMoriBody& back,
+                           TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve,
+                           const TReduceOptions& options = {});
 
 // Plain design. picture is not changed. On success preview becomes a new
 // 320 x 320 picture, codes (for RdcType 0..2) the chosen colour codes, and

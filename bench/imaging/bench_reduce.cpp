@@ -10,10 +10,12 @@
 
 #include <cmath>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <random>
 
+#include "design/uDesignPipeline.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
 
@@ -134,12 +136,43 @@ void BM_ResampleLanczos32(benchmark::State& state) {
   }
 }
 
+// The design screen's clicks on an open 12-megapixel picture (the window
+// keeps it as a TDesignSource). A reduction type or dithering click is served
+// by the kept shrink; a click on a kind not shown before shrinks the whole
+// picture first. Both should stay within 100 ms.
+void BM_ClickTypeOrDither12MP(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const TDesignSource source(Photo());
+  (void)MakeDesign(source, kind, 0, QStringLiteral("bench"), TMoriIdentity{});
+  int click = 0;
+  for (auto _ : state) {
+    TDesignOptions options;
+    options.Dither = click % 2 == 1;
+    const TDesign d = MakeDesign(source, kind, click % 3, QStringLiteral("bench"), TMoriIdentity{}, options);
+    benchmark::DoNotOptimize(d.Record.data());
+    ++click;
+  }
+}
+
+void BM_ClickNewKind12MP(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto source = std::make_unique<TDesignSource>(Photo());
+    state.ResumeTiming();
+    const TDesign d = MakeDesign(*source, kind, 0, QStringLiteral("bench"), TMoriIdentity{});
+    benchmark::DoNotOptimize(d.Record.data());
+  }
+}
+
 }  // namespace
 
 // Wall-clock time: the horizontal pass runs on worker threads.
 BENCHMARK(BM_QtSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtSmoothScalePremultiplied)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleLanczos32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClickTypeOrDither12MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClickNewKind12MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReduceDesign)->Arg(RdcPopular)->Arg(RdcMedianCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChooseAndMapDress)
     ->ArgsProduct({{RdcPopular, RdcMedianCut, RdcPerceptual}, {0, 1}})

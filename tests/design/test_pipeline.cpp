@@ -211,6 +211,50 @@ TEST_F(PipelineTest, BackgroundAndDitheringReachTheReduction)
     EXPECT_EQ(MakeDesign(goldenPicture(), 0, 0, QStringLiteral("x"), id, clearWhite).Record, white.Record);
 }
 
+TEST_F(PipelineTest, KeptPictureGivesTheSameDesignsWhateverCameBefore)
+{
+    // A kept picture answers a run of clicks as a fresh call would: kinds,
+    // types and dithering in turn, a crop set, moved and dropped, another
+    // background, and back to earlier choices that its kept shrink serves.
+    const QImage picture = goldenPicture();
+    const TDesignSource source(picture);
+    struct Step {
+        int kind, type;
+        bool dither;
+        QRectF crop;
+        QRgb background;
+    };
+    const QRectF none;
+    const std::array<Step, 12> steps{{
+        {0, 0, false, none, 0xFFFFFFFF},
+        {0, 1, false, none, 0xFFFFFFFF},
+        {0, 2, true, none, 0xFFFFFFFF},
+        {4, 0, false, none, 0xFFFFFFFF},
+        {4, 2, false, none, 0xFFFFFFFF},
+        {4, 2, false, QRectF(10, 30, 64, 48), 0xFFFFFFFF},
+        {4, 1, true, QRectF(12, 30, 64, 48), 0xFFFFFFFF},
+        {4, 1, true, QRectF(12, 30, 64, 48), 0xFF000000},
+        {0, 0, false, none, 0xFF000000},
+        {0, 0, false, none, 0xFFFFFFFF},
+        {3, 1, false, QRectF(0, 0, 0, 0), 0xFFFFFFFF},  // an empty crop gives no design
+        {4, 0, false, none, 0xFFFFFFFF},
+    }};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& st = steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        TDesignOptions options;
+        options.Crop = st.crop;
+        options.Dither = st.dither;
+        options.Background = st.background;
+        const TDesign kept = MakeDesign(source, st.kind, st.type, QStringLiteral("k"), identityAbcXyz(), options);
+        const TDesign fresh = MakeDesign(picture, st.kind, st.type, QStringLiteral("k"), identityAbcXyz(), options);
+        EXPECT_EQ(kept.IsValid(), fresh.IsValid());
+        EXPECT_EQ(kept.Record, fresh.Record);
+        EXPECT_EQ(kept.Codes, fresh.Codes);
+        EXPECT_EQ(kept.Preview, fresh.Preview);
+    }
+}
+
 TEST_F(PipelineTest, SheetFramesTheRecordsSymbols)
 {
     struct Case {
