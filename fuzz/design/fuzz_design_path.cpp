@@ -1,9 +1,11 @@
-// libFuzzer harness: a picture file through the whole design path. The first
-// input byte picks the design kind (its value mod 7) and the reduction type
-// (bit 7); the rest is the picture file, opened by the program's loader. A
-// picture the loader takes must give a reduced design, a record, its QR
-// codes and a framed sheet; a plain design's symbol must read back, through
-// the program's own decoder, to the very record it was made from.
+// libFuzzer harness: a picture file through the whole design path, as the
+// window and `make` take it. The first input byte picks the design kind (its
+// value mod 7), the reduction type (bits 3-4, mod 3), dithering (bit 5), a
+// black background for translucent pixels (bit 6) and a crop to the middle
+// of the picture (bit 7); the rest is the picture file, opened by the
+// program's loader. A picture the loader takes must give a design, its framed
+// sheet, and a sheet that the program's own reader reads back to the very
+// record it was made from; a kept picture must give the same design again.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +15,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include "design/uTobiMoriQR.h"
-#include "imaging/uFMXProc.h"
-#include "imaging/uMoriBitmap.h"
+#include "design/ReadDesign.h"
+#include "design/uDesignPipeline.h"
 #include "imaging/uPictureFile.h"
 
 namespace {
@@ -49,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const int kind = data[0] % 7;
-    const int reduction = data[0] >> 7;
+    const int reduction = (data[0] >> 3 & 3) % 3;
+    TDesignOptions options;
+    options.Dither = (data[0] >> 5 & 1) != 0;
+    options.Background = (data[0] >> 6 & 1) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    const bool crop = (data[0] >> 7) != 0;
     const QString file = scratch->filePath(QStringLiteral("picture"));
     {
         QFile f(file);
@@ -59,55 +64,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     QImage picture;
-    QString error;
-    if (!LoadPictureFile(file, picture, error)) {
-        check(!error.isEmpty() && picture.isNull());
+    const TPictureLoad load = LoadPicture(file, picture);
+    if (!load.Ok()) {
+        check(!PictureFaultText(load).isEmpty() && picture.isNull());
         return 0;
     }
     check(!picture.isNull() && picture.format() == QImage::Format_ARGB32);
+    if (crop)
+        options.Crop = QRectF(picture.width() / 4.0, picture.height() / 4.0, picture.width() / 2.0,
+                              picture.height() / 2.0);
 
     // The record starts from a registration, as every design does.
-    TMori mori{};
-    MoriClear(mori);
-    for (int i = 0; i < MoriIdHeadSize; ++i)
-        mori[MoriIdHeadOffset + i] = static_cast<std::uint8_t>(i * 7 + 1);
-    for (int i = 0; i < MoriIdTailSize; ++i)
-        mori[MoriIdTailOffset + i] = static_cast<std::uint8_t>(0xF0 + i);
-    const std::u16string title = u"ふぁず";
-    QImage preview;
-    TMoriColors codes{};
-    if (kind == 0) {
-        TMoriBody body{};
-        check(ReduceDesign(picture, reduction, preview, codes, body));
-        MoriSetDesign(mori, title, codes, body);
-    } else {
-        TMoriBody front{}, back{};
-        TMoriSleeve right{}, left{};
-        check(ReduceProDesign(picture, kind - 1, reduction, preview, codes, front, back, right, left));
-        MoriSetProDesign(mori, title, codes, front, back, right, left);
-        MoriSetProKind(mori, kind - 1);
-    }
-    check(!preview.isNull());
-    for (const int code : codes)
+    TMoriIdentity identity{};
+    for (int i = 0; i < MoriIdentitySize; ++i)
+        identity[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const QString title = QStringLiteral("ふぁず");
+    const TDesignSource source(picture);
+    const TDesign design = MakeDesign(source, kind, reduction, title, identity, options);
+    // The middle half of any picture holds a pixel: every picture gives one.
+    check(design.IsValid());
+    for (const int code : design.Codes)
         check(code >= 0 && code <= 255);
 
-    QImage qr;
-    if (kind == 0)
-        MoriToQR(mori, qr);
-    else
-        MoriToProQR(mori, qr);
-    check(qr.height() > 0);
+    // Made again from the kept picture, after another type: the same design.
+    (void)MakeDesign(source, kind, (reduction + 1) % 3, title, identity, options);
+    const TDesign again = MakeDesign(source, kind, reduction, title, identity, options);
+    check(again.Record == design.Record && again.Preview == design.Preview);
 
-    if (kind == 0) {
-        QImage copy = qr;
-        TMori back{};
-        MoriClear(back);
-        check(MoriFromQRBitmap(copy, back));
-        check(std::equal(mori.begin(), mori.begin() + MoriPlainSize, back.begin()));
-    }
-
-    const QSize bare = qr.size();
-    FrameQRSheet(qr, QString::fromStdU16String(title), kind);
-    check(qr.width() == bare.width() + 32 && qr.height() == bare.height() + 48);
+    QImage sheet = MakeDesignSheet(design.Record, title, kind, QStringLiteral("ZEMBRIK"));
+    check(!sheet.isNull());
+    check(CheckSheetReadsBack(sheet, design.Record, design.RecordSize()).ok());
     return 0;
 }
