@@ -164,6 +164,18 @@ TMural MakeMural(const QImage& picture, TMuralGrid grid, int rdcType, const QStr
     return mural;
 }
 
+QImage MuralView(const TMural& mural, int scale)
+{
+    if (!mural.IsValid() || scale < 1)
+        return {};
+    QImage view(mural.Assembled.size() * scale, QImage::Format_ARGB32);
+    if (view.isNull())
+        return {};
+    QPainter p(&view);
+    drawAssembled(p, mural, QPoint(0, 0), scale);
+    return view;
+}
+
 QString MuralPageFile(const QString& file, int n)
 {
     const QString suffix = QFileInfo(file).suffix();
@@ -177,7 +189,8 @@ int MuralPageCount(TMuralGrid grid, int pageHeight)
 }
 
 std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
-                                    int pageHeight, const TMuralCheck& check, QString* failure)
+                                    int pageHeight, const TMuralCheck& check, QString* failure,
+                                    std::vector<std::vector<QRect>>* symbols)
 {
     if (!mural.IsValid())
         return {};
@@ -201,6 +214,9 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
         }
     const QSize code = codes.front().size();
     const TSheetLayout l = layoutOf(g, code, pageHeight);
+    const std::vector<QRect> inCode = QRSheetSymbols(code, 0);
+    if (symbols)
+        symbols->clear();
 
     std::vector<QImage> pages;
     int codeRow = 0;
@@ -213,6 +229,7 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
             return {};
         body.fill(0);
         QPainter p(&body);
+        std::vector<QRect> onPage;
         if (n == 0)
             drawAssembled(p, mural, QPoint((l.BodyWidth - l.View.width()) / 2, 0), l.Scale);
         const int left = (l.BodyWidth - l.PerRow * code.width()) / 2;
@@ -220,14 +237,20 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
             // Code row codeRow holds part `part` of mural row r.
             const int r = codeRow / l.RowsPerMuralRow, part = codeRow % l.RowsPerMuralRow;
             const int first = part * l.PerRow, last = std::min(g.Columns, first + l.PerRow);
-            for (int c = first; c < last; ++c)
-                p.drawImage(QPoint(left + (c - first) * code.width(), viewH + row * code.height()),
-                            codes[static_cast<std::size_t>(r * g.Columns + c)]);
+            for (int c = first; c < last; ++c) {
+                const QPoint at(left + (c - first) * code.width(), viewH + row * code.height());
+                p.drawImage(at, codes[static_cast<std::size_t>(r * g.Columns + c)]);
+                // The frame below puts the body at (margin, title band).
+                for (const QRect& sym : inCode)
+                    onPage.push_back(sym.translated(at + QPoint(QRSheetMargin, QRSheetTitleBand)));
+            }
         }
         p.end();
         const QString pageTitle = count == 1 ? title : QStringLiteral("%1 %2/%3").arg(title).arg(n + 1).arg(count);
         FrameQRSheet(body, pageTitle, 0, footer);
         pages.push_back(std::move(body));
+        if (symbols)
+            symbols->push_back(std::move(onPage));
     }
     return pages;
 }

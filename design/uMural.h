@@ -89,9 +89,16 @@ using TMuralCheck = std::function<QString(QImage& code, const TMori& record)>;
 // will hold it; its first complaint stops the sheet and lands in *failure.
 // Empty when a tile's record does not fit into its QR code, a check fails or
 // the mural is invalid.
+// symbols, when given, receives for each page the rectangles of its QR
+// symbols (quiet zone included) in reading order.
 [[nodiscard]] std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, const QString& footer,
                                                   int pageHeight = MuralPageHeight, const TMuralCheck& check = {},
-                                                  QString* failure = nullptr);
+                                                  QString* failure = nullptr,
+                                                  std::vector<std::vector<QRect>>* symbols = nullptr);
+
+// The assembled mural scale times enlarged, with the thin tile grid and each
+// tile's place on its corner, as the sheet shows it.
+[[nodiscard]] QImage MuralView(const TMural& mural, int scale);
 
 // How many pages MakeMuralSheets makes for a mural of grid: known before
 // the mural is made, so that every file can be named and checked first. 0 for

@@ -309,3 +309,37 @@ TEST_F(MuralTest, EveryCodeIsReadBackAsTheSheetHoldsIt)
     EXPECT_TRUE(pages.empty());
     EXPECT_TRUE(failure.startsWith(QStringLiteral("1-1: "))) << failure.toStdString();
 }
+
+TEST_F(MuralTest, TheSymbolsOfEachPageAreWhereTheSheetSaysInReadingOrder)
+{
+    for (const TMuralGrid grid : {TMuralGrid{3, 2}, TMuralGrid{8, 3}}) {
+        SCOPED_TRACE(testing::Message() << grid.Columns << "x" << grid.Rows);
+        const TMural m = MakeMural(photoLike(300, 200), grid, RdcPopular, QStringLiteral("M"), identity());
+        std::vector<std::vector<QRect>> symbols;
+        const std::vector<QImage> pages =
+            MakeMuralSheets(m, QStringLiteral("M"), QStringLiteral("F"), MuralPageHeight, {}, nullptr, &symbols);
+        ASSERT_EQ(symbols.size(), pages.size());
+        std::size_t tile = 0;
+        for (std::size_t n = 0; n < pages.size(); ++n)
+            for (const QRect& r : symbols[n]) {
+                SCOPED_TRACE(tile);
+                ASSERT_LT(tile, m.Tiles.size());
+                ASSERT_TRUE(pages[n].rect().contains(r));
+                EXPECT_TRUE(CheckSheetReadsBack(pages[n].copy(r), m.Tiles[tile].Record, MoriPlainSize).ok());
+                ++tile;
+            }
+        EXPECT_EQ(tile, m.Tiles.size());
+    }
+}
+
+TEST_F(MuralTest, TheViewIsTheAssembledMuralEnlargedWithItsGrid)
+{
+    const TMural m = MakeMural(photoLike(300, 200), {3, 2}, RdcPopular, QStringLiteral("M"), identity());
+    const QImage view = MuralView(m, 10);
+    ASSERT_EQ(view.size(), QSize(960, 640));
+    // Away from the grid lines and the corner labels each block is its pixel.
+    for (const QPoint p : {QPoint(5, 20), QPoint(17, 31), QPoint(40, 2), QPoint(95, 63)})
+        EXPECT_EQ(view.pixel(p.x() * 10 + 5, p.y() * 10 + 5), m.Assembled.pixel(p)) << p.x() << "," << p.y();
+    EXPECT_NE(view.pixel(320, 500), m.Assembled.pixel(32, 50));  // a grid line
+    EXPECT_TRUE(MuralView(TMural{}, 10).isNull());
+}
