@@ -14,8 +14,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
 
 #include <exception>
+#include <numeric>
 #include <functional>
 #include <new>
 #include <utility>
@@ -495,6 +497,25 @@ void TMainFrm::ControlsCreate()
     });
     LayoutDsn = makeArea(Layout1T, {0, 70, SettingsColumnW, 170});
     LabelDsn = makeLabel(LayoutDsn, DsnUnknownText, 12, {8, 0});
+    // A mural's columns and rows, in the free place under the plain kind's
+    // button: the plain kind is what a mural is made of.
+    const auto makeSpin = [this](const QString& prefix, int y) {
+        auto* spin = new QSpinBox(LayoutDsn);
+        spin->setRange(1, MuralMaxSide);
+        spin->setPrefix(prefix);
+        spin->setGeometry(10, y, ButtonSize, 27);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(spin, &QSpinBox::valueChanged, this, [this] {
+            Guard([this] {
+                CropViewSet();
+                if (MenuMode == 1)
+                    ImageViewer1Set();
+            });
+        });
+        return spin;
+    };
+    SpinMuralColumns = makeSpin(QStringLiteral("横 "), 100);
+    SpinMuralRows = makeSpin(QStringLiteral("縦 "), 133);
     LabelRdc = makeLabel(Layout1T, RdcUnknownText, 12, {8, 238});
     DesignArea = new TDesignArea(Layout1);
     DesignArea->setGeometry(0, 0, FormW - SettingsColumnW, ScreenH);
@@ -641,6 +662,10 @@ void TMainFrm::HintsSet()
     }};
     for (const auto& [button, hint] : hints)
         button->setToolTip(QString::fromUtf8(hint));
+    SpinMuralColumns->setToolTip(QStringLiteral(
+        "壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
+    SpinMuralRows->setToolTip(QStringLiteral(
+        "壁画: 縦に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
 }
 
 void TMainFrm::TabOrderSet()
@@ -649,9 +674,12 @@ void TMainFrm::TabOrderSet()
     // controls are passed over by Tab, so one chain serves every screen.
     // The crop frame comes first on the design screen (it takes the arrow
     // keys); the scan view after the result's header buttons.
-    const std::array<QWidget*, 30> order{FlatUser,    FlatCloth,   FlatTmTp,   FlatRead,
+    // The mural's columns and rows sit under the plain kind, so they come
+    // after the first row of kinds.
+    const std::array<QWidget*, 32> order{FlatUser,    FlatCloth,   FlatTmTp,   FlatRead,
                                          CropView,    EditDsnName, FlatDsn0,   FlatDsn1,
-                                         FlatDsn2,    FlatDsn3,    FlatDsn4,   FlatDsn5,
+                                         FlatDsn2,    FlatDsn3,    SpinMuralColumns, SpinMuralRows,
+                                         FlatDsn4,    FlatDsn5,
                                          FlatDsn6,    FlatRdc0,    FlatRdc1,   FlatRdc2,
                                          FlatDither,  FlatCrop,    FlatReal,   FlatMake,
                                          FlatScan,    FlatSave,    ScanView,   FlatTemp,
@@ -711,6 +739,7 @@ void TMainFrm::MenuSet()
     LayoutDsn->move(0, 70);
     LayoutDsn->show();
     FlatDsn0->setEnabled(MenuMode == 1);
+    MuralGridSet();
     FScanKey->setEnabled(MenuMode == 2);
     const bool registered = !RegStr.isEmpty();
     LabelCloth->setEnabled(registered);
@@ -785,7 +814,22 @@ void TMainFrm::DsnXSet()
     LabelDsn->setText(DsnType >= 0 && DsnType < int(KindNames.size()) ? DsnPrefix + KindNames[DsnType]
                                                                        : DsnUnknownText);
     LabelDsn->adjustSize();
+    MuralGridSet();
     CropViewSet();
+}
+
+void TMainFrm::MuralGridSet()
+{
+    const bool shown = MenuMode == 1 && DsnType == 0;
+    SpinMuralColumns->setVisible(shown);
+    SpinMuralRows->setVisible(shown);
+}
+
+TMuralGrid TMainFrm::MuralGrid() const
+{
+    if (DsnType != 0)
+        return {};
+    return {SpinMuralColumns->value(), SpinMuralRows->value()};
 }
 
 void TMainFrm::RdcXSet()
@@ -825,8 +869,21 @@ void TMainFrm::CropViewSet()
 {
     if (DsnType < 0 || DsnType > 6)
         return;
-    CropView->SetAspect(DesignAspect(DsnType));
     std::vector<TCropView::TPart> parts;
+    const TMuralGrid grid = MuralGrid();
+    if (DsnType == 0 && (grid.Columns > 1 || grid.Rows > 1)) {
+        // A frame of the mural's shape keeps the picture undistorted; the
+        // tiles show on it with their places.
+        const int d = std::gcd(grid.Columns, grid.Rows);
+        CropView->SetAspect(TAspect{grid.Columns / d, grid.Rows / d});
+        for (int r = 0; r < grid.Rows; ++r)
+            for (int c = 0; c < grid.Columns; ++c)
+                parts.push_back({QRectF(double(c) / grid.Columns, double(r) / grid.Rows, 1.0 / grid.Columns,
+                                        1.0 / grid.Rows),
+                                 MuralTilePlace(r, c), QColor(255, 220, 0)});
+    } else {
+        CropView->SetAspect(DesignAspect(DsnType));
+    }
     if (DsnType != 0) {
         // The split of a 1 x 1 picture: each part as a share of the frame.
         // Colours and marks as on the template sheet.
@@ -1038,6 +1095,22 @@ void TMainFrm::ImageViewer1Set()
     options.Dither = RdcDither;
     if (!CropView->IsWhole())
         options.Crop = QRectF(CropView->Crop());
+    const TMuralGrid grid = MuralGrid();
+    FMural = TMural{};
+    if (grid.Columns > 1 || grid.Rows > 1) {
+        // A mural: its tiles are plain designs; the record kept is the first.
+        TMuralOptions mural;
+        mural.Crop = options.Crop;
+        mural.Dither = options.Dither;
+        FMural = MakeMural(MasterBitmap, grid, ReductionOfRdcType(RdcType), EditDsnName->text(), RegIdentity(), mural);
+        if (FMural.IsValid()) {
+            Mori = FMural.Tiles.front().Record;
+            MColors = FMural.Tiles.front().Codes;
+            DesignArea->SetDesign(MuralView(FMural, TDesignArea::PreviewCell));
+        }
+        ImageViewer1Update();
+        return;
+    }
     // What the picture shrinks to is kept while it stays the open picture, so
     // a type or dithering click only chooses colours again.
     if (!FDesignSource || FDesignSource->Picture().cacheKey() != MasterBitmap.cacheKey())
@@ -1081,6 +1154,10 @@ void TMainFrm::FlatMakeExecute()
     if (!DesignNameValid(EditDsnName->text()))
         return;
     ImageViewer1Set();
+    if (FMural.IsValid()) {
+        MuralMake();
+        return;
+    }
     QImage sheet;
     {
         TBusyCursor busy;
@@ -1099,6 +1176,7 @@ void TMainFrm::FlatMakeExecute()
     MenuMode = 2;
     FSheetBack = 1;
     FSheetTitle = EditDsnName->text();
+    FSheetPages.clear();
     ImageViewer2->SetBitmap(sheet);
     MenuSet();
     ImageViewer2Update();
@@ -1113,12 +1191,108 @@ void TMainFrm::FlatSaveExecute()
     const QImage& sheet = ImageViewer2->Bitmap();
     if (sheet.isNull())
         return;
+    if (FSheetPages.size() > 1) {
+        MuralSave();
+        return;
+    }
     const QString path =
         AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"), SaveFolder(),
                      FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + QStringLiteral(".png"),
                      QStringLiteral("png")});
     if (!path.isEmpty() && SavePng(sheet, path))
         ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+}
+
+void TMainFrm::MuralMake()
+{
+    std::vector<QImage> pages;
+    std::vector<std::vector<QRect>> symbols;
+    QString failure;
+    {
+        TBusyCursor busy;
+        // Every tile's code is read back before the sheet is shown to be saved.
+        pages = MakeMuralSheets(
+            FMural, EditDsnName->text(), QRSheetFooter(), MuralPageHeight,
+            [](QImage& code, const TMori& record) { return SheetCheckError(code, record, MoriPlainSize, true); },
+            &failure, &symbols);
+    }
+    if (!failure.isEmpty() || pages.empty()) {
+        ShowError(failure.isEmpty() ? QStringLiteral("QRコードを作成できませんでした。")
+                                    : QStringLiteral("タイル ") + failure);
+        return;
+    }
+    // The pages one above the other, with the symbols where they lie on it.
+    int width = 0, height = 0;
+    for (const QImage& page : pages) {
+        width = std::max(width, page.width());
+        height += page.height();
+    }
+    QImage shown(width, height, QImage::Format_ARGB32);
+    if (shown.isNull()) {
+        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        return;
+    }
+    shown.fill(Qt::white);
+    std::vector<QRect> all;
+    {
+        QPainter p(&shown);
+        int top = 0;
+        for (std::size_t n = 0; n < pages.size(); ++n) {
+            p.drawImage(0, top, pages[n]);
+            for (const QRect& r : symbols[n])
+                all.push_back(r.translated(0, top));
+            top += pages[n].height();
+        }
+    }
+    MenuMode = 2;
+    FSheetBack = 1;
+    FSheetTitle = EditDsnName->text();
+    FSheetPages = std::move(pages);
+    ImageViewer2->SetBitmap(shown);
+    MenuSet();
+    ImageViewer2Update();
+    ScanView->SetSheet(ImageViewer2->Bitmap(), std::move(all), MoriQRModule);
+    ScanSet(false);
+    const TMuralGrid g = FMural.Grid;
+    QString text = QStringLiteral("壁画 %1×%2: QRコード %3 枚のシートを作りました。")
+                       .arg(g.Columns)
+                       .arg(g.Rows)
+                       .arg(g.Columns * g.Rows);
+    if (FSheetPages.size() > 1)
+        text += QStringLiteral(" (%1 ページ)").arg(FSheetPages.size());
+    ErrorSet(text, Black);
+}
+
+void TMainFrm::MuralSave()
+{
+    const QString path =
+        AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"), SaveFolder(),
+                     FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + QStringLiteral(".png"),
+                     QStringLiteral("png")});
+    if (path.isEmpty())
+        return;
+    // Pages beside the name chosen: name-1.png, name-2.png, ...
+    QStringList files, existing;
+    std::vector<TNamedFile> outputs;
+    for (std::size_t n = 1; n <= FSheetPages.size(); ++n) {
+        files << MuralPageFile(path, int(n));
+        outputs.push_back({files.back(), files.back()});
+        if (QFileInfo::exists(files.back()))
+            existing << QDir::toNativeSeparators(files.back());
+    }
+    if (!MasterFileName.isEmpty() && !FindSameFile(outputs, {{MasterFileName, MasterFileName}}).isEmpty()) {
+        ShowError(QStringLiteral("開いている画像と同じファイルには保存できません。\n") +
+                  QDir::toNativeSeparators(MasterFileName));
+        return;
+    }
+    if (!existing.isEmpty() &&
+        !FDialogs->Confirm(this, existing.join(QLatin1Char('\n')) + QStringLiteral("\nは既に存在します。\n上書きしますか?")))
+        return;
+    for (int n = 0; n < files.size(); ++n)
+        if (!SavePng(FSheetPages[std::size_t(n)], files[n]))
+            return;
+    ErrorSet(SavedText + QDir::toNativeSeparators(files.front()) + QStringLiteral(" ほか %1 ページ").arg(files.size() - 1),
+             Black);
 }
 
 void TMainFrm::FlatTempExecute()
@@ -1259,6 +1433,7 @@ void TMainFrm::MakeReadDesignSheet()
     MenuMode = 2;
     FSheetBack = 4;
     FSheetTitle = title;
+    FSheetPages.clear();
     ImageViewer2->SetBitmap(result);
     MenuSet();
     ImageViewer2Update();

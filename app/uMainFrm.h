@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/uDialogs.h"
+#include "design/uMural.h"
 #include "design/uTobiMoriQR.h"
 #include "ui/uFlatButton2.h"
 
@@ -17,6 +18,7 @@ class TDesignSource;
 
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class TDesignViewScreen;
 class QShortcut;
 class TCropView;
@@ -59,6 +61,11 @@ public:
     void CropViewSet();
     // Result screen: one code at a time (on) or the whole sheet (off).
     void ScanSet(bool on);
+    // The mural grid control: shown with the plain kind on the design screen.
+    void MuralGridSet();
+    // The grid the design is made as: the control's for the plain kind, else
+    // 1 x 1 (one design).
+    [[nodiscard]] TMuralGrid MuralGrid() const;
 
     // ---- Button handlers
     void FlatUserExecute();           // registration
@@ -69,6 +76,9 @@ public:
     void FlatDitherExecute();
     void FlatMakeExecute();
     void FlatSaveExecute();
+    // A mural's make and save steps: its sheet, and every page of it.
+    void MuralMake();
+    void MuralSave();
     void FlatTempExecute();
     void FlatTmTpExecute();
     void FlatBackExecute();
@@ -128,6 +138,9 @@ public:
     QWidget* LayoutDsn = nullptr;
     QLabel* LabelDsn = nullptr;
     QLabel* LabelRdc = nullptr;
+    // Columns and rows of a mural of plain designs, under the plain kind.
+    QSpinBox* SpinMuralColumns = nullptr;
+    QSpinBox* SpinMuralRows = nullptr;
     TImageViewer* ImageViewer1 = nullptr;  // the design preview, inside DesignArea
     TDesignArea* DesignArea = nullptr;      // picture with crop frame, original, preview
     TCropView* CropView = nullptr;
@@ -220,6 +233,10 @@ private:
     bool FDropIsDesign = false;  // it holds a design
     QString FSaveFolder;       // folder of the last save
     QString FSheetTitle;       // design name of the sheet on the result screen
+    TMural FMural;             // the mural the preview shows; invalid for one design
+    // The pages of a mural's sheet on the result screen (shown one above the
+    // other); empty for any other sheet.
+    std::vector<QImage> FSheetPages;
     int FMessageMode = -1;     // screen the message line was placed for
     bool FDestroyed = false;   // shut-down ran
     QShortcut* FScanKey = nullptr;  // Space on the result screen

@@ -19,6 +19,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -1227,15 +1228,21 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
 
     Open(Picture(QStringLiteral("photo.png")));
     ASSERT_EQ(f.MenuMode, 1);
+    // The mural's columns and rows under the plain kind come after the first
+    // row of kinds.
     EXPECT_EQ(TabChain(f.CropView),
-              (Chain{f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.FlatDsn4, f.FlatDsn5,
-                     f.FlatDsn6, f.FlatRdc0, f.FlatRdc1, f.FlatRdc2, f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake,
-                     f.FlatBack, f.FlatClose}));
+              (Chain{f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.SpinMuralColumns,
+                     f.SpinMuralRows, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6, f.FlatRdc0, f.FlatRdc1, f.FlatRdc2,
+                     f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake, f.FlatBack, f.FlatClose}));
 
     // Space and Enter press the focused button.
     f.FlatDsn3->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f.FlatDsn3, Qt::Key_Space);
     EXPECT_EQ(DsnType, 3);
+    // A PRO kind makes no mural: its grid is not in the way.
+    EXPECT_EQ(TabChain(f.FlatDsn3), (Chain{f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6, f.FlatRdc0, f.FlatRdc1,
+                                           f.FlatRdc2, f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake, f.FlatBack,
+                                           f.FlatClose, f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2}));
     f.FlatRdc1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f.FlatRdc1, Qt::Key_Return);
     EXPECT_EQ(RdcType, 1);
@@ -1291,6 +1298,12 @@ TEST_F(MainFrm, EveryButtonHasAJapaneseHint)
         SCOPED_TRACE(c.shortcut);
         EXPECT_TRUE(c.b->toolTip().contains(QString::fromUtf8(c.shortcut)));
     }
+    // So do the mural's columns and rows.
+    for (const QSpinBox* spin : {f.SpinMuralColumns, f.SpinMuralRows}) {
+        EXPECT_TRUE(spin->toolTip().contains(japanese));
+        EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("1〜8")));
+    }
+    EXPECT_NE(f.SpinMuralColumns->toolTip(), f.SpinMuralRows->toolTip());
     // The reduction types say how they differ.
     EXPECT_TRUE(f.FlatRdc0->toolTip().startsWith(QStringLiteral("減色タイプ1: ")));
     EXPECT_TRUE(f.FlatRdc1->toolTip().startsWith(QStringLiteral("減色タイプ2: ")));
