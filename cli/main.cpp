@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,8 +212,86 @@ static void quietMessages(QtMsgType type, const QMessageLogContext&, const QStri
         PrintErr(QStringLiteral("zembrik-cli: ") + msg);
 }
 
+// libpng prints its own "libpng error: ..." line on standard error when a
+// picture's compressed data are broken, before the tool says what happened in
+// its own words; Qt's picture reader gives no way to stop it. So the standard
+// error stream is passed through a filter that drops libpng's lines and hands
+// every other line on to the real standard error as it is complete.
+// (Sanitizer reports write to the descriptor directly and never pass here.)
+namespace {
+
+// Holds the start of a line until its end comes. Trivially destructible, so
+// that it outlives every flush of standard error at exit.
+struct TErrFilter {
+    std::array<char, 4096> pending;
+    std::size_t used = 0;
+
+    static void pass(std::string_view line)
+    {
+        if (line.starts_with("libpng "))
+            return;
+        while (!line.empty()) {
+            const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+            if (n <= 0)
+                return;
+            line.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    void add(std::string_view text)
+    {
+        while (!text.empty()) {
+            const std::size_t nl = text.find('\n');
+            const std::size_t take = nl == std::string_view::npos ? text.size() : nl + 1;
+            // A line longer than the room goes on in pieces, unfiltered.
+            if (used + take > pending.size()) {
+                pass({pending.data(), used});
+                used = 0;
+                if (take > pending.size()) {
+                    pass(text.substr(0, take));
+                    text.remove_prefix(take);
+                    continue;
+                }
+            }
+            std::copy_n(text.data(), take, pending.data() + used);
+            used += take;
+            text.remove_prefix(take);
+            if (pending[used - 1] == '\n') {
+                pass({pending.data(), used});
+                used = 0;
+            }
+        }
+    }
+};
+TErrFilter errFilter;
+
+ssize_t errFilterWrite(void*, const char* data, std::size_t size)
+{
+    errFilter.add({data, size});
+    return static_cast<ssize_t>(size);
+}
+
+int errFilterClose(void*)
+{
+    TErrFilter::pass({errFilter.pending.data(), errFilter.used});
+    errFilter.used = 0;
+    return 0;
+}
+
+void filterLibpngLines()
+{
+    const cookie_io_functions_t io{nullptr, errFilterWrite, nullptr, errFilterClose};
+    if (FILE* filtered = fopencookie(nullptr, "w", io)) {
+        std::setvbuf(filtered, nullptr, _IOLBF, BUFSIZ);
+        stderr = filtered;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    filterLibpngLines();
     qInstallMessageHandler(quietMessages);
     // Drawing text into pictures needs a GUI application, never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

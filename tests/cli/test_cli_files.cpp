@@ -244,6 +244,37 @@ TEST_F(CliFiles, WriteErrorsGiveTheirReason)
     }
 }
 
+// A PNG whose chunks all carry right lengths and CRCs but whose compressed
+// image data are garbage: only the decoder itself can find it out.
+QByteArray pngWithBrokenData()
+{
+    auto crc32 = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char ch : bytes) {
+            c ^= static_cast<quint8>(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        QByteArray body = QByteArray(type, 4) + data;
+        QByteArray out;
+        const quint32 len = static_cast<quint32>(data.size()), crc = crc32(body);
+        for (int i = 3; i >= 0; --i)
+            out += static_cast<char>(len >> (8 * i));
+        out += body;
+        for (int i = 3; i >= 0; --i)
+            out += static_cast<char>(crc >> (8 * i));
+        return out;
+    };
+    const QByteArray header("\0\0\0\x40\0\0\0\x40\x08\x02\0\0\0", 13);  // 64 x 64, 8-bit RGB
+    QByteArray data("\x78\x9c", 2);  // a zlib header, then no valid deflate stream
+    for (int i = 0; i < 200; ++i)
+        data += static_cast<char>(0xA5 ^ (i * 37));
+    return PngSignature + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", QByteArray());
+}
+
 TEST_F(CliFiles, EveryFailureLineSpeaksAsTheTool)
 {
     // Not a QR code: the decoder's own text, behind the tool's name.
@@ -259,6 +290,14 @@ TEST_F(CliFiles, EveryFailureLineSpeaksAsTheTool)
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(everyLineSpeaksAsTheTool(r.err)) << r.err.toStdString();
     }
+
+    // A picture whose compressed data are broken: the tool's line alone,
+    // nothing of the decoding library's own.
+    put("broken.png", pngWithBrokenData());
+    const TRun broken = cli({"register", path("broken.png"), "--settings", path("Setup.ini")});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_FALSE(broken.err.contains("libpng")) << broken.err.toStdString();
+    EXPECT_TRUE(everyLineSpeaksAsTheTool(broken.err)) << broken.err.toStdString();
 
     // An empty picture name is named as such, not taken for a missing title.
     const TRun empty = cli({"make", "", "--settings", path("Setup.ini")});
