@@ -30,23 +30,6 @@ int truncDiv(double a, double b)
     return static_cast<int>(std::trunc(a / b));
 }
 
-// ISO/IEC 18004, Data masking: Table 10 (data mask pattern generation
-// conditions), i the row and j the column. True where the module is
-// inverted.
-bool maskInverts(int mask, int i, int j)
-{
-    switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-}
-
 }  // namespace
 
 int BinToInt(std::string_view bits)
@@ -642,7 +625,7 @@ void TQRDeCode::SetMaskpattern(const std::string& maskpattern)
         return;
     for (int i = 0; i < 12; ++i)
         for (int j = 0; j < 12; ++j)
-            FMaskTable[i * 12 + j] = maskInverts(FMask, i, j);
+            FMaskTable[i * 12 + j] = qr::MaskInverts(FMask, i, j);
 }
 
 bool TQRDeCode::badMaskPattern()

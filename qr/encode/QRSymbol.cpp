@@ -493,23 +493,7 @@ template <int Mask> void TQRSymbol::applyMask()
             const std::uint8_t c = row[j];
             if (c & ModFunction)
                 continue;
-            bool flip;
-            if constexpr (Mask == 0)
-                flip = (i + j) % 2 == 0;
-            else if constexpr (Mask == 1)
-                flip = i % 2 == 0;
-            else if constexpr (Mask == 2)
-                flip = j % 3 == 0;
-            else if constexpr (Mask == 3)
-                flip = (i + j) % 3 == 0;
-            else if constexpr (Mask == 4)
-                flip = (i / 2 + j / 3) % 2 == 0;
-            else if constexpr (Mask == 5)
-                flip = (i * j) % 2 + (i * j) % 3 == 0;
-            else if constexpr (Mask == 6)
-                flip = ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-            else
-                flip = ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+            const bool flip = MaskInverts(Mask, i, j);
             const int dark = (c & ModData) ^ (flip ? 1 : 0);
             row[j] = static_cast<std::uint8_t>((c & ~ModDark) | (dark << 1));
         }
@@ -672,26 +656,7 @@ int LinesPenalty(const TBitLine* rows, const TBitLine* cols, int s, const TBitLi
     return score;
 }
 
-// ISO/IEC 18004, Data mask patterns (Table 10): whether mask m turns the
-// module at row i, column j.
-constexpr bool MaskFlips(int m, int i, int j)
-{
-    switch (m) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-}
-
-// Every mask repeats after 12 rows and after 12 columns (its periods are 2,
-// 3, 4 and 6), so each row of a mask is one of twelve bit lines, and so is
-// each column.
-constexpr int MaskPeriod = 12;
+// Each row of a mask is one of MaskPeriod bit lines, and so is each column.
 struct TMaskLines {
     std::array<std::array<std::array<std::uint64_t, 3>, MaskPeriod>, 8> rows{};  // [mask][i % 12], bit j
     std::array<std::array<std::array<std::uint64_t, 3>, MaskPeriod>, 8> cols{};  // [mask][j % 12], bit i
@@ -703,9 +668,9 @@ constexpr TMaskLines MakeMaskLines()
     for (int m = 0; m < 8; ++m)
         for (int r = 0; r < MaskPeriod; ++r)
             for (int k = 0; k < 3 * 64; ++k) {
-                if (MaskFlips(m, r, k))
+                if (MaskInverts(m, r, k))
                     t.rows[m][r][k >> 6] |= std::uint64_t{1} << (k & 63);
-                if (MaskFlips(m, k, r))
+                if (MaskInverts(m, k, r))
                     t.cols[m][r][k >> 6] |= std::uint64_t{1} << (k & 63);
             }
     return t;

@@ -252,4 +252,21 @@ static_assert(rsgen[7][0] == 87 && rsgen[7][6] == 21);
 static_assert(FormatBits(1, 0) == 0x5412 && FormatBits(0, 0) == 0x77C4);
 static_assert(VersionBits(7) == 0x07C94);
 
+// Data mask patterns (Table 10): whether mask 0..7 turns the module at row i,
+// column j. Every mask repeats after 12 rows and after 12 columns.
+constexpr bool MaskInverts(int mask, int i, int j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+inline constexpr int MaskPeriod = 12;
+
 }  // namespace qr
