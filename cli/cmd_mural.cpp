@@ -59,8 +59,12 @@ int CmdMural(const QStringList& args)
     const QCommandLineOption recordsOpt(QStringLiteral("records"),
                                         QStringLiteral("Also write each tile's 620-byte record as DIR/ROW-COLUMN.bin."),
                                         QStringLiteral("DIR"));
+    const QCommandLineOption endingOpt(
+        QStringLiteral("record-ending"),
+        QStringLiteral("Ending of the records' names: .bin (default) or .acnl, as the pattern editors name them."),
+        QStringLiteral(".bin|.acnl"));
     parser.addOptions({gridOpt, reductionOpt, ditherOpt, perTileOpt, cropOpt, fitOpt, backgroundOpt, titleOpt, outOpt,
-                       recordsOpt});
+                       recordsOpt, endingOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1, &status))
@@ -104,6 +108,9 @@ int CmdMural(const QStringList& args)
     const QString sheetPath = parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("MURAL.png");
     if (parser.isSet(recordsOpt) && parser.value(recordsOpt).isEmpty())
         return UsageError(QStringLiteral("--records needs a folder name"));
+    const QString ending = parser.isSet(endingOpt) ? parser.value(endingOpt).toLower() : QStringLiteral(".bin");
+    if (ending != QLatin1String(".bin") && ending != QLatin1String(".acnl"))
+        return UsageError(QStringLiteral("--record-ending takes .bin or .acnl, not \"%1\"").arg(parser.value(endingOpt)));
 
     // Every file is named before any work: the pages a grid takes are known
     // from the grid alone.
@@ -121,7 +128,7 @@ int CmdMural(const QStringList& args)
         const QDir dir(parser.value(recordsOpt));
         for (int r = 0; r < grid.Rows; ++r)
             for (int c = 0; c < grid.Columns; ++c)
-                recordFiles << dir.filePath(MuralTilePlace(r, c) + QStringLiteral(".bin"));
+                recordFiles << dir.filePath(MuralTilePlace(r, c) + ending);
     }
     if (!ApplySettingsOption(parser, &status))
         return status;

@@ -41,7 +41,7 @@ const char* const HelpText =
     "                                      make the sheets of several pictures on all cores\n"
     "  mural PICTURE --grid CxR [--reduction 0|1|2] [--dither] [--per-tile-palette]\n"
     "       [--crop X,Y,W,H | --fit whole|aspect] [--background RRGGBB] [--title T] [-o SHEET.png]\n"
-    "       [--records DIR] [--settings FILE]\n"
+    "       [--records DIR [--record-ending .bin|.acnl]] [--settings FILE]\n"
     "                                      make a mural of CxR plain designs and its sheet\n"
     "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
     "  record-qr RECORD -o OUT.png         draw a 620- or 2160-byte record (*.bin, *.acnl) as QR codes\n"

@@ -77,12 +77,13 @@ protected:
     }
 
     // The records of a grid written to folder, in reading order.
-    static std::vector<QByteArray> records(const QString& folder, int columns, int rows)
+    static std::vector<QByteArray> records(const QString& folder, int columns, int rows,
+                                           const QString& ending = QStringLiteral(".bin"))
     {
         std::vector<QByteArray> all;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= columns; ++c) {
-                QFile f(QDir(folder).filePath(QStringLiteral("%1-%2.bin").arg(r).arg(c)));
+                QFile f(QDir(folder).filePath(QStringLiteral("%1-%2").arg(r).arg(c) + ending));
                 all.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
             }
         return all;
@@ -202,6 +203,20 @@ TEST_F(CliMuralTest, PaletteTitlesAndTheOneByOneMural)
               0);
     const std::vector<QByteArray> ownRecs = records(own, 3, 2);
     EXPECT_NE(ownRecs[0].mid(88, 15), ownRecs[5].mid(88, 15));
+
+    // Records named as the pattern editors name them: the same bytes.
+    const QString acnl = file(QStringLiteral("acnl"));
+    ASSERT_EQ(run(QStringLiteral("mural"), {QStringLiteral("--grid"), QStringLiteral("3x2"),
+                                            QStringLiteral("--per-tile-palette"), QStringLiteral("-o"),
+                                            file(QStringLiteral("acnl.png")), QStringLiteral("--records"), acnl,
+                                            QStringLiteral("--record-ending"), QStringLiteral(".acnl")})
+                  .status,
+              0);
+    EXPECT_EQ(records(acnl, 3, 2, QStringLiteral(".acnl")), ownRecs);
+    EXPECT_EQ(run(QStringLiteral("mural"), {QStringLiteral("--grid"), QStringLiteral("3x2"), QStringLiteral("--records"),
+                                            acnl, QStringLiteral("--record-ending"), QStringLiteral("txt")})
+                  .status,
+              2);
 
     // A long title (with a character of two units where it is cut) keeps
     // every tile's place within 12 units.
