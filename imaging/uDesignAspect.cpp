@@ -16,8 +16,9 @@ TAspect DesignAspect(int dsnType)
         return {1, 1};
     if (!ProKindValid(dsnType - 1))
         throw std::invalid_argument("no design kind " + std::to_string(dsnType));
-    // The picture spans 32 / (R - L) design pixels across (the body columns
-    // are R - L of its width) and the front above the back down.
+    // ProSplit gives the body columns (L..R of the width) 32 design pixels,
+    // so the whole width spans 32 / (R - L) of them; down, the front lies
+    // above the back.
     const TProLayout k = ProLayout(dsnType - 1);
     const int w = static_cast<int>(std::lround(MoriBodyCols / (k.R - k.L)));
     const int h = 2 * k.BodyH;

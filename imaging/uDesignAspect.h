@@ -15,12 +15,13 @@ struct TPixelRect {
 };
 
 // The aspect of a picture that design kind dsnType (0 plain, 1..6 the PRO
-// garments) maps without stretching: 1:1 for the plain design's square; for a
-// PRO kind the shape of its template, since the split takes the body columns
-// to 32 design pixels and each half of the height to BodyH, and the sleeves
-// by the same scale (2:3 for the sleeved dresses, 1:3 without sleeves, 1:1
-// for the sleeved shirts, 1:2 without). Throws std::invalid_argument for any
-// other kind.
+// garments) takes without stretching: 1:1 for the plain design's square. A
+// PRO kind's panels come from ProSplit, which shrinks the body columns
+// (ProLayout's L..R of the width) to 32 design pixels, each half of the height
+// to BodyH, and the sleeves at that same scale; the aspect is the one that
+// makes those two scales equal (2:3 for the sleeved dresses, 1:3 without
+// sleeves, 1:1 for the sleeved shirts, 1:2 without). Throws
+// std::invalid_argument for any other kind.
 [[nodiscard]] TAspect DesignAspect(int dsnType);
 
 // The largest frame of aspect a centred in a width x height picture, rounded

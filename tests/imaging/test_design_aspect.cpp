@@ -1,5 +1,5 @@
-// The undistorted aspect of each design kind and the centred frames built
-// from it.
+// DesignAspect against ProSplit: a picture of a kind's aspect keeps its
+// shape in every panel; and AspectFrame's centred frames.
 
 #include <gtest/gtest.h>
 
