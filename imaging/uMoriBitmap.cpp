@@ -486,48 +486,33 @@ TProSplit ProSplit(int proKind, int width, int height) {
 
 // ---- Designs -------------------------------------------------------------
 
-QImage ShrinkPlainDesign(const QImage& picture0, std::uint32_t background) {
-  if (Empty(picture0)) return {};
+namespace {
+
+bool MuralGridValid(int columns, int rows) {
+  return columns >= 1 && columns <= MuralMaxSide && rows >= 1 && rows <= MuralMaxSide;
+}
+
+// The picture laid over the background and squeezed into the mural's
+// 32 C x 32 R design pixels; the aspect ratio is not kept. Null for an empty
+// picture or a grid outside 1..MuralMaxSide.
+QImage ShrinkMural(const QImage& picture0, int columns, int rows, std::uint32_t background) {
+  if (Empty(picture0) || !MuralGridValid(columns, rows)) return {};
   const QImage picture = OverBackground(picture0, background);
-  // The whole picture is squeezed into the square; the aspect ratio is not
-  // kept.
   QImage small;
-  ResampleToSize(picture, small, MoriBodyCols, MoriBodyCols, rfLanczos3);
+  ResampleToSize(picture, small, MoriBodyCols * columns, MoriBodyCols * rows, rfLanczos3);
   return small;
 }
 
-bool ReduceShrunkDesign(const QImage& shrunk, int rdcType, QImage& preview, TMoriColors& codes,
-                        TMoriBody& indices, const TReduceOptions& options) {
-  if (shrunk.width() != MoriBodyCols || shrunk.height() != MoriBodyCols) return false;
-  QImage small = shrunk.copy();  // mapping draws the chosen colours into it
-  TAB3 pixels(MoriBodyCols * MoriBodyCols);
-  AppendPixels(small, pixels, 0);
-  codes = SelectColours(pixels, rdcType, codes);
-  MapPart(codes, rdcType, options, small, indices, MoriBodyRows);
-  ResizeBitmap(small, 10 * MoriBodyCols, 10 * MoriBodyCols, rfNearest);
-  preview = std::move(small);
-  return true;
-}
-
-bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
-                  TMoriBody& indices, const TReduceOptions& options) {
-  const QImage small = ShrinkPlainDesign(picture, options.Background);
-  return !small.isNull() && ReduceShrunkDesign(small, rdcType, preview, codes, indices, options);
-}
-
-bool ReduceMural(const QImage& picture0, int columns, int rows, int rdcType, bool sharedPalette,
-                 QImage& assembled, std::vector<TMoriColors>& codes, std::vector<TMoriBody>& tiles,
-                 const TReduceOptions& options) {
-  if (Empty(picture0) || columns < 1 || columns > MuralMaxSide || rows < 1 || rows > MuralMaxSide)
-    return false;
+// ReduceMural from ShrinkMural's picture of the same grid (not changed).
+bool ReduceShrunkMural(const QImage& shrunk, int columns, int rows, int rdcType, bool sharedPalette,
+                       QImage& assembled, std::vector<TMoriColors>& codes, std::vector<TMoriBody>& tiles,
+                       const TReduceOptions& options) {
   constexpr int Side = MoriBodyCols;
+  if (!MuralGridValid(columns, rows) || shrunk.width() != Side * columns || shrunk.height() != Side * rows)
+    return false;
   const int w = Side * columns, h = Side * rows;
   const std::size_t count = static_cast<std::size_t>(columns) * rows;
-  const QImage picture = OverBackground(picture0, options.Background);
-  // The whole picture is squeezed into the mural's shape; the aspect ratio
-  // is not kept.
-  QImage small;
-  ResampleToSize(picture, small, w, h, rfLanczos3);
+  QImage small = shrunk.copy();  // mapping draws the chosen colours into it
   if (small.isNull()) return false;
   const TMoriColors given = codes.empty() ? TMoriColors{} : codes.front();
   std::vector<TMoriColors> outCodes(count, given);
@@ -575,6 +560,41 @@ bool ReduceMural(const QImage& picture0, int columns, int rows, int rdcType, boo
   codes = std::move(outCodes);
   tiles = std::move(outTiles);
   return true;
+}
+
+
+}  // namespace
+
+QImage ShrinkPlainDesign(const QImage& picture, std::uint32_t background) {
+  return ShrinkMural(picture, 1, 1, background);
+}
+
+bool ReduceShrunkDesign(const QImage& shrunk, int rdcType, QImage& preview, TMoriColors& codes,
+                        TMoriBody& indices, const TReduceOptions& options) {
+  // A plain design is the mural of one tile.
+  QImage small;
+  std::vector<TMoriColors> tileCodes{codes};
+  std::vector<TMoriBody> tiles{indices};
+  if (!ReduceShrunkMural(shrunk, 1, 1, rdcType, true, small, tileCodes, tiles, options)) return false;
+  codes = tileCodes.front();
+  indices = tiles.front();
+  ResizeBitmap(small, 10 * MoriBodyCols, 10 * MoriBodyCols, rfNearest);
+  preview = std::move(small);
+  return true;
+}
+
+bool ReduceDesign(const QImage& picture, int rdcType, QImage& preview, TMoriColors& codes,
+                  TMoriBody& indices, const TReduceOptions& options) {
+  const QImage small = ShrinkPlainDesign(picture, options.Background);
+  return !small.isNull() && ReduceShrunkDesign(small, rdcType, preview, codes, indices, options);
+}
+
+bool ReduceMural(const QImage& picture, int columns, int rows, int rdcType, bool sharedPalette,
+                 QImage& assembled, std::vector<TMoriColors>& codes, std::vector<TMoriBody>& tiles,
+                 const TReduceOptions& options) {
+  const QImage small = ShrinkMural(picture, columns, rows, options.Background);
+  return !small.isNull() &&
+         ReduceShrunkMural(small, columns, rows, rdcType, sharedPalette, assembled, codes, tiles, options);
 }
 
 bool ShrinkProDesign(const QImage& picture0, int proKind, std::uint32_t background, TProParts& parts) {
