@@ -130,6 +130,14 @@ const QString PictureFilter = QStringLiteral("マイデザイン画像ファイ�
 const QString ScreenshotFilter = QStringLiteral("3DS画像ファイル (") + anyCasePatterns({"HNI_*.jpg"}) +
                                  QStringLiteral(");;すべての画像 (") + PicturePatterns + QLatin1Char(')');
 
+// What a drag that read nothing keeps.
+TDesignRead NoDesignRead()
+{
+    TDesignRead none;
+    none.failure = TDesignReadFailure::NoSymbol;
+    return none;
+}
+
 QColor toQColor(TAlphaColor c)
 {
     return QColor::fromRgba(c);
@@ -1381,8 +1389,7 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
     {
         TBusyCursor busy;
         const QString first = paths.constFirst();
-        const QString suffix = QFileInfo(first).suffix().toLower();
-        if (paths.size() == 1 && (suffix == QLatin1String("acnl") || suffix == QLatin1String("bin"))) {
+        if (paths.size() == 1 && IsDesignRecordFile(first)) {
             QFile f(first);
             if (!f.open(QIODevice::ReadOnly)) {
                 ShowError(QStringLiteral("ファイルを開けませんでした。\n") + QDir::toNativeSeparators(first));
@@ -1403,11 +1410,16 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
             read = ReadDesignPictures(pictures);
         }
     }
+    ShowReadDesign(read, paths.constFirst());
+}
+
+void TMainFrm::ShowReadDesign(const TDesignRead& read, const QString& firstPath)
+{
     if (!read.ok()) {
         ShowError(DesignReadErrorText(read, true));
         return;
     }
-    Layout4->SetDesign(read, QFileInfo(paths.constFirst()).completeBaseName());
+    Layout4->SetDesign(read, QFileInfo(firstPath).completeBaseName());
     MenuMode = 4;
     MenuSet();
 }
@@ -1447,24 +1459,24 @@ void TMainFrm::MakeReadDesignSheet()
 int TMainFrm::DropTarget(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("acnl") || suffix == QLatin1String("bin"))
+    if (IsDesignRecordFile(path))
         return 3;
     const bool screenshot = name.startsWith(QStringLiteral("HNI_"), Qt::CaseInsensitive) &&
                             name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
     if (MenuMode == 0 && screenshot)
         return 1;
-    // A picture of a design's QR codes opens that design; the answer is kept
-    // for the drop that follows the drag.
+    // A picture of a design's QR codes opens that design; what was read is
+    // kept for the drop that follows the drag, which shows it as it is.
     if (path != FDropPath) {
         FDropPath = path;
         QImage picture;
         QString error;
         TBusyCursor busy;
-        FDropIsDesign = LoadPictureFile(path, picture, error) &&
-                        ReadDesignPictures({{QFileInfo(path).fileName(), picture}}).ok();
+        FDropRead = LoadPictureFile(path, picture, error)
+                        ? ReadDesignPictures({{QFileInfo(path).fileName(), picture}})
+                        : NoDesignRead();
     }
-    if (FDropIsDesign)
+    if (FDropRead.ok())
         return 3;
     if (FlatCloth->isEnabled())
         return 2;
@@ -1473,6 +1485,7 @@ int TMainFrm::DropTarget(const QString& path)
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* event)
 {
+    FDropPath.clear();  // every drag looks at the file as it is now
     const QString path = droppedFile(event->mimeData());
     if (!path.isEmpty() && DropTarget(path) != 0)
         event->acceptProposedAction();
@@ -1485,10 +1498,15 @@ void TMainFrm::dropEvent(QDropEvent* event)
     if (target == 0)
         return;
     event->acceptProposedAction();
-    Guard([this, target, path] {
+    const TDesignRead kept = path == FDropPath ? FDropRead : NoDesignRead();
+    FDropPath.clear();
+    FDropRead = NoDesignRead();
+    Guard([this, target, path, &kept] {
         if (target == 1) {
             MoriClear(Mori);
             RegisterFromFile(path);
+        } else if (target == 3 && kept.ok()) {
+            ShowReadDesign(kept, path);
         } else if (target == 3) {
             OpenDesignFiles({path});
         } else {

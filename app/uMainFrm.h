@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/uDialogs.h"
+#include "design/ReadDesign.h"
 #include "design/uMural.h"
 #include "design/uTobiMoriQR.h"
 #include "ui/uFlatButton2.h"
@@ -100,6 +101,8 @@ public:
     // file and shows it on the design screen; a failure is said and changes
     // nothing.
     void OpenDesignFiles(const QStringList& paths);
+    // Shows a design read from files (firstPath names it), or why it failed.
+    void ShowReadDesign(const TDesignRead& read, const QString& firstPath);
     // The QR sheet of the design shown on the design screen, with the
     // design's own identity, on the result screen.
     void MakeReadDesignSheet();
@@ -229,8 +232,8 @@ private:
     // The open picture as the pipeline keeps it between clicks.
     std::unique_ptr<TDesignSource> FDesignSource;
     int FSheetBack = 1;        // the screen the result screen goes back to
-    QString FDropPath;         // the dropped file last looked at, and whether
-    bool FDropIsDesign = false;  // it holds a design
+    QString FDropPath;         // the dragged file last looked at, and the
+    TDesignRead FDropRead;     // design read from it; only read with FDropPath set
     QString FSaveFolder;       // folder of the last save
     QString FSheetTitle;       // design name of the sheet on the result screen
     TMural FMural;             // the mural the preview shows; invalid for one design

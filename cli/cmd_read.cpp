@@ -17,14 +17,6 @@ namespace {
 
 constexpr int PreviewScale = 10;
 
-// Record files as the pattern editors export them (*.acnl) and as this tool
-// writes them (*.bin): the bytes of the record, nothing else.
-bool isRecordFile(const QString& file)
-{
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    return suffix == QLatin1String("acnl") || suffix == QLatin1String("bin");
-}
-
 }  // namespace
 
 int CmdReadDesign(const QStringList& args)
@@ -57,7 +49,7 @@ int CmdReadDesign(const QStringList& args)
         return status;
 
     TDesignRead read;
-    if (files.size() == 1 && isRecordFile(files.front())) {
+    if (files.size() == 1 && IsDesignRecordFile(files.front())) {
         QFile f(files.front());
         if (!f.open(QIODevice::ReadOnly))
             return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));

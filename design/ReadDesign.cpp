@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
 #include "qr/decode/QRSymbolFinder.h"
@@ -251,6 +252,12 @@ TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pi
         (parts.empty() || r.failure == TDesignReadFailure::PartsMissing))
         return firstFailure;
     return r;
+}
+
+bool IsDesignRecordFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("acnl") || suffix == QLatin1String("bin");
 }
 
 TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source)

@@ -71,6 +71,11 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
 // Reads the design of one or more pictures (file name, picture).
 [[nodiscard]] TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures);
 
+// Whether path names a record file: *.acnl as the pattern editors export
+// them, *.bin as this program writes them (either case). Such a file holds the
+// record's bytes and nothing else.
+[[nodiscard]] bool IsDesignRecordFile(const QString& path);
+
 // A record file's bytes: 620 (plain) or 2160 (PRO), checked like a read one.
 [[nodiscard]] TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source);
 
