@@ -64,6 +64,26 @@ void ReportWritten(const QString& file);
 // it to the decoded pixels it covers. False when r reaches past the picture.
 [[nodiscard]] bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRectF& inPicture);
 
+// The choices the design-making commands (make, mural) share, and their
+// options: --reduction, --dither, --background, --crop and --fit. The help
+// texts of --dither, --crop and --fit say what they do for the command.
+struct TDesignChoices {
+    int reduction = 0;
+    bool dither = false;
+    std::uint32_t background = 0xFFFFFFFFu;  // opaque
+    std::optional<TPixelRect> crop;
+    bool fitAspect = false;
+};
+struct TDesignChoiceOptions {
+    QCommandLineOption reduction, dither, background, crop, fit;
+};
+[[nodiscard]] TDesignChoiceOptions DesignChoiceOptions(const QString& ditherHelp, const QString& cropHelp,
+                                                       const QString& fitHelp);
+// Reads the choices; on a malformed value prints a usage error and returns
+// false with *status set.
+[[nodiscard]] bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOptions& options,
+                                      TDesignChoices& choices, int* status);
+
 // Commands. args holds the tool's name followed by the command's own words.
 int CmdWhoami(const QStringList& args);
 int CmdQrEncode(const QStringList& args);

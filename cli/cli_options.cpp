@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QtCore/QCommandLineParser>
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
@@ -62,5 +63,51 @@ bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRec
         return false;
     const double sx = double(picture.width()) / size.width(), sy = double(picture.height()) / size.height();
     inPicture = QRectF(r.X * sx, r.Y * sy, r.W * sx, r.H * sy);
+    return true;
+}
+
+TDesignChoiceOptions DesignChoiceOptions(const QString& ditherHelp, const QString& cropHelp, const QString& fitHelp)
+{
+    return {
+        QCommandLineOption(QStringLiteral("reduction"),
+                           QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
+                           QStringLiteral("REDUCTION")),
+        QCommandLineOption(QStringLiteral("dither"), ditherHelp),
+        QCommandLineOption(QStringLiteral("background"),
+                           QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
+                           QStringLiteral("RRGGBB")),
+        QCommandLineOption(QStringLiteral("crop"), cropHelp, QStringLiteral("X,Y,W,H")),
+        QCommandLineOption(QStringLiteral("fit"), fitHelp, QStringLiteral("whole|aspect")),
+    };
+}
+
+bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOptions& options,
+                        TDesignChoices& choices, int* status)
+{
+    auto usage = [status](const QString& text) {
+        *status = UsageError(text);
+        return false;
+    };
+    if (parser.isSet(options.reduction) && !ParseNumber(parser.value(options.reduction), 0, 2, choices.reduction))
+        return usage(QStringLiteral("--reduction must be 0, 1 or 2"));
+    choices.dither = parser.isSet(options.dither);
+    if (std::uint32_t colour = 0; parser.isSet(options.background)) {
+        if (!ParseColour(parser.value(options.background), colour))
+            return usage(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
+        choices.background = 0xFF000000u | colour;
+    }
+    if (parser.isSet(options.crop) && parser.isSet(options.fit))
+        return usage(QStringLiteral("--crop and --fit do not go together"));
+    if (parser.isSet(options.crop)) {
+        choices.crop = ParseCrop(parser.value(options.crop));
+        if (!choices.crop)
+            return usage(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
+    }
+    if (parser.isSet(options.fit)) {
+        const QString fit = parser.value(options.fit);
+        if (fit != QLatin1String("whole") && fit != QLatin1String("aspect"))
+            return usage(QStringLiteral("--fit must be whole or aspect"));
+        choices.fitAspect = fit == QLatin1String("aspect");
+    }
     return true;
 }

@@ -246,16 +246,6 @@ int CmdMake(const QStringList& args)
                                  QStringLiteral("PICTURE..."));
     const QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."),
                                      QStringLiteral("KIND"));
-    const QCommandLineOption reductionOpt(
-        QStringLiteral("reduction"),
-        QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
-        QStringLiteral("REDUCTION"));
-    const QCommandLineOption ditherOpt(QStringLiteral("dither"),
-                                       QStringLiteral("Spread each pixel's colour error to its neighbours."));
-    const QCommandLineOption backgroundOpt(
-        QStringLiteral("background"),
-        QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
-        QStringLiteral("RRGGBB"));
     const QCommandLineOption titleOpt(
         QStringLiteral("title"),
         QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension). "
@@ -277,17 +267,13 @@ int CmdMake(const QStringList& args)
         QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
                        "after each picture's name, e.g. .bin."),
         QStringLiteral("R.bin"));
-    const QCommandLineOption cropOpt(
-        QStringLiteral("crop"),
+    const TDesignChoiceOptions choiceOpts = DesignChoiceOptions(
+        QStringLiteral("Spread each pixel's colour error to its neighbours."),
         QStringLiteral("Make the design from this part of the picture: left, top, width, height in picture pixels."),
-        QStringLiteral("X,Y,W,H"));
-    const QCommandLineOption fitOpt(
-        QStringLiteral("fit"),
         QStringLiteral("whole: the whole picture (default); aspect: its largest centred part of the shape the kind "
-                       "takes without stretching (1:1 plain, 2:3 sleeved dress, 1:3 dress, 1:1 sleeved shirt, 1:2 shirt)."),
-        QStringLiteral("whole|aspect"));
-    parser.addOptions({kindOpt, reductionOpt, ditherOpt, backgroundOpt, titleOpt, outOpt, outDirOpt, previewOpt,
-                       recordOpt, cropOpt, fitOpt});
+                       "takes without stretching (1:1 plain, 2:3 sleeved dress, 1:3 dress, 1:1 sleeved shirt, 1:2 shirt)."));
+    parser.addOptions({kindOpt, choiceOpts.reduction, choiceOpts.dither, choiceOpts.background, titleOpt, outOpt,
+                       outDirOpt, previewOpt, recordOpt, choiceOpts.crop, choiceOpts.fit});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, INT_MAX, &status))
@@ -296,27 +282,14 @@ int CmdMake(const QStringList& args)
     MakeSettings run;
     if (parser.isSet(kindOpt) && !ParseNumber(parser.value(kindOpt), 0, 6, run.kind))
         return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
-    if (parser.isSet(reductionOpt) && !ParseNumber(parser.value(reductionOpt), 0, 2, run.reduction))
-        return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
-    run.options.Dither = parser.isSet(ditherOpt);
-    if (std::uint32_t colour = 0; parser.isSet(backgroundOpt)) {
-        if (!ParseColour(parser.value(backgroundOpt), colour))
-            return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
-        run.options.Background = 0xFF000000u | colour;
-    }
-    if (parser.isSet(cropOpt) && parser.isSet(fitOpt))
-        return UsageError(QStringLiteral("--crop and --fit do not go together"));
-    if (parser.isSet(cropOpt)) {
-        run.crop = ParseCrop(parser.value(cropOpt));
-        if (!run.crop)
-            return UsageError(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
-    }
-    if (parser.isSet(fitOpt)) {
-        const QString fit = parser.value(fitOpt);
-        if (fit != QLatin1String("whole") && fit != QLatin1String("aspect"))
-            return UsageError(QStringLiteral("--fit must be whole or aspect"));
-        run.fitAspect = fit == QLatin1String("aspect");
-    }
+    TDesignChoices choices;
+    if (!ParseDesignChoices(parser, choiceOpts, choices, &status))
+        return status;
+    run.reduction = choices.reduction;
+    run.options.Dither = choices.dither;
+    run.options.Background = choices.background;
+    run.crop = choices.crop;
+    run.fitAspect = choices.fitAspect;
     const QStringList pictures = parser.positionalArguments();
     if (pictures.contains(QString()))
         return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));

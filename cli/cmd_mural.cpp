@@ -27,29 +27,9 @@ int CmdMural(const QStringList& args)
     const QCommandLineOption gridOpt(QStringLiteral("grid"),
                                      QStringLiteral("Columns x rows of designs, each 1..8, e.g. 3x2 (required)."),
                                      QStringLiteral("CxR"));
-    const QCommandLineOption reductionOpt(
-        QStringLiteral("reduction"),
-        QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
-        QStringLiteral("REDUCTION"));
-    const QCommandLineOption ditherOpt(
-        QStringLiteral("dither"),
-        QStringLiteral("Spread each pixel's colour error to its neighbours (across tile borders when the tiles "
-                       "share their colours)."));
     const QCommandLineOption perTileOpt(
         QStringLiteral("per-tile-palette"),
         QStringLiteral("Let each tile choose its own 15 colours (default: all tiles share 15, so no seam shows)."));
-    const QCommandLineOption cropOpt(QStringLiteral("crop"),
-                                     QStringLiteral("Make the mural from this part of the picture, in its pixels."),
-                                     QStringLiteral("X,Y,W,H"));
-    const QCommandLineOption fitOpt(
-        QStringLiteral("fit"),
-        QStringLiteral("whole: squeeze the whole picture into the grid (default); aspect: the largest centred "
-                       "frame of the grid's shape COLUMNS : ROWS, so nothing is stretched."),
-        QStringLiteral("whole|aspect"));
-    const QCommandLineOption backgroundOpt(
-        QStringLiteral("background"),
-        QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
-        QStringLiteral("RRGGBB"));
     const QCommandLineOption titleOpt(
         QStringLiteral("title"),
         QStringLiteral("Mural title (default: the picture's name without extension); tiles add their place."),
@@ -63,8 +43,14 @@ int CmdMural(const QStringList& args)
         QStringLiteral("record-ending"),
         QStringLiteral("Ending of the records' names: .bin (default) or .acnl, as the pattern editors name them."),
         QStringLiteral(".bin|.acnl"));
-    parser.addOptions({gridOpt, reductionOpt, ditherOpt, perTileOpt, cropOpt, fitOpt, backgroundOpt, titleOpt, outOpt,
-                       recordsOpt, endingOpt});
+    const TDesignChoiceOptions choiceOpts = DesignChoiceOptions(
+        QStringLiteral("Spread each pixel's colour error to its neighbours (across tile borders when the tiles "
+                       "share their colours)."),
+        QStringLiteral("Make the mural from this part of the picture, in its pixels."),
+        QStringLiteral("whole: squeeze the whole picture into the grid (default); aspect: the largest centred "
+                       "frame of the grid's shape COLUMNS : ROWS, so nothing is stretched."));
+    parser.addOptions({gridOpt, choiceOpts.reduction, choiceOpts.dither, perTileOpt, choiceOpts.crop, choiceOpts.fit,
+                       choiceOpts.background, titleOpt, outOpt, recordsOpt, endingOpt});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1, &status))
@@ -75,32 +61,16 @@ int CmdMural(const QStringList& args)
         return UsageError(QStringLiteral("--grid CxR is required"));
     if (!ParseMuralGrid(parser.value(gridOpt), grid))
         return UsageError(QStringLiteral("--grid must be COLUMNSxROWS, each 1 to %1, e.g. 3x2").arg(MuralMaxSide));
-    int reduction = 0;
-    if (parser.isSet(reductionOpt) && !ParseNumber(parser.value(reductionOpt), 0, 2, reduction))
-        return UsageError(QStringLiteral("--reduction must be 0, 1 or 2"));
+    TDesignChoices choices;
+    if (!ParseDesignChoices(parser, choiceOpts, choices, &status))
+        return status;
+    const int reduction = choices.reduction;
     TMuralOptions options;
-    options.Dither = parser.isSet(ditherOpt);
+    options.Dither = choices.dither;
     options.PerTilePalette = parser.isSet(perTileOpt);
-    if (std::uint32_t colour = 0; parser.isSet(backgroundOpt)) {
-        if (!ParseColour(parser.value(backgroundOpt), colour))
-            return UsageError(QStringLiteral("--background must be six hexadecimal digits RRGGBB"));
-        options.Background = 0xFF000000u | colour;
-    }
-    if (parser.isSet(cropOpt) && parser.isSet(fitOpt))
-        return UsageError(QStringLiteral("--crop and --fit do not go together"));
-    std::optional<TPixelRect> crop;
-    if (parser.isSet(cropOpt)) {
-        crop = ParseCrop(parser.value(cropOpt));
-        if (!crop)
-            return UsageError(QStringLiteral("--crop takes X,Y,W,H: whole picture pixels, width and height at least 1"));
-    }
-    bool fitAspect = false;
-    if (parser.isSet(fitOpt)) {
-        const QString fit = parser.value(fitOpt);
-        if (fit != QLatin1String("whole") && fit != QLatin1String("aspect"))
-            return UsageError(QStringLiteral("--fit must be whole or aspect"));
-        fitAspect = fit == QLatin1String("aspect");
-    }
+    options.Background = choices.background;
+    const std::optional<TPixelRect> crop = choices.crop;
+    const bool fitAspect = choices.fitAspect;
     const QString picturePath = parser.positionalArguments().first();
     if (picturePath.isEmpty())
         return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
@@ -167,7 +137,7 @@ int CmdMural(const QStringList& args)
             fitAspect ? AspectFrame(size.width(), size.height(), TAspect{grid.Columns, grid.Rows}) : *crop;
         if (!FrameInPicture(frame, size, picture, options.Crop))
             return UsageError(QStringLiteral("--crop %1 reaches outside the %2 x %3 picture \"%4\"")
-                                  .arg(parser.value(cropOpt))
+                                  .arg(parser.value(choiceOpts.crop))
                                   .arg(size.width())
                                   .arg(size.height())
                                   .arg(picturePath));
