@@ -58,11 +58,12 @@ void ReportWritten(const QString& file);
 [[nodiscard]] std::optional<TPixelRect> ParseCrop(const QString& text);
 // The size of the upright picture the file holds: its stored size, turned when
 // the file's orientation tag turned the decoded picture.
-[[nodiscard]] QSize UprightSize(const TPictureLoad& load, const QImage& picture);
+[[nodiscard]] QSize UprightSize(const TPictureLoad& load, QSize picture);
 // Frame r of a picture of size pixels (upright, as the file holds it) in the
-// pixels of picture, which may have been decoded smaller: the pipeline widens
+// pixels of the picture as decoded (picture pixels, fewer when a huge JPEG was
+// decoded smaller): the pipeline widens
 // it to the decoded pixels it covers. False when r reaches past the picture.
-[[nodiscard]] bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRectF& inPicture);
+[[nodiscard]] bool FrameInPicture(const TPixelRect& r, QSize size, QSize picture, QRectF& inPicture);
 
 // The choices the design-making commands (make, mural) share, and their
 // options: --reduction, --dither, --background, --crop and --fit. The help

@@ -46,10 +46,10 @@ std::optional<TPixelRect> ParseCrop(const QString& text)
     return TPixelRect{v[0], v[1], v[2], v[3]};
 }
 
-QSize UprightSize(const TPictureLoad& load, const QImage& picture)
+QSize UprightSize(const TPictureLoad& load, QSize picture)
 {
-    const QSize stored = load.Size.isValid() ? load.Size : picture.size();
-    if (picture.isNull() || stored.width() == stored.height())
+    const QSize stored = load.Size.isValid() ? load.Size : picture;
+    if (picture.isEmpty() || stored.width() == stored.height())
         return stored;
     const double decoded = double(picture.width()) / picture.height();
     const double asStored = double(stored.width()) / stored.height();
@@ -57,7 +57,7 @@ QSize UprightSize(const TPictureLoad& load, const QImage& picture)
     return std::abs(decoded - turned) < std::abs(decoded - asStored) ? stored.transposed() : stored;
 }
 
-bool FrameInPicture(const TPixelRect& r, QSize size, const QImage& picture, QRectF& inPicture)
+bool FrameInPicture(const TPixelRect& r, QSize size, QSize picture, QRectF& inPicture)
 {
     if (r.X + qint64(r.W) > size.width() || r.Y + qint64(r.H) > size.height() || size.isEmpty())
         return false;

@@ -75,26 +75,51 @@ struct MakeSettings {
 // pipeline widens it to the decoded pixels it covers. A null rectangle when
 // the whole picture is taken. Sets outside when the frame reaches past the
 // picture.
-QRectF cropOf(const MakeSettings& run, QSize size, const QImage& picture, bool& outside)
+QRectF cropOf(const MakeSettings& run, QSize size, QSize decoded, bool& outside)
 {
     outside = false;
     if (!run.crop && !run.fitAspect)
         return {};
     const TPixelRect r = run.fitAspect ? AspectFrame(size.width(), size.height(), DesignAspect(run.kind)) : *run.crop;
     QRectF inPicture;
-    outside = !FrameInPicture(r, size, picture, inPicture);
+    outside = !FrameInPicture(r, size, decoded, inPicture);
     return inPicture;
 }
 
-// Makes job's design and writes its files, each named in written once it is
-// there. Returns what failed, empty on success; usage tells that the fault is
-// the command's (a frame outside the picture), not the picture's.
-QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& written, bool* usage = nullptr)
+QString frameOutside(const MakeSettings& run, QSize size, const MakeJob& job)
 {
-    if (job.title.isEmpty())
-        return QStringLiteral("the design needs a title; give one with --title");
+    return QStringLiteral("--crop %1,%2,%3,%4 reaches outside the %5 x %6 picture \"%7\"")
+        .arg(run.crop->X)
+        .arg(run.crop->Y)
+        .arg(run.crop->W)
+        .arg(run.crop->H)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(job.picture);
+}
+
+// The design of job's picture. An upright photo is read row by row into the
+// shrink and never held whole; anything else, or a photo whose data turns
+// out corrupt, is loaded whole. Returns what failed, empty on success.
+QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, bool* usage)
+{
+    TPictureLoad load;
+    TDesignOptions options = run.options;
+    bool outside = false;
+    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(job.picture, load)) {
+        options.Crop = cropOf(run, rows->Size(), rows->Size(), outside);
+        if (outside) {
+            if (usage)
+                *usage = true;
+            return frameOutside(run, rows->Size(), job);
+        }
+        if (MakeDesign(*rows, run.kind, run.reduction, job.title, run.identity, options, design))
+            return {};
+    }
+    if (!load.Ok())
+        return PictureFaultText(load);
     QImage picture;
-    const TPictureLoad load = LoadPicture(job.picture, picture);
+    load = LoadPicture(job.picture, picture);
     if (!load.Ok())
         return PictureFaultText(load);
     if (load.Scaled())
@@ -105,24 +130,27 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
                      .arg(MaxPicturePixels / 1'000'000)
                      .arg(load.Loaded.width())
                      .arg(load.Loaded.height()));
-    TDesignOptions options = run.options;
-    const QSize size = UprightSize(load, picture);
-    bool outside = false;
-    options.Crop = cropOf(run, size, picture, outside);
+    const QSize size = UprightSize(load, picture.size());
+    options.Crop = cropOf(run, size, picture.size(), outside);
     if (outside) {
         if (usage)
             *usage = true;
-        return QStringLiteral("--crop %1,%2,%3,%4 reaches outside the %5 x %6 picture \"%7\"")
-            .arg(run.crop->X)
-            .arg(run.crop->Y)
-            .arg(run.crop->W)
-            .arg(run.crop->H)
-            .arg(size.width())
-            .arg(size.height())
-            .arg(job.picture);
+        return frameOutside(run, size, job);
     }
-    const TDesign design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, options);
-    picture = QImage();  // the decoded picture may be large; it is done with
+    design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, options);
+    return {};
+}
+
+// Makes job's design and writes its files, each named in written once it is
+// there. Returns what failed, empty on success; usage tells that the fault is
+// the command's (a frame outside the picture), not the picture's.
+QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& written, bool* usage = nullptr)
+{
+    if (job.title.isEmpty())
+        return QStringLiteral("the design needs a title; give one with --title");
+    TDesign design;
+    if (QString err = designOf(job, run, design, usage); !err.isEmpty())
+        return err;
     if (!design.IsValid())
         return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
     QImage sheet = MakeDesignSheet(design.Record, job.title, run.kind, run.footer);

@@ -132,10 +132,10 @@ int CmdMural(const QStringList& args)
                      .arg(load.Loaded.width())
                      .arg(load.Loaded.height()));
     if (crop || fitAspect) {
-        const QSize size = UprightSize(load, picture);
+        const QSize size = UprightSize(load, picture.size());
         const TPixelRect frame =
             fitAspect ? AspectFrame(size.width(), size.height(), TAspect{grid.Columns, grid.Rows}) : *crop;
-        if (!FrameInPicture(frame, size, picture, options.Crop))
+        if (!FrameInPicture(frame, size, picture.size(), options.Crop))
             return UsageError(QStringLiteral("--crop %1 reaches outside the %2 x %3 picture \"%4\"")
                                   .arg(parser.value(choiceOpts.crop))
                                   .arg(size.width())

@@ -1,6 +1,8 @@
 #include "design/uDesignPipeline.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "imaging/uFMXProc.h"
@@ -51,17 +53,16 @@ TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::
     return parts;
 }
 
-TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
-                   const TMoriIdentity& identity, const TDesignOptions& options)
+namespace {
+
+// The design of a shrink of the picture, colours chosen and mapped.
+TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcType, const QString& title,
+                       const TMoriIdentity& identity, const TDesignOptions& options)
 {
-    checkKind(kind);
     TDesign design;
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
-
-    const std::uint32_t background = options.Background & 0xFFFFFFu;
-    const TDesignSource::TShrunk shrunk = source.Shrunk(kind, options.Crop, background);
-    const TReduceOptions reduce{background, options.Dither};
+    const TReduceOptions reduce{options.Background & 0xFFFFFFu, options.Dither};
     const std::u16string name = title.toStdU16String();
     if (kind == 0) {
         TMoriBody body{};
@@ -79,6 +80,46 @@ TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QSt
         }
     }
     return design;
+}
+
+}  // namespace
+
+TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
+                   const TMoriIdentity& identity, const TDesignOptions& options)
+{
+    checkKind(kind);
+    const TDesignSource::TShrunk shrunk = source.Shrunk(kind, options.Crop, options.Background & 0xFFFFFFu);
+    return DesignOfShrunk(shrunk, kind, rdcType, title, identity, options);
+}
+
+bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title, const TMoriIdentity& identity,
+                const TDesignOptions& options, TDesign& design)
+{
+    checkKind(kind);
+    const QSize size = rows.Size();
+    // The area CropPicture cuts; none (no design) for an empty crop.
+    QRect area(QPoint(0, 0), size);
+    if (!options.Crop.isNull())
+        area = options.Crop.isEmpty() ? QRect() : options.Crop.toAlignedRect() & area;
+    TDesignSource::TShrunk shrunk;
+    if (!area.isEmpty()) {
+        // A band of rows at a time: a photo's row is a few thousand pixels,
+        // so a band stays in the processor's cache while every part of the
+        // shrink reads it.
+        TDesignRowShrink shrink(kind, size, area);
+        constexpr int Band = 16;
+        std::vector<quint32> band(static_cast<std::size_t>(size.width()) * Band);
+        for (int y = 0; y < shrink.EndRow(); y += Band) {
+            const int count = std::min(Band, size.height() - y);
+            if (!rows.Read(band.data(), size.width(), count))
+                return false;
+            for (int k = 0; k < count; ++k)
+                shrink.AddRow(y + k, band.data() + static_cast<std::size_t>(k) * size.width());
+        }
+        shrink.Result(shrunk.Plain, shrunk.Pro);
+    }
+    design = DesignOfShrunk(shrunk, kind, rdcType, title, identity, options);
+    return true;
 }
 
 TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,

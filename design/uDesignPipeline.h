@@ -14,6 +14,7 @@
 
 #include "design/uTobiMoriQR.h"
 #include "imaging/uMoriBitmap.h"
+#include "imaging/uPictureFile.h"
 
 // Choices beyond kind and reduction type. The defaults make today's design
 // from the whole picture.
@@ -60,6 +61,15 @@ struct TDesign {
 // 2 perceptual. Throws std::invalid_argument for a kind outside 0..6.
 [[nodiscard]] TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& title,
                                  const TMoriIdentity& identity, const TDesignOptions& options = {});
+
+// MakeDesign of the picture rows reads, from the top, without ever holding
+// it whole: for a large photo that is most of the memory and of the time a
+// design costs. The design is the one MakeDesign gives for the picture
+// LoadPicture loads from the same file. False when the rows cannot be read
+// to the end the design needs (corrupt data): the picture must then be
+// loaded whole, which decides what such a file gives.
+[[nodiscard]] bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title,
+                              const TMoriIdentity& identity, const TDesignOptions& options, TDesign& design);
 
 // A picture kept for making its designs again and again, as the design screen
 // does on every click. What the picture shrinks to for a kind (with a crop

@@ -514,6 +514,33 @@ inline void ScatterRow(const Pixel* row, int n, std::int32_t weight, std::int64_
     for (int c = 0; c < 4; ++c) acc[4 * x + c] += static_cast<std::int64_t>(weight) * Channel(row[x], c);
 }
 
+// True when the vertical sums fit 32 bits (and the weights 16, for the
+// vectorised scatter).
+bool VerticalSumsFit32(const TCListList& vlists) {
+  for (const TCList& l : vlists) {
+    std::int64_t absSum = 0;
+    for (int k = 0; k < l.n; ++k) {
+      const std::int64_t w = l.p[k].weight;
+      absSum += w < 0 ? -w : w;
+      if (w < std::numeric_limits<std::int16_t>::min() || w > std::numeric_limits<std::int16_t>::max())
+        return false;
+    }
+    if (absSum * 255 > std::numeric_limits<std::int32_t>::max()) return false;
+  }
+  return true;
+}
+
+// Sum of each destination row's taps, 0 counted as one.
+std::vector<std::int32_t> VerticalTotals(const TCListList& vlists) {
+  std::vector<std::int32_t> vtotal(vlists.size());
+  for (std::size_t r = 0; r < vlists.size(); ++r) {
+    std::int64_t t = 0;
+    for (int k = 0; k < vlists[r].n; ++k) t += vlists[r].p[k].weight;
+    vtotal[r] = t == 0 ? ResampleWeightOne : static_cast<std::int32_t>(t);
+  }
+  return vtotal;
+}
+
 // Bounds of the buffers one call keeps: the channel sums of a group of
 // destination rows and the work rows of one band.
 constexpr std::int64_t MaxAccValues = std::int64_t{1} << 22;
@@ -531,12 +558,7 @@ template <typename Sum>
 void TwoPass(const QImage& src, const std::vector<int>* rowMap, int vh, QImage& dst,
              const TPlan& hplan, const TCListList& vlists) {
   const int dw = dst.width(), dh = dst.height();
-  std::vector<std::int32_t> vtotal(dh);
-  for (int r = 0; r < dh; ++r) {
-    std::int64_t t = 0;
-    for (int k = 0; k < vlists[r].n; ++k) t += vlists[r].p[k].weight;
-    vtotal[r] = t == 0 ? ResampleWeightOne : static_cast<std::int32_t>(t);
-  }
+  const std::vector<std::int32_t> vtotal = VerticalTotals(vlists);
   const int groupRows = static_cast<int>(std::clamp<std::int64_t>(MaxAccValues / (4LL * dw), 1, dh));
   const int bandRows = static_cast<int>(std::clamp<std::int64_t>(MaxWorkPixels / dw, 1, vh));
   std::vector<Sum> acc;
@@ -587,17 +609,7 @@ void TwoPass(const QImage& src, const std::vector<int>* rowMap, int vh, QImage& 
 void RunPasses(const QImage& src, const std::vector<int>* colMap, const std::vector<int>* rowMap,
                int vh, const TCListList& hlists, const TCListList& vlists, QImage& dst) {
   const TPlan hplan = BuildPlan(hlists, colMap);
-  bool vfast = true;
-  for (const TCList& l : vlists) {
-    std::int64_t absSum = 0;
-    for (int k = 0; k < l.n; ++k) {
-      const std::int64_t w = l.p[k].weight;
-      absSum += w < 0 ? -w : w;
-      if (w < std::numeric_limits<std::int16_t>::min() || w > std::numeric_limits<std::int16_t>::max())
-        vfast = false;
-    }
-    if (absSum * 255 > std::numeric_limits<std::int32_t>::max()) vfast = false;
-  }
+  const bool vfast = VerticalSumsFit32(vlists);
   dst.detach();
   if (vfast) TwoPass<std::int32_t>(src, rowMap, vh, dst, hplan, vlists);
   else TwoPass<std::int64_t>(src, rowMap, vh, dst, hplan, vlists);
@@ -986,4 +998,127 @@ void ResampleArea(const QImage& src0, QImage& dst, bool cubic) {
       std::fill(sums.begin(), sums.end(), 0.0);
     }
   }
+}
+
+// ---- Row by row ---------------------------------------------------------
+
+struct TRowResampler::TState {
+  int dw = 0, dh = 0;
+  bool valid = false;
+  // MappedShortcut's two cases: the cut's own size, and one pixel.
+  enum { Filter, Copy, Flat } mode = Filter;
+  std::vector<int> cols, rows;
+  TPlan hplan;
+  bool vfast = true;
+  std::vector<std::int32_t> vtotal;
+  // The vertical taps by source row: which destination row adds which work
+  // row with what weight. For Copy, weight is unused and out is the row.
+  struct TTap {
+    int srcRow, out;
+    std::int32_t weight;
+  };
+  std::vector<TTap> taps;
+  std::size_t next = 0;
+  std::vector<std::int32_t> acc32;
+  std::vector<std::int64_t> acc64;
+  std::vector<Pixel> work;
+  QImage out;
+};
+
+TRowResampler::TRowResampler(int srcWidth, int srcHeight, const std::vector<int>& colMap,
+                             const std::vector<int>& rowMap, const TCListList& hlists,
+                             const TCListList& vlists)
+    : d(std::make_unique<TState>()) {
+  TState& s = *d;
+  s.dw = static_cast<int>(hlists.size());
+  s.dh = static_cast<int>(vlists.size());
+  if (s.dw <= 0 || s.dh <= 0) return;
+  s.out = QImage(s.dw, s.dh, QImage::Format_ARGB32);
+  if (s.out.isNull()) return;
+  s.out.fill(0);
+  if (srcWidth <= 0 || srcHeight <= 0 || colMap.empty() || rowMap.empty()) return;
+  s.valid = true;
+  s.cols = Clamped(colMap, srcWidth);
+  s.rows = Clamped(rowMap, srcHeight);
+  const int vw = static_cast<int>(s.cols.size()), vh = static_cast<int>(s.rows.size());
+  if (vw == s.dw && vh == s.dh) {
+    s.mode = TState::Copy;
+    for (int j = 0; j < vh; ++j) s.taps.push_back({s.rows[j], j, 0});
+  } else if (vw == 1 && vh == 1) {
+    s.mode = TState::Flat;
+    s.taps.push_back({s.rows[0], 0, 0});
+  } else {
+    s.hplan = BuildPlan(hlists, &s.cols);
+    s.vfast = VerticalSumsFit32(vlists);
+    s.vtotal = VerticalTotals(vlists);
+    for (int r = 0; r < s.dh; ++r)
+      for (int k = 0; k < vlists[r].n; ++k)
+        s.taps.push_back({s.rows[std::clamp(vlists[r].p[k].pixel, 0, vh - 1)], r, vlists[r].p[k].weight});
+    const std::size_t values = static_cast<std::size_t>(s.dw) * s.dh * 4;
+    if (s.vfast) s.acc32.assign(values, 0);
+    else s.acc64.assign(values, 0);
+    s.work.resize(s.dw);
+  }
+  std::stable_sort(s.taps.begin(), s.taps.end(),
+                   [](const TState::TTap& a, const TState::TTap& b) { return a.srcRow < b.srcRow; });
+}
+
+TRowResampler::~TRowResampler() = default;
+TRowResampler::TRowResampler(TRowResampler&&) noexcept = default;
+TRowResampler& TRowResampler::operator=(TRowResampler&&) noexcept = default;
+
+int TRowResampler::FirstRow() const {
+  return d->taps.empty() ? 0 : d->taps.front().srcRow;
+}
+
+int TRowResampler::EndRow() const {
+  return d->taps.empty() ? 0 : d->taps.back().srcRow + 1;
+}
+
+void TRowResampler::AddRow(int y, const quint32* row) {
+  TState& s = *d;
+  if (!s.valid) return;
+  while (s.next < s.taps.size() && s.taps[s.next].srcRow < y) ++s.next;
+  if (s.next == s.taps.size() || s.taps[s.next].srcRow != y) return;
+  switch (s.mode) {
+    case TState::Copy:
+      for (; s.next < s.taps.size() && s.taps[s.next].srcRow == y; ++s.next) {
+        Pixel* out = RowW(s.out, s.taps[s.next].out);
+        for (int x = 0; x < s.dw; ++x) out[x] = row[s.cols[x]];
+      }
+      return;
+    case TState::Flat:
+      s.out.fill(row[s.cols[0]]);
+      ++s.next;
+      return;
+    case TState::Filter:
+      break;
+  }
+  HorizontalRow(s.hplan, row, s.work.data());
+  const std::size_t stride = static_cast<std::size_t>(s.dw) * 4;
+  for (; s.next < s.taps.size() && s.taps[s.next].srcRow == y; ++s.next) {
+    const TState::TTap& t = s.taps[s.next];
+    if (s.vfast) ScatterRow(s.work.data(), s.dw, t.weight, s.acc32.data() + t.out * stride);
+    else ScatterRow(s.work.data(), s.dw, t.weight, s.acc64.data() + t.out * stride);
+  }
+}
+
+QImage TRowResampler::Result() const {
+  const TState& s = *d;
+  if (!s.valid || s.mode != TState::Filter) return s.out;
+  QImage out = s.out.copy();
+  for (int r = 0; r < s.dh; ++r) {
+    Pixel* line = RowW(out, r);
+    for (int x = 0; x < s.dw; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(r) * s.dw + x) * 4;
+      if (s.vfast) {
+        const std::int32_t v[4] = {s.acc32[at], s.acc32[at + 1], s.acc32[at + 2], s.acc32[at + 3]};
+        line[x] = Divide(v, s.vtotal[r]);
+      } else {
+        const std::int64_t v[4] = {s.acc64[at], s.acc64[at + 1], s.acc64[at + 2], s.acc64[at + 3]};
+        line[x] = Divide(v, s.vtotal[r]);
+      }
+    }
+  }
+  return out;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -189,15 +190,42 @@ TPartTaps PartTaps(int partW, int partH, int w, int h) {
   return {partW, partH, MakeContributors(partW, w, rfLanczos3), MakeContributors(partH, h, rfLanczos3)};
 }
 
-// Cuts rect of picture with nearest sampling into a partW x partH bitmap and
-// shrinks that with Lanczos to the taps' size, without building the cut
-// itself.
-QImage CutAndShrink(const QImage& picture, const TPicRect& rect, const TPartTaps& taps) {
-  QImage out(static_cast<int>(taps.h.size()), static_cast<int>(taps.v.size()), QImage::Format_ARGB32);
+// Where each part of a PRO design is cut (with nearest sampling: the maps
+// give the picture column and row under each pixel of the cut) and the taps
+// that shrink the cut: front, back, then the sleeves when the kind has them.
+struct TPartCut {
+  std::vector<int> cols, rows;
+  const TPartTaps* taps;
+};
+struct TProCuts {
+  TPartTaps body, sleeve;
+  std::vector<TPartCut> parts;
+};
+std::unique_ptr<TProCuts> ProCuts(int proKind, int width, int height) {
+  const TProLayout k = ProLayout(proKind);
+  const TProSplit s = ProSplit(proKind, width, height);
+  auto cuts = std::make_unique<TProCuts>();
+  cuts->body = PartTaps(s.PartW, s.PartH, MoriBodyCols, k.BodyH);
+  auto cut = [&](const TPicRect& rect, const TPartTaps& taps) {
+    cuts->parts.push_back({NearestMap(rect.Left, rect.Right, taps.partW, width),
+                           NearestMap(rect.Top, rect.Bottom, taps.partH, height), &taps});
+  };
+  cut(s.Front, cuts->body);
+  cut(s.Back, cuts->body);
+  if (k.SleeveH > 0) {
+    cuts->sleeve = PartTaps(s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
+    cut(s.RightSleeve, cuts->sleeve);
+    cut(s.LeftSleeve, cuts->sleeve);
+  }
+  return cuts;
+}
+
+// Shrinks a cut of picture with its taps, without building the cut itself.
+QImage CutAndShrink(const QImage& picture, const TPartCut& cut) {
+  QImage out(static_cast<int>(cut.taps->h.size()), static_cast<int>(cut.taps->v.size()), QImage::Format_ARGB32);
   if (out.isNull()) return out;
   out.fill(0);
-  ResampleMapped(picture, NearestMap(rect.Left, rect.Right, taps.partW, picture.width()),
-                 NearestMap(rect.Top, rect.Bottom, taps.partH, picture.height()), out, taps.h, taps.v);
+  ResampleMapped(picture, cut.cols, cut.rows, out, cut.taps->h, cut.taps->v);
   return out;
 }
 
@@ -600,20 +628,61 @@ bool ReduceMural(const QImage& picture, int columns, int rows, int rdcType, bool
 bool ShrinkProDesign(const QImage& picture0, int proKind, std::uint32_t background, TProParts& parts) {
   if (Empty(picture0) || !ProKindValid(proKind)) return false;
   const QImage picture = OverBackground(picture0, background);
-  const TProLayout k = ProLayout(proKind);
-  const TProSplit s = ProSplit(proKind, picture.width(), picture.height());
-  TProParts out;
-  const TPartTaps bodyTaps = PartTaps(s.PartW, s.PartH, MoriBodyCols, k.BodyH);
-  out.Front = CutAndShrink(picture, s.Front, bodyTaps);
-  out.Back = CutAndShrink(picture, s.Back, bodyTaps);
-  if (k.SleeveH > 0) {
-    const TPartTaps sleeveTaps = PartTaps(s.SleevePartW, s.SleevePartH, k.SleeveW, k.SleeveH);
-    out.RightSleeve = CutAndShrink(picture, s.RightSleeve, sleeveTaps);
-    out.LeftSleeve = CutAndShrink(picture, s.LeftSleeve, sleeveTaps);
-    if (out.RightSleeve.isNull() || out.LeftSleeve.isNull()) return false;
+  const std::unique_ptr<TProCuts> cuts = ProCuts(proKind, picture.width(), picture.height());
+  std::vector<QImage> shrunk;
+  for (const TPartCut& cut : cuts->parts) {
+    shrunk.push_back(CutAndShrink(picture, cut));
+    if (shrunk.back().isNull()) return false;
   }
-  if (out.Front.isNull() || out.Back.isNull()) return false;
+  TProParts out{shrunk[0], shrunk[1], {}, {}};
+  if (shrunk.size() == 4) {
+    out.RightSleeve = shrunk[2];
+    out.LeftSleeve = shrunk[3];
+  }
   parts = std::move(out);
+  return true;
+}
+
+TDesignRowShrink::TDesignRowShrink(int kind, QSize size, QRect area) : FKind(kind) {
+  if (kind < 0 || kind > 6 || size.isEmpty() || area.isEmpty() || !QRect(QPoint(0, 0), size).contains(area))
+    return;
+  if (kind == 0) {
+    // ShrinkMural's one tile: the whole area to 32 x 32.
+    std::vector<int> cols(static_cast<std::size_t>(area.width())), rows(static_cast<std::size_t>(area.height()));
+    std::iota(cols.begin(), cols.end(), area.left());
+    std::iota(rows.begin(), rows.end(), area.top());
+    FParts.emplace_back(size.width(), size.height(), cols, rows,
+                        MakeContributors(area.width(), MoriBodyCols, rfLanczos3),
+                        MakeContributors(area.height(), MoriBodyCols, rfLanczos3));
+  } else {
+    auto offset = [](std::vector<int> map, int by) {
+      for (int& v : map) v += by;
+      return map;
+    };
+    const std::unique_ptr<TProCuts> cuts = ProCuts(kind - 1, area.width(), area.height());
+    for (const TPartCut& cut : cuts->parts)
+      FParts.emplace_back(size.width(), size.height(), offset(cut.cols, area.left()),
+                          offset(cut.rows, area.top()), cut.taps->h, cut.taps->v);
+  }
+  for (const TRowResampler& part : FParts) FEndRow = std::max(FEndRow, part.EndRow());
+}
+
+void TDesignRowShrink::AddRow(int y, const quint32* row) {
+  for (TRowResampler& part : FParts) part.AddRow(y, row);
+}
+
+bool TDesignRowShrink::Result(QImage& plain, TProParts& pro) const {
+  if (FParts.empty()) return false;
+  if (FKind == 0) {
+    plain = FParts[0].Result();
+    return !plain.isNull();
+  }
+  TProParts out{FParts[0].Result(), FParts[1].Result(), {}, {}};
+  if (FParts.size() == 4) {
+    out.RightSleeve = FParts[2].Result();
+    out.LeftSleeve = FParts[3].Result();
+  }
+  pro = std::move(out);
   return true;
 }
 

@@ -8,9 +8,11 @@
 #include <span>
 #include <vector>
 
+#include <QtCore/QRect>
 #include <QtGui/QImage>
 
 #include "design/uTobiMoriQR.h"
+#include "imaging/uFMXProc.h"
 
 // One row of the game's colour table: the colour and its game colour code.
 struct TMoriPaletteRow {
@@ -112,6 +114,26 @@ bool ReduceShrunkProDesign(const TProParts& parts, int proKind, int rdcType, QIm
                            TMoriColors& codes, TMoriBody& front, TMoriBody& back,
                            TMoriSleeve& rightSleeve, TMoriSleeve& leftSleeve,
                            const TReduceOptions& options = {});
+// ShrinkPlainDesign (kind 0) or ShrinkProDesign (kinds 1..6, PRO kind
+// kind - 1) of the area of an opaque size picture, from the picture's rows as
+// they come, so that the picture need never be held whole: the result is
+// the same to the bit as the shrink of the area cut out of the picture.
+class TDesignRowShrink {
+ public:
+  // An area that is empty or not inside the picture gives no shrink.
+  TDesignRowShrink(int kind, QSize size, QRect area);
+  // Rows 0 .. EndRow() - 1 are what the shrink may read.
+  [[nodiscard]] int EndRow() const { return FEndRow; }
+  // Row y of size.width() opaque ARGB32 pixels; rows in ascending order.
+  void AddRow(int y, const quint32* row);
+  // Fills plain (kind 0) or pro; false when there is no shrink.
+  bool Result(QImage& plain, TProParts& pro) const;
+
+ private:
+  int FKind;
+  std::vector<TRowResampler> FParts;
+  int FEndRow = 0;
+};
 
 // Plain design. picture is not changed. On success preview becomes a new
 // 320 x 320 picture, codes (for RdcType 0..2) the chosen colour codes, and

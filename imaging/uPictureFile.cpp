@@ -13,6 +13,11 @@
 
 #include <zlib.h>
 
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
@@ -427,9 +432,18 @@ bool TPictureLoad::Scaled() const
     return Ok() && qint64(Loaded.width()) * Loaded.height() < qint64(Size.width()) * Size.height();
 }
 
-TPictureLoad LoadPicture(const QString& path, QImage& picture)
+namespace {
+
+// What LoadPicture finds before it decodes a pixel, with the file open at
+// its start: its format, and the size to decode a huge JPEG at. Fault is set
+// when the file is refused on the way.
+struct TPrepared {
+    QByteArray Format;
+    QSize DecodeSize;  // valid when a JPEG over the limit is decoded smaller
+};
+
+void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& out)
 {
-    TPictureLoad load;
     const QFileInfo info(path);
     load.Name = info.fileName().isEmpty() ? path : info.fileName();
     // Only regular files: a FIFO or a device would block or never end.
@@ -440,7 +454,7 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
         const int code = errno;
         load.Fault = code == EACCES || code == EPERM ? TPictureFault::NoPermission : TPictureFault::ReadFailed;
         load.Reason = QString::fromLocal8Bit(std::strerror(code));
-        return load;
+        return;
     }
     const bool regular = S_ISREG(st.st_mode);
 #else
@@ -448,11 +462,10 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
 #endif
     if (!regular) {
         load.Fault = TPictureFault::NotAFile;
-        return load;
+        return;
     }
-    QFile file;
     if (!openForReading(path, file, load))
-        return load;
+        return;
 
     QByteArray format;
     {
@@ -463,7 +476,7 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
     }
     if (!isAcceptedFormat(format)) {
         load.Fault = TPictureFault::NotAPicture;
-        return load;
+        return;
     }
 
     TLayout layout;
@@ -471,23 +484,22 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
         if (!file.seek(0)) {
             load.Fault = TPictureFault::ReadFailed;
             load.Reason = file.errorString();
-            return load;
+            return;
         }
         TByteReader in(file);
         layout = format == "png" ? walkPng(in) : format == "jpeg" ? walkJpeg(in) : walkBmp(in);
         if (in.Failed()) {
             load.Fault = TPictureFault::ReadFailed;
             load.Reason = file.errorString();
-            return load;
+            return;
         }
     }
     if (layout.Fault != TPictureFault::None) {
         load.Fault = layout.Fault;
-        return load;
+        return;
     }
     load.Size = layout.Size;
 
-    QSize decodeSize;
     const QSize size = layout.Size;
     if (size.isValid() && (qint64(size.width()) * size.height() > MaxPicturePixels || size.width() > MaxPictureSide ||
                            size.height() > MaxPictureSide)) {
@@ -495,26 +507,38 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
         // 108- or 200-megapixel photo costs no more than one within the limit.
         if (format != "jpeg") {
             load.Fault = TPictureFault::TooLarge;
-            return load;
+            return;
         }
-        decodeSize = largestWithinLimit(size);
+        out.DecodeSize = largestWithinLimit(size);
     }
     if (!layout.Plausible) {
         load.Fault = TPictureFault::Incomplete;
-        return load;
+        return;
     }
-
     if (!file.seek(0)) {
         load.Fault = TPictureFault::ReadFailed;
         load.Reason = file.errorString();
-        return load;
+        return;
     }
-    QImageReader reader(&file, format);
+    out.Format = format;
+}
+
+}  // namespace
+
+TPictureLoad LoadPicture(const QString& path, QImage& picture)
+{
+    TPictureLoad load;
+    QFile file;
+    TPrepared prepared;
+    prepare(path, file, load, prepared);
+    if (!load.Ok())
+        return load;
+    QImageReader reader(&file, prepared.Format);
     reader.setAllocationLimit(AllocationLimitMiB);
     // Phones store most photos turned and say so in the EXIF orientation tag.
     reader.setAutoTransform(true);
-    if (decodeSize.isValid())
-        reader.setScaledSize(decodeSize);
+    if (prepared.DecodeSize.isValid())
+        reader.setScaledSize(prepared.DecodeSize);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         load.Fault = TPictureFault::Damaged;
@@ -534,6 +558,190 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
     load.Loaded = image.size();
     picture = std::move(image);
     return load;
+}
+
+// ---- Reading a JPEG row by row --------------------------------------------------
+//
+// libjpeg reports errors by calling a function that must not return; it
+// jumps back to the setjmp of the call that failed. Every call into the
+// library goes through one of the small functions below, which hold nothing
+// that needs destroying, so the jump skips no destructor.
+
+struct TPictureRows::TDecoder {
+    jpeg_decompress_struct Info{};
+    struct TErrors {
+        jpeg_error_mgr Mgr;
+        std::jmp_buf Back;
+        char Message[JMSG_LENGTH_MAX];
+        bool Warned;
+    } Errors{};
+    bool Created = false;
+    uchar* Mapped = nullptr;
+};
+
+namespace {
+
+[[noreturn]] void jpegFail(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<TPictureRows::TDecoder::TErrors*>(info->err);
+    (*info->err->format_message)(info, errors->Message);
+    std::longjmp(errors->Back, 1);
+}
+
+// Corrupt data is only a warning to libjpeg, which goes on with grey blocks;
+// whoever reads the rows learns of it and can take the picture another way.
+void jpegMessage(j_common_ptr info, int level)
+{
+    auto* errors = reinterpret_cast<TPictureRows::TDecoder::TErrors*>(info->err);
+    if (level < 0)
+        errors->Warned = true;
+}
+
+bool jpegHeader(TPictureRows::TDecoder& d, const uchar* data, qint64 size)
+{
+    if (setjmp(d.Errors.Back))
+        return false;
+    jpeg_create_decompress(&d.Info);
+    d.Created = true;
+    jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&d.Info, JPEG_APP0 + 1, 0xFFFF);
+    return jpeg_read_header(&d.Info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool jpegStart(TPictureRows::TDecoder& d)
+{
+    if (setjmp(d.Errors.Back))
+        return false;
+    return jpeg_start_decompress(&d.Info) != 0;
+}
+
+bool jpegRows(TPictureRows::TDecoder& d, JSAMPARRAY rows, int count)
+{
+    if (setjmp(d.Errors.Back))
+        return false;
+    for (int done = 0; done < count;) {
+        const JDIMENSION got = jpeg_read_scanlines(&d.Info, rows + done, static_cast<JDIMENSION>(count - done));
+        if (got == 0)
+            return false;
+        done += static_cast<int>(got);
+    }
+    return !d.Errors.Warned;
+}
+
+// False only when the APP1 segments (joined in file order, as the Qt
+// decoder joins them to look for the EXIF orientation) certainly say the
+// picture is stored upright: no segment, no EXIF at their start, or EXIF
+// whose directories (up to ten, followed from the first) hold no orientation
+// tag but "upright". Anything unclear counts as turned, and the picture is
+// then left to the whole-picture decoder, which turns it.
+bool mayBeTurned(const QByteArray& app1, bool exifInside)
+{
+    const auto* p = reinterpret_cast<const uchar*>(app1.constData());
+    qint64 n = app1.size();
+    if (n == 0)
+        return false;
+    if (n < 6 || std::memcmp(p, "Exif\0\0", 6) != 0)
+        return exifInside;
+    p += 6;
+    n -= 6;
+    if (n < 8)
+        return true;
+    const bool little = p[0] == 'I' && p[1] == 'I';
+    if (!little && !(p[0] == 'M' && p[1] == 'M'))
+        return true;
+    auto u16 = [&](qint64 at) { return little ? le16(p + at) : be16(p + at); };
+    auto u32 = [&](qint64 at) { return little ? std::uint32_t(le32(p + at)) : be32(p + at); };
+    if (u16(2) != 42)
+        return true;
+    qint64 ifd = u32(4);
+    for (int dir = 0; dir < 10; ++dir) {
+        if (ifd < 8 || ifd + 2 > n)
+            return true;
+        const qint64 count = u16(ifd);
+        if (ifd + 2 + 12 * count + 4 > n)
+            return true;
+        for (qint64 k = 0; k < count; ++k) {
+            const qint64 e = ifd + 2 + 12 * k;
+            if (u16(e) == 0x0112)
+                return !(u16(e + 2) == 3 && u16(e + 8) == 1);
+        }
+        ifd = u32(ifd + 2 + 12 * count);
+        if (ifd == 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TPictureRows::TPictureRows() : FDecoder(std::make_unique<TDecoder>()) {}
+
+TPictureRows::~TPictureRows()
+{
+    if (FDecoder->Created)
+        jpeg_destroy_decompress(&FDecoder->Info);
+    if (FDecoder->Mapped)
+        FFile.unmap(FDecoder->Mapped);
+}
+
+bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
+{
+    if (FFailed || count <= 0 || FNext + count > FSize.height())
+        return count == 0 && !FFailed;
+    std::vector<JSAMPROW> pointers(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        pointers[k] = reinterpret_cast<JSAMPROW>(rows + k * stride);
+    if (!jpegRows(*FDecoder, pointers.data(), count)) {
+        FFailed = true;
+        return false;
+    }
+    FNext += count;
+    return true;
+}
+
+std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load)
+{
+    load = TPictureLoad();
+    std::unique_ptr<TPictureRows> rows(new TPictureRows);
+    QFile& file = rows->FFile;
+    TPrepared prepared;
+    prepare(path, file, load, prepared);
+    if (!load.Ok() || prepared.Format != "jpeg" || prepared.DecodeSize.isValid())
+        return nullptr;
+    TPictureRows::TDecoder& d = *rows->FDecoder;
+    const qint64 size = file.size();
+    d.Mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!d.Mapped)
+        return nullptr;
+    d.Info.err = jpeg_std_error(&d.Errors.Mgr);
+    d.Errors.Mgr.error_exit = jpegFail;
+    d.Errors.Mgr.emit_message = jpegMessage;
+    if (!jpegHeader(d, d.Mapped, size))
+        return nullptr;
+    // Only what decodes exactly as LoadPicture decodes it, a row at a time:
+    // colour or grey (CMYK is turned into colour by the loader's own rules),
+    // stored upright.
+    const J_COLOR_SPACE space = d.Info.jpeg_color_space;
+    if (space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB)
+        return nullptr;
+    QByteArray app1;
+    bool exifInside = false;
+    for (jpeg_saved_marker_ptr m = d.Info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1)
+            continue;
+        app1.append(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
+        exifInside = exifInside || (m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0);
+    }
+    if (mayBeTurned(app1, exifInside))
+        return nullptr;
+    d.Info.out_color_space = JCS_EXT_BGRA;
+    if (!jpegStart(d) || d.Info.output_components != 4)
+        return nullptr;
+    rows->FSize = QSize(int(d.Info.output_width), int(d.Info.output_height));
+    if (rows->FSize != load.Size)
+        return nullptr;
+    load.Loaded = rows->FSize;
+    return rows;
 }
 
 QString PictureFaultText(const TPictureLoad& load)

@@ -1,6 +1,9 @@
 #pragma once
 // Opening the user's picture: JPEG, PNG or BMP, recognised by content.
 
+#include <memory>
+
+#include <QtCore/QFile>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
@@ -50,6 +53,41 @@ struct TPictureLoad {
 // structure is checked before anything is decoded. On failure picture is left
 // as it was.
 [[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture);
+
+// A picture read from the top a few rows at a time, so that it need never be
+// held whole: the pixels are exactly those LoadPicture gives, row by row.
+class TPictureRows {
+public:
+    ~TPictureRows();
+    TPictureRows(const TPictureRows&) = delete;
+    TPictureRows& operator=(const TPictureRows&) = delete;
+
+    [[nodiscard]] QSize Size() const { return FSize; }
+    // Decodes the next count rows as ARGB32 into rows, stride pixels apart.
+    // False when the rows are not there or the file's data turns out to be
+    // corrupt (the decoder would patch it over): the picture must then be
+    // taken by LoadPicture, which decides what such a file gives.
+    [[nodiscard]] bool Read(quint32* rows, qsizetype stride, int count);
+
+    struct TDecoder;
+
+private:
+    friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load);
+    TPictureRows();
+
+    QFile FFile;
+    std::unique_ptr<TDecoder> FDecoder;
+    QSize FSize;
+    int FNext = 0;
+    bool FFailed = false;
+};
+
+// Opens path for reading row by row when it is a picture that can be read
+// so: a colour or grey JPEG, stored upright, within the pixel limit. A null
+// result with load.Ok() means "load it whole with LoadPicture"; a fault in
+// load is what LoadPicture would report for the file. On success load is
+// what LoadPicture would return.
+[[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load);
 
 // One English sentence for a failed load, naming the file.
 [[nodiscard]] QString PictureFaultText(const TPictureLoad& load);

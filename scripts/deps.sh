@@ -21,7 +21,7 @@ ensure_packages() {
 
 # What the program needs to build and run; Qt's own Japanese texts for its
 # dialogs come with qt6-translations-l10n.
-RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev
+RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev libjpeg62-turbo-dev
               fonts-ipafont-gothic qt6-translations-l10n)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
 # Benchmark, the independent QR tools used as test oracles and peers,

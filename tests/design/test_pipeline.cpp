@@ -6,11 +6,14 @@
 #include <stdexcept>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QImageWriter>
 
 #include "design/uDesignPipeline.h"
 #include "imaging/uFMXProc.h"
+#include "imaging/uPictureFile.h"
 
 namespace {
 
@@ -190,6 +193,56 @@ TEST_F(PipelineTest, CropMakesTheDesignOfThatPart)
             EXPECT_EQ(cropped.Record, expected.Record);
             EXPECT_EQ(cropped.Preview, expected.Preview);
         }
+    }
+}
+
+// A photo read row by row gives the design of the whole picture loaded, for
+// every kind, with and without a crop (inside, cut to the picture, holding
+// no pixel), for sizes where a part of the shrink has its own size or one
+// pixel, and for grey and progressive files.
+TEST_F(PipelineTest, APhotoReadRowByRowGivesTheDesignOfTheWholePicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage photo = goldenPicture().convertToFormat(QImage::Format_RGB32);
+    struct File {
+        const char* name;
+        QImage picture;
+        bool progressive;
+    };
+    const std::array<File, 4> files = {{
+        {"photo.jpg", photo, false},
+        {"progressive.jpg", photo.scaled(211, 157), true},
+        {"grey.jpg", photo.convertToFormat(QImage::Format_Grayscale8), false},
+        {"small.jpg", photo.scaled(64, 33), false},
+    }};
+    const std::array<QRectF, 4> crops = {
+        QRectF(), QRectF(10.5, 30.25, 63, 47.5), QRectF(-20, 60, 400, 40), QRectF(5, 5, 0, 0)};
+    for (const File& f : files) {
+        const QString path = dir.filePath(QString::fromLatin1(f.name));
+        QImageWriter writer(path, "jpeg");
+        writer.setProgressiveScanWrite(f.progressive);
+        ASSERT_TRUE(writer.write(f.picture));
+        QImage whole;
+        ASSERT_TRUE(LoadPicture(path, whole).Ok());
+        for (int kind = 0; kind <= 6; ++kind)
+            for (const QRectF& crop : crops) {
+                SCOPED_TRACE(testing::Message() << f.name << " kind " << kind << " crop " << crop.x() << "," << crop.y()
+                                                << " " << crop.width() << "x" << crop.height());
+                TDesignOptions options;
+                options.Crop = crop;
+                options.Dither = kind % 2 == 1;
+                TPictureLoad load;
+                const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load);
+                ASSERT_NE(rows, nullptr);
+                TDesign byRows;
+                ASSERT_TRUE(MakeDesign(*rows, kind, 2, QStringLiteral("r"), identityAbcXyz(), options, byRows));
+                const TDesign expected = MakeDesign(whole, kind, 2, QStringLiteral("r"), identityAbcXyz(), options);
+                EXPECT_EQ(byRows.IsValid(), expected.IsValid());
+                EXPECT_EQ(byRows.Record, expected.Record);
+                EXPECT_EQ(byRows.Codes, expected.Codes);
+                EXPECT_EQ(byRows.Preview, expected.Preview);
+            }
     }
 }
 

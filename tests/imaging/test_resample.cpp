@@ -6,9 +6,11 @@
 
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,56 @@ TEST(ResampleMapped, EqualsResamplingTheCut) {
     ResampleMapped(src, c.cols, c.rows, given, MakeContributors(cut.width(), c.dw, rfLanczos3),
                    MakeContributors(cut.height(), c.dh, rfLanczos3));
     EXPECT_EQ(Diff(given, mapped), "");
+  }
+}
+
+// Row by row, the picture's rows given once each from the top (the rows no
+// tap reads left out, as a reader may), the result is ResampleMapped's: for
+// cuts, stretched and reversed maps, repeated rows, the cut's own size, one
+// pixel, and weights too large for 32-bit sums.
+TEST(TRowResampler, EqualsResamplingTheWholePicture) {
+  const QImage src = Noise(120, 90, 5);
+  // count entries from from, each repeated repeat times.
+  auto range = [](int from, int count, int repeat = 1) {
+    std::vector<int> v;
+    for (int k = 0; k < count; ++k) v.push_back(from + k / repeat);
+    return v;
+  };
+  std::vector<int> reversed(range(0, 120));
+  std::reverse(reversed.begin(), reversed.end());
+  TCListList heavy = MakeContributors(90, 6, rfLanczos3);
+  for (TCList& l : heavy)
+    for (TContributor& c : l.p) c.weight *= 300;
+  struct Case {
+    const char* name;
+    std::vector<int> cols, rows;
+    int dw, dh;
+    TCListList vlists;  // empty: MakeContributors
+  };
+  const std::array<Case, 6> cases{{
+      {"whole", range(0, 120), range(0, 90), 32, 32, {}},
+      {"cut and stretched", range(30, 150, 3), range(10, 60, 3), 32, 48, {}},
+      {"reversed columns", reversed, range(0, 90), 16, 7, {}},
+      {"own size", range(7, 20), range(40, 11), 20, 11, {}},
+      {"one pixel", {17}, {33}, 8, 8, {}},
+      {"large weights", range(0, 120), range(0, 90), 9, 6, heavy},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCListList hl = MakeContributors(static_cast<int>(c.cols.size()), c.dw, rfLanczos3);
+    const TCListList vl =
+        c.vlists.empty() ? MakeContributors(static_cast<int>(c.rows.size()), c.dh, rfLanczos3) : c.vlists;
+    QImage whole(c.dw, c.dh, QImage::Format_ARGB32);
+    whole.fill(0);
+    ResampleMapped(src, c.cols, c.rows, whole, hl, vl);
+
+    TRowResampler rows(src.width(), src.height(), c.cols, c.rows, hl, vl);
+    const std::set<int> read(c.rows.begin(), c.rows.end());
+    for (int y = 0; y < src.height(); ++y)
+      if (read.count(y) || y % 2 == 0) rows.AddRow(y, reinterpret_cast<const Pixel*>(src.constScanLine(y)));
+    EXPECT_EQ(Diff(rows.Result(), whole), "");
+    EXPECT_EQ(rows.FirstRow(), *read.begin());
+    EXPECT_EQ(rows.EndRow(), *read.rbegin() + 1);
   }
 }
 

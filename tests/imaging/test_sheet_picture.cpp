@@ -422,3 +422,103 @@ TEST_F(PictureFileTest, AJpegAboveThePixelLimitIsDecodedSmaller)
     EXPECT_LT(qGray(picture.pixel(picture.width() - 1, picture.height() / 2)), 16);
     EXPECT_GT(qGray(picture.pixel(0, picture.height() / 2)), 240);
 }
+
+namespace {
+
+// withOrientation's EXIF block with the tag in the second directory (the
+// thumbnail's) instead of the first, which holds one other tag.
+QByteArray withOrientationInSecondDirectory(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif = QByteArray("Exif\0\0MM\0\x2a", 10) + be32(8);
+    exif += be16(1) + be16(0x010F) + be16(2) + be32(4) + QByteArray("ZBK\0", 4) + be32(26);
+    exif += be16(1) + be16(0x0112) + be16(3) + be32(1) + be16(static_cast<std::uint32_t>(orientation)) + be16(0);
+    exif += be32(0);
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(static_cast<std::uint32_t>(exif.size() + 2)) + exif +
+           jpeg.mid(2);
+}
+
+// An APP1 segment of XMP text (no EXIF), as photo editors add.
+QByteArray withXmp(const QByteArray& jpeg)
+{
+    const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41);
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(static_cast<std::uint32_t>(xmp.size() + 2)) + xmp +
+           jpeg.mid(2);
+}
+
+// Every row of rows, as one picture.
+QImage readAllRows(TPictureRows& rows)
+{
+    QImage out(rows.Size(), QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        if (!rows.Read(reinterpret_cast<quint32*>(out.scanLine(y)), out.width(), 1))
+            return {};
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
+{
+    const QImage photo = noise(97, 61);
+    QImage grey = photo.convertToFormat(QImage::Format_Grayscale8);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool rowByRow;  // false: only whole, by LoadPicture
+    };
+    const std::array<Case, 11> cases = {{
+        {"baseline", encode(photo, "jpeg", false, 90), true},
+        {"progressive", encode(photo, "jpeg", true, 80), true},
+        {"grey", encode(grey, "jpeg"), true},
+        {"upright tag", withOrientation(encode(photo, "jpeg"), 1), true},
+        {"XMP", withXmp(encode(photo, "jpeg")), true},
+        {"upright tag, then XMP", withOrientation(withXmp(encode(photo, "jpeg")), 1), true},
+        {"turned right", withOrientation(encode(photo, "jpeg"), 6), false},
+        {"XMP, then turned left", withXmp(withOrientation(encode(photo, "jpeg"), 8)), false},
+        {"mirrored", withOrientation(encode(photo, "jpeg"), 2), false},
+        {"turned in the second directory", withOrientationInSecondDirectory(encode(photo, "jpeg"), 8), false},
+        {"PNG", encode(photo, "png"), false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("photo"), c.bytes);
+        QImage whole;
+        const TPictureLoad wholeLoad = LoadPicture(path("photo"), whole);
+        ASSERT_TRUE(wholeLoad.Ok());
+        TPictureLoad load;
+        const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("photo"), load);
+        ASSERT_TRUE(load.Ok());
+        ASSERT_EQ(rows != nullptr, c.rowByRow);
+        if (!rows)
+            continue;
+        EXPECT_EQ(load.Size, wholeLoad.Size);
+        EXPECT_EQ(load.Loaded, wholeLoad.Loaded);
+        EXPECT_EQ(readAllRows(*rows), whole);
+        // Past the last row there is nothing to read.
+        quint32 spare[97];
+        EXPECT_FALSE(rows->Read(spare, 97, 1));
+    }
+}
+
+TEST_F(PictureFileTest, RowByRowReadingLeavesFaultsToTheWholeLoader)
+{
+    const QByteArray jpeg = encode(noise(200, 150), "jpeg", false, 90);
+    // The file's faults are found before any row, as LoadPicture finds them.
+    writeBytes(path("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    TPictureLoad load;
+    EXPECT_EQ(OpenPictureRows(path("cut.jpg"), load), nullptr);
+    EXPECT_EQ(load.Fault, TPictureFault::Incomplete);
+    EXPECT_EQ(OpenPictureRows(path("missing.jpg"), load), nullptr);
+    EXPECT_EQ(load.Fault, TPictureFault::NotAFile);
+
+    // The picture's data ending halfway, with an end mark: the structure
+    // holds, and the decoder would fill the rest with grey. Reading row by
+    // row stops there, so that the whole loader decides what the file gives.
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+    ASSERT_GT(sos, 0);
+    writeBytes(path("garbled.jpg"), jpeg.left((sos + jpeg.size()) / 2) + QByteArray("\xff\xd9", 2));
+    const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("garbled.jpg"), load);
+    ASSERT_TRUE(load.Ok());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(readAllRows(*rows).isNull());
+}
