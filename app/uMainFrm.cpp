@@ -327,13 +327,18 @@ QString FileNameOf(const QString& name, const QString& fallback)
 // ---- Start-up and shut-down ------------------------------------------------
 
 TMainFrm::TMainFrm(std::unique_ptr<TDialogs> dialogs, QWidget* parent)
-    : QWidget(parent), FDialogs(dialogs ? std::move(dialogs) : MakeStandardDialogs())
+    : QWidget(parent), FDialogs(dialogs ? std::move(dialogs) : MakeStandardDialogs()),
+      FLoading(std::make_unique<TPictureLoading>(
+          [this](TLoadedPicture& loaded) { Guard([this, &loaded] { PictureLoaded(loaded); }); }))
 {
     FormCreate();
 }
 
 TMainFrm::~TMainFrm()
 {
+    // First of all: no loading thread may deliver into, or outlive, what
+    // follows.
+    FLoading.reset();
     // The viewers outlive this part of the window while QWidget deletes its
     // children; they must not call back into it.
     ImageViewer2->SetOnResize(nullptr);
@@ -376,6 +381,10 @@ void TMainFrm::FormDestroy()
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // A picture landing after the close would only bring a hidden window
+    // back to the design screen.
+    FLoading->Cancel();
+    PictureLoadEnd();
     MasterBitmap = QImage();
     SettingsStore();
 }
@@ -734,6 +743,12 @@ std::array<TFlatButton2*, 7> TMainFrm::FlatDsns() const
 
 void TMainFrm::MenuSet()
 {
+    // Going to another screen while a picture loads abandons it: landing
+    // later would pull the player away from where they went.
+    if (FLoading->Pending() && MenuMode != FLoadScreen) {
+        FLoading->Cancel();
+        PictureLoadEnd();
+    }
     FlatBack->setVisible(MenuMode != 0);
     Layout0->setVisible(MenuMode == 0);
     Layout1->setVisible(MenuMode == 1);
@@ -1060,19 +1075,60 @@ void TMainFrm::FlatClothExecute()
 
 void TMainFrm::OpenPictureFile(const QString& path)
 {
-    QImage picture;
-    TPictureLoad load;
-    {
-        TBusyCursor busy;
-        load = LoadPicture(path, picture);
-    }
-    if (!load.Ok() || picture.isNull()) {
+    // The first preview needs the picture shrunk for the current kind, over
+    // white, with the frame on the whole picture (every new picture starts
+    // so); the worker makes that too, so the window only chooses colours.
+    // A mural shrinks its tiles itself.
+    TPictureLoading::TShrink shrink;
+    const TMuralGrid grid = MuralGrid();
+    shrink.Make = DsnType >= 0 && DsnType <= 6 && grid.Columns == 1 && grid.Rows == 1;
+    shrink.Kind = DsnType;
+    shrink.Background = TDesignOptions{}.Background & 0xFFFFFFu;
+    FLoading->Start(path, shrink);
+    PictureLoadBegin(path);
+}
+
+void TMainFrm::PictureLoadBegin(const QString& path)
+{
+    FLoadScreen = MenuMode;
+    // The file's name when the line has room for it on one line.
+    const QString text = QStringLiteral("画像を読み込んでいます…");
+    const QString named = text + QStringLiteral("「") + QFileInfo(path).fileName() + QStringLiteral("」");
+    const bool fits = LabelError->fontMetrics().horizontalAdvance(named) <= LabelError->contentsRect().width();
+    ErrorSet(fits ? named : text, Black);
+    FLoadMessage = LabelError->text();
+    // Kinds, types, the frame and make would act on the picture being
+    // replaced; they wait for the new one.
+    Layout1T->setEnabled(false);
+    DesignArea->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void TMainFrm::PictureLoadEnd()
+{
+    if (!FLoadMessage.isEmpty() && !LabelError->isHidden() && LabelError->text() == FLoadMessage)
+        ErrorSet(QString(), Red);
+    FLoadMessage.clear();
+    Layout1T->setEnabled(true);
+    DesignArea->setEnabled(true);
+    unsetCursor();
+}
+
+void TMainFrm::PictureLoaded(TLoadedPicture& loaded)
+{
+    PictureLoadEnd();
+    if (loaded.Failure)
+        std::rethrow_exception(loaded.Failure);
+    if (!loaded.Load.Ok() || !loaded.Source) {
         ShowError(QStringLiteral("画像を開けませんでした。\n") +
-                  (load.Ok() ? QDir::toNativeSeparators(path) : PictureFaultTextJa(load)));
+                  (loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path) : PictureFaultTextJa(loaded.Load)));
         return;
     }
-    MasterBitmap = picture;
-    MasterFileName = path;
+    // The worker's source becomes the kept one: it already holds the shrink
+    // the first preview takes.
+    MasterBitmap = loaded.Source->Picture();
+    MasterFileName = loaded.Path;
+    FDesignSource = std::move(loaded.Source);
     // Every picture starts with the frame on the whole of it.
     DesignArea->SetPicture(MasterBitmap);
     FlatCrop->SetDown(false);
@@ -1081,6 +1137,22 @@ void TMainFrm::OpenPictureFile(const QString& path)
     MenuSet();
     FileNameSet();
     ImageViewer1Set();
+}
+
+void TMainFrm::WaitForPictureLoad()
+{
+    while (FLoading->Pending() || FLoading->Workers() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool TMainFrm::PictureLoadPending() const
+{
+    return FLoading->Pending();
+}
+
+void TMainFrm::SetPictureDecoder(TPictureLoading::TDecoder decoder)
+{
+    FLoading->SetDecoder(std::move(decoder));
 }
 
 void TMainFrm::FileNameSet()

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "app/PictureLoading.h"
 #include "app/uDialogs.h"
 #include "design/ReadDesign.h"
 #include "design/uMural.h"
@@ -92,9 +93,20 @@ public:
     // ---- Flows behind the dialogs (also reached by dropping a file)
     // Registers from the game's screenshot at path.
     void RegisterFromFile(const QString& path);
-    // Loads path as the master picture and enters the design-making screen.
-    // A file that is not a picture keeps everything as it was and says so.
+    // Starts loading path as the master picture; once it has landed the
+    // design-making screen shows it. Decoding and the first shrink run on a
+    // worker thread while the message line says so; the controls that make a
+    // design wait for the new picture. A later open supersedes this one, and
+    // so does leaving for another screen. A file that is not a picture keeps
+    // everything as it was and says so.
     void OpenPictureFile(const QString& path);
+    // Runs the event loop until the picture being opened has landed and
+    // every loading thread has ended (for tests and scripted runs).
+    void WaitForPictureLoad();
+    [[nodiscard]] bool PictureLoadPending() const;
+    // The decoder the loading threads use in place of LoadPicture (tests
+    // slow it down or hold it).
+    void SetPictureDecoder(TPictureLoading::TDecoder decoder);
     void FileNameSet();
     void ImageViewer1Set();
     // Reads the design of QR pictures (one or several) or of one record
@@ -211,6 +223,12 @@ private:
     // pictures were opened.
     [[nodiscard]] QString SaveFolder() const;
     void CropViewChange();
+    // A picture load under way: the message line, the design controls and
+    // the cursor say so until PictureLoadEnd.
+    void PictureLoadBegin(const QString& path);
+    void PictureLoadEnd();
+    // The picture a worker loaded, on the window's thread.
+    void PictureLoaded(TLoadedPicture& loaded);
     // Runs a handler; any exception escaping it is shown in a message box
     // and the window stays as the handler left it.
     template <typename F>
@@ -231,6 +249,9 @@ private:
     std::unique_ptr<TDialogs> FDialogs;
     // The open picture as the pipeline keeps it between clicks.
     std::unique_ptr<TDesignSource> FDesignSource;
+    std::unique_ptr<TPictureLoading> FLoading;
+    int FLoadScreen = 0;       // the screen a pending load was started on
+    QString FLoadMessage;      // what the message line says while it runs
     int FSheetBack = 1;        // the screen the result screen goes back to
     QString FDropPath;         // the dragged file last looked at, and the
     TDesignRead FDropRead;     // design read from it; only read with FDropPath set

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
 
     dlg->openAnswers.push_back(photo);
     frm.FlatClothExecute();
+    frm.WaitForPictureLoad();
     shot("design-plain");
     frm.FlatDsnExecute(frm.FlatDsn1);
     frm.FlatRdcExecute(frm.FlatRdc1);
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     shot("menu-wide");
     dlg->openAnswers.push_back(photo);
     frm.FlatClothExecute();
+    frm.WaitForPictureLoad();
     shot("design-wide");
     frm.FlatDsnExecute(frm.FlatDsn2);
     frm.FlatCropExecute();

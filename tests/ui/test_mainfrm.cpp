@@ -138,11 +138,12 @@ protected:
         EXPECT_TRUE(img.save(path));
         return path;
     }
-    // Opens path through the open button's dialog.
+    // Opens path through the open button's dialog and waits for it to land.
     void Open(const QString& path)
     {
         dlg->openAnswers.push_back(path);
         frm->FlatClothExecute();
+        frm->WaitForPictureLoad();
     }
     QPoint At(const QWidget* w) const { return w->mapTo(frm.get(), QPoint(0, 0)); }
 
@@ -604,6 +605,7 @@ TEST_F(MainFrm, DroppedFiles)
         const bool accepted = enter.isAccepted();
         QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&f, &dropEv);
+        f.WaitForPictureLoad();
         return accepted;
     };
     const QString photo = Picture(QStringLiteral("photo.png"));
@@ -746,6 +748,7 @@ TEST_F(MainFrmRegistered, MenuEntriesAndCloseRunTheirFlows)
         if (c.menuMode == 1)
             dlg->openAnswers.push_back(photo);
         click(c.entry);
+        f.WaitForPictureLoad();
         const QString title = QString::fromUtf8(c.dialogTitle);
         if (title.isEmpty()) {
             EXPECT_TRUE(dlg->opens.empty());
@@ -1187,6 +1190,7 @@ TEST_F(MainFrmRegistered, KeyboardShortcuts)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     dlg->openAnswers.push_back(Picture(QStringLiteral("photo.png")));
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    f.WaitForPictureLoad();
     EXPECT_EQ(f.MenuMode, 1);
     f.FlatMakeExecute();
     ASSERT_EQ(f.MenuMode, 2);
@@ -1502,6 +1506,7 @@ TEST_F(MainFrm, DroppedSheetOpensTheDesignAndWrongFilesAreSaid)
         QApplication::sendEvent(&f, &enter);
         QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&f, &dropEv);
+        f.WaitForPictureLoad();
         return enter.isAccepted();
     };
     // Unregistered: a sheet of a design opens that design.

@@ -80,6 +80,7 @@ protected:
     {
         dlg->openAnswers.push_back(path);
         frm->FlatClothExecute();
+        frm->WaitForPictureLoad();
         ASSERT_EQ(frm->MenuMode, 1);
     }
     void Grid(int columns, int rows)

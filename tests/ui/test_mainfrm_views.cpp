@@ -131,6 +131,7 @@ protected:
     {
         dlg->openAnswers.push_back(path);
         frm->FlatClothExecute();
+        frm->WaitForPictureLoad();
         ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
     }
     // The point of the crop view showing picture point (x, y).
