@@ -53,6 +53,15 @@ TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::
     return parts;
 }
 
+bool TDesignSource::Kept(int kind, const QRectF& crop, std::uint32_t background) const
+{
+    if (kind < 0 || kind > 6)
+        return false;
+    std::lock_guard<std::mutex> hold(FLock);
+    const TEntry& entry = FEntries[static_cast<std::size_t>(kind)];
+    return entry.Made && entry.Crop == crop && entry.Background == (background & 0xFFFFFFu);
+}
+
 namespace {
 
 // The design of a shrink of the picture, colours chosen and mapped.

@@ -95,6 +95,9 @@ public:
     TProParts Pro;
   };
   [[nodiscard]] TShrunk Shrunk(int kind, const QRectF& crop, std::uint32_t background) const;
+  // True when Shrunk(kind, crop, background) would take the kept shrink
+  // rather than shrink the picture again.
+  [[nodiscard]] bool Kept(int kind, const QRectF& crop, std::uint32_t background) const;
 
 private:
   struct TEntry {

@@ -292,6 +292,8 @@ TEST_F(PipelineTest, KeptPictureGivesTheSameDesignsWhateverCameBefore)
         {3, 1, false, QRectF(0, 0, 0, 0), 0xFFFFFFFF},  // an empty crop gives no design
         {4, 0, false, none, 0xFFFFFFFF},
     }};
+    EXPECT_FALSE(source.Kept(0, none, 0xFFFFFF)) << "nothing is shrunk before it is asked for";
+    EXPECT_FALSE(source.Kept(7, none, 0xFFFFFF));
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& st = steps[i];
         SCOPED_TRACE(testing::Message() << "step " << i);
@@ -305,6 +307,11 @@ TEST_F(PipelineTest, KeptPictureGivesTheSameDesignsWhateverCameBefore)
         EXPECT_EQ(kept.Record, fresh.Record);
         EXPECT_EQ(kept.Codes, fresh.Codes);
         EXPECT_EQ(kept.Preview, fresh.Preview);
+        // What was just made is kept (the alpha byte aside); another crop of
+        // the same kind is not.
+        EXPECT_TRUE(source.Kept(st.kind, st.crop, st.background));
+        EXPECT_TRUE(source.Kept(st.kind, st.crop, st.background & 0xFFFFFFu));
+        EXPECT_FALSE(source.Kept(st.kind, QRectF(1, 1, 5, 5), st.background));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImageReader>
@@ -29,6 +30,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "app/DesignViewScreen.h"
@@ -37,6 +40,7 @@
 #include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
+#include "tests/app/held_decoder.h"
 #include "tests/cli/cli_run.h"
 #include "ui/uCropView.h"
 #include "ui/uDesignArea.h"
@@ -830,6 +834,205 @@ TEST_F(MainFrmRegistered, NotAPictureKeepsEverything)
     f.FlatClothExecute();
     EXPECT_EQ(dlg->errors.size(), 2);
     EXPECT_EQ(f.MenuMode, 0);
+}
+
+// ---- Loading a picture beside the window --------------------------------------
+
+TEST_F(MainFrmRegistered, LoadingSaysSoWhileTheWindowKeepsAnswering)
+{
+    TMainFrm& f = *frm;
+    THeldDecoder held;
+    f.SetPictureDecoder(held.Decoder());
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const std::array<Case, 2> cases{{
+        {"photo.png", "画像を読み込んでいます…「photo.png」"},
+        // A name the line has no room for is left out.
+        {"a_very_long_name_for_a_photo_of_the_summer_festival_in_the_village.png", "画像を読み込んでいます…"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const QString path = Picture(name);
+        held.Hold(name);
+        dlg->openAnswers.push_back(path);
+        click(f.FlatCloth);
+        EXPECT_TRUE(f.PictureLoadPending());
+        EXPECT_EQ(f.MenuMode, 0);
+        EXPECT_TRUE(f.LabelError->isVisible());
+        EXPECT_EQ(f.LabelError->text(), QString::fromUtf8(c.message));
+        EXPECT_NE(f.MasterFileName, path);
+        // The event loop goes on while the decoder holds the picture.
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        while (ticks < 5)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        timer.stop();
+        EXPECT_TRUE(f.PictureLoadPending());
+        held.Release(name);
+        f.WaitForPictureLoad();
+        EXPECT_FALSE(held.GaveUp()) << "the window waited for its own worker";
+        EXPECT_EQ(f.MenuMode, 1);
+        EXPECT_EQ(f.MasterFileName, path);
+        EXPECT_FALSE(f.LabelError->isVisible());
+        EXPECT_FALSE(f.ImageViewer1->Bitmap().isNull());
+        click(f.FlatBack);
+    }
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+TEST_F(MainFrmRegistered, DesignControlsWaitForTheNewPictureAndBackAbandonsIt)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("first.png")));
+    THeldDecoder held;
+    f.SetPictureDecoder(held.Decoder());
+    const QString second = Picture(QStringLiteral("second.png"), {90, 120});
+    held.Hold(QStringLiteral("second.png"));
+    f.OpenPictureFile(second);  // as a picture dropped on the design screen
+    ASSERT_TRUE(f.PictureLoadPending());
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("画像を読み込んでいます…「second.png」"));
+    // Nothing makes a design of the picture on its way out.
+    const TMori before = f.Mori;
+    const int kind = DsnType, type = RdcType;
+    EXPECT_FALSE(f.FlatMake->isEnabled());
+    click(f.FlatDsn2);
+    click(f.FlatRdc1);
+    click(f.FlatMake);
+    QTest::keyClick(f.EditDsnName, Qt::Key_Return);
+    EXPECT_EQ(DsnType, kind);
+    EXPECT_EQ(RdcType, type);
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_EQ(f.Mori, before);
+    EXPECT_TRUE(f.FlatBack->isEnabled());
+    held.Release(QStringLiteral("second.png"));
+    f.WaitForPictureLoad();
+    EXPECT_EQ(f.MasterFileName, second);
+    EXPECT_EQ(f.MasterBitmap.size(), QSize(90, 120));
+    EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : second.png"));
+    EXPECT_TRUE(f.FlatMake->isEnabled());
+    click(f.FlatDsn2);
+    EXPECT_EQ(DsnType, 2);
+
+    // Back while a picture loads abandons it: the menu stays, and so does
+    // the picture already open.
+    held.Hold(QStringLiteral("third.png"));
+    f.OpenPictureFile(Picture(QStringLiteral("third.png")));
+    click(f.FlatBack);
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_FALSE(f.PictureLoadPending());
+    held.Release(QStringLiteral("third.png"));
+    f.WaitForPictureLoad();
+    EXPECT_EQ(f.MenuMode, 0);
+    EXPECT_EQ(f.MasterFileName, second);
+    EXPECT_FALSE(f.LabelError->isVisible());
+    EXPECT_TRUE(dlg->errors.isEmpty());
+    EXPECT_FALSE(held.GaveUp());
+}
+
+TEST_F(MainFrmRegistered, TheLatestOpenWinsAndAnEarlierOneIsNeverShown)
+{
+    TMainFrm& f = *frm;
+    THeldDecoder held;
+    f.SetPictureDecoder(held.Decoder());
+    const QString bogus = dir.filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(bogus);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a picture\n");
+    }
+    struct Case {
+        const char* name;
+        QString first;  // held until the second one has landed
+    };
+    const std::array<Case, 2> cases{{
+        {"a picture", Picture(QStringLiteral("earlier.png"), {200, 100})},
+        {"a failure, whose message never comes", bogus},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString firstName = QFileInfo(c.first).fileName();
+        const QString second = Picture(QStringLiteral("later.png"), {50, 70});
+        held.Hold(firstName);
+        dlg->openAnswers.push_back(c.first);
+        f.FlatClothExecute();
+        dlg->openAnswers.push_back(second);
+        f.FlatClothExecute();
+        while (f.PictureLoadPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(f.MasterFileName, second);
+        held.Release(firstName);
+        f.WaitForPictureLoad();
+        EXPECT_EQ(f.MenuMode, 1);
+        EXPECT_EQ(f.MasterFileName, second);
+        EXPECT_EQ(f.MasterBitmap.size(), QSize(50, 70));
+        EXPECT_EQ(f.LabelFile->text(), QStringLiteral("ファイル名 : later.png"));
+        EXPECT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+        click(f.FlatBack);
+    }
+    EXPECT_FALSE(held.GaveUp());
+}
+
+TEST_F(MainFrmRegistered, ClosingWhileAPictureLoadsIsClean)
+{
+    // Run under ASan: a worker must neither touch the window after it has
+    // gone nor outlive it.
+    {
+        THeldDecoder held;
+        frm->SetPictureDecoder(held.Decoder());
+        held.Hold(QStringLiteral("held.png"));
+        dlg->openAnswers.push_back(Picture(QStringLiteral("held.png")));
+        frm->FlatClothExecute();
+        frm->close();
+        EXPECT_FALSE(frm->PictureLoadPending());
+        held.Release(QStringLiteral("held.png"));
+        frm->WaitForPictureLoad();
+        EXPECT_EQ(frm->MenuMode, 0) << "a picture landing after the close is dropped";
+        EXPECT_TRUE(frm->MasterBitmap.isNull());
+        EXPECT_TRUE(dlg->errors.isEmpty());
+        frm.reset();
+    }
+    // Destroyed outright while a big picture is still being decoded.
+    Start();
+    dlg->openAnswers.push_back(Picture(QStringLiteral("big.jpg"), {1600, 1200}));
+    frm->FlatClothExecute();
+    EXPECT_TRUE(frm->PictureLoadPending());
+    frm.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MainFrmRegistered, ExceptionsWhileLoadingAreToldAsAnyOther)
+{
+    TMainFrm& f = *frm;
+    struct Case {
+        const char* name;
+        TPictureLoading::TDecoder decoder;
+        const char* message;
+    };
+    const std::array<Case, 2> cases{{
+        {"no memory", [](const QString&, QImage&) -> TPictureLoad { throw std::bad_alloc(); },
+         "メモリーが足りません。小さな画像で試して下さい。"},
+        {"unforeseen", [](const QString&, QImage&) -> TPictureLoad { throw std::runtime_error("x"); },
+         "予期しないエラーが発生しました。"},
+    }};
+    const QString photo = Picture(QStringLiteral("photo.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->errors.clear();
+        f.SetPictureDecoder(c.decoder);
+        Open(photo);
+        ASSERT_EQ(dlg->errors.size(), 1);
+        EXPECT_EQ(dlg->errors.front(), QString::fromUtf8(c.message));
+        EXPECT_EQ(f.MenuMode, 0);
+        EXPECT_TRUE(f.MasterBitmap.isNull());
+        EXPECT_FALSE(f.LabelError->isVisible());
+    }
 }
 
 #ifdef ZEMBRIK_HAVE_ZXING
