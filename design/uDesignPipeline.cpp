@@ -127,6 +127,9 @@ bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title,
         }
         shrink.Result(shrunk.Plain, shrunk.Pro);
     }
+    // The rows no part reads still decide whether the file is sound.
+    if (!rows.Finish())
+        return false;
     design = DesignOfShrunk(shrunk, kind, rdcType, title, identity, options);
     return true;
 }

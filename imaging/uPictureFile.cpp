@@ -628,6 +628,13 @@ bool jpegRows(TPictureRows::TDecoder& d, JSAMPARRAY rows, int count)
     return !d.Errors.Warned;
 }
 
+bool jpegFinish(TPictureRows::TDecoder& d)
+{
+    if (setjmp(d.Errors.Back))
+        return false;
+    return jpeg_finish_decompress(&d.Info) != 0 && !d.Errors.Warned;
+}
+
 // False only when the APP1 segments (joined in file order, as the Qt
 // decoder joins them to look for the EXIF orientation) certainly say the
 // picture is stored upright: no segment, no EXIF at their start, or EXIF
@@ -699,6 +706,16 @@ bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
     return true;
 }
 
+bool TPictureRows::Finish()
+{
+    std::vector<quint32> scratch(static_cast<std::size_t>(FSize.width()));
+    while (!FFailed && FNext < FSize.height())
+        (void)Read(scratch.data(), 0, 1);
+    if (FFailed || !jpegFinish(*FDecoder))
+        FFailed = true;
+    return !FFailed;
+}
+
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load)
 {
     load = TPictureLoad();
@@ -718,6 +735,10 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     d.Errors.Mgr.emit_message = jpegMessage;
     if (!jpegHeader(d, d.Mapped, size))
         return nullptr;
+    // The memory the Qt reader lets libjpeg take for a picture of the
+    // allocation limit, so that a file it refuses for want of memory is
+    // refused here too.
+    d.Info.mem->max_memory_to_use = long(2 * qint64(AllocationLimitMiB) * 1024 * 1024);
     // Only what decodes exactly as LoadPicture decodes it, a row at a time:
     // colour or grey (CMYK is turned into colour by the loader's own rules),
     // stored upright.

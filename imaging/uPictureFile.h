@@ -68,6 +68,10 @@ public:
     // corrupt (the decoder would patch it over): the picture must then be
     // taken by LoadPicture, which decides what such a file gives.
     [[nodiscard]] bool Read(quint32* rows, qsizetype stride, int count);
+    // Decodes what is left of the file, to its end mark, as the whole loader
+    // does: false when that finds it corrupt or damaged, and the rows read
+    // before must then not be used (the whole loader may refuse the file).
+    [[nodiscard]] bool Finish();
 
     struct TDecoder;
 

@@ -497,6 +497,7 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
         // Past the last row there is nothing to read.
         quint32 spare[97];
         EXPECT_FALSE(rows->Read(spare, 97, 1));
+        EXPECT_TRUE(rows->Finish());
     }
 }
 
@@ -517,8 +518,24 @@ TEST_F(PictureFileTest, RowByRowReadingLeavesFaultsToTheWholeLoader)
     const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
     ASSERT_GT(sos, 0);
     writeBytes(path("garbled.jpg"), jpeg.left((sos + jpeg.size()) / 2) + QByteArray("\xff\xd9", 2));
-    const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("garbled.jpg"), load);
+    std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("garbled.jpg"), load);
     ASSERT_TRUE(load.Ok());
     ASSERT_NE(rows, nullptr);
     EXPECT_TRUE(readAllRows(*rows).isNull());
+    EXPECT_FALSE(rows->Finish());
+
+    // A second frame header after the picture's data: every row decodes, and
+    // only the end of the file shows the fault, for which the whole loader
+    // refuses it. The rows read early must not stand for the picture.
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(sof, 0);
+    const qsizetype sofLength = (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])) + 2;
+    writeBytes(path("two frames.jpg"), jpeg.left(jpeg.size() - 2) + jpeg.mid(sof, sofLength) + QByteArray("\xff\xd9", 2));
+    QImage whole;
+    EXPECT_EQ(LoadPicture(path("two frames.jpg"), whole).Fault, TPictureFault::Damaged);
+    rows = OpenPictureRows(path("two frames.jpg"), load);
+    ASSERT_TRUE(load.Ok());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(readAllRows(*rows).isNull());
+    EXPECT_FALSE(rows->Finish());
 }
