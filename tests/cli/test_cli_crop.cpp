@@ -120,6 +120,22 @@ TEST_F(CliCropTest, FitWholeAndAspect)
     }
 }
 
+// An upright photo is read row by row, never held whole: its records, with
+// and without a frame, are those of its decoded pixels saved losslessly.
+TEST_F(CliCropTest, APhotoGivesTheRecordsOfItsDecodedPixels)
+{
+    const QString photo = file(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(picture.save(photo, "JPEG", 85));
+    const QString decoded = file(QStringLiteral("decoded.png"));
+    ASSERT_TRUE(QImage(photo).save(decoded));
+    for (const int kind : {0, 2, 4}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(record(photo, kind, {}), record(decoded, kind, {}));
+        const QStringList frame{QStringLiteral("--crop"), QStringLiteral("31,7,150,111")};
+        EXPECT_EQ(record(photo, kind, frame), record(decoded, kind, frame));
+    }
+}
+
 // A JPEG stored turned, with an EXIF orientation tag (6: turn right to view)
 // right after its start marker.
 QByteArray turnedJpeg(const QImage& stored)

@@ -332,18 +332,27 @@ TEST_F(CliMakeTest, OddPicturesGiveADesignOrAClearMessage)
         QFile cut(file(QStringLiteral("cut.jpg")));
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
         cut.write(jpeg.left(jpeg.size() * 3 / 10));
+        // Sound rows, then a second frame header before the end mark: only
+        // the end of the file shows the fault.
+        const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+        ASSERT_GT(sof, 0);
+        const qsizetype sofLength = (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])) + 2;
+        QFile twice(file(QStringLiteral("two-frames.jpg")));
+        ASSERT_TRUE(twice.open(QIODevice::WriteOnly));
+        twice.write(jpeg.left(jpeg.size() - 2) + jpeg.mid(sof, sofLength) + QByteArray("\xff\xd9", 2));
     }
     struct Bad {
         const char* name;
         const char* says;
     };
-    const std::array<Bad, 6> bad = {{
+    const std::array<Bad, 7> bad = {{
         {"empty.jpg", "not a JPEG, PNG or BMP picture"},
         {"notes.png", "not a JPEG, PNG or BMP picture"},
         {"huge.png", "too large"},
         {"missing.png", "not a file"},
         {"bad-crc.png", "cannot be read as a picture"},
         {"cut.jpg", "the picture is incomplete"},
+        {"two-frames.jpg", "cannot be read as a picture"},
     }};
     for (const auto& [name, says] : bad) {
         SCOPED_TRACE(name);
