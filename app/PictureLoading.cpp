@@ -53,7 +53,7 @@ void TPictureLoading::SetDecoder(TDecoder decoder)
     FDecoder = std::move(decoder);
 }
 
-void TPictureLoading::Start(const QString& path, const TShrink& shrink)
+void TPictureLoading::Start(const QString& path, const TPrepare& prepare)
 {
     const std::uint64_t id = ++FNext;
     {
@@ -61,7 +61,7 @@ void TPictureLoading::Start(const QString& path, const TShrink& shrink)
         FChannel->Latest = id;
     }
     FPending = false;  // until the worker runs; the earlier load is superseded either way
-    auto work = [this, channel = FChannel, id, path, shrink, decoder = FDecoder] {
+    auto work = [this, channel = FChannel, id, path, prepare, decoder = FDecoder] {
         auto loaded = std::make_shared<TLoadedPicture>();
         loaded->Path = path;
         try {
@@ -71,13 +71,15 @@ void TPictureLoading::Start(const QString& path, const TShrink& shrink)
             // neither memory nor a core goes to shrinking it.
             if (loaded->Load.Ok() && !picture.isNull() && stillWanted(channel->Lock, channel->Latest, id)) {
                 loaded->Source = std::make_unique<TDesignSource>(std::move(picture));
-                if (shrink.Make) {
-                    try {
-                        (void)loaded->Source->Shrunk(shrink.Kind, shrink.Crop, shrink.Background);
-                    } catch (...) {
-                        // Nothing is kept; the preview shrinks on the
-                        // window's thread and tells whatever fails there.
-                    }
+                // Neither is needed to show the picture: what fails here is
+                // made again on the window's thread, which tells any failure.
+                try {
+                    if (prepare.Shrink)
+                        (void)loaded->Source->Shrunk(prepare.Kind, prepare.Crop, prepare.Background);
+                    if (prepare.Thumb)
+                        loaded->Thumb = prepare.Thumb(loaded->Source->Picture());
+                } catch (...) {
+                    loaded->Thumb = QImage();
                 }
             }
         } catch (...) {

@@ -7,6 +7,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <cstdint>
 #include <exception>
@@ -26,6 +27,7 @@ struct TLoadedPicture {
     TPictureLoad Load;  // how the file read; Load.Ok() with a null Source cannot happen
     // The picture, with the shrink asked for already kept; null on failure.
     std::unique_ptr<TDesignSource> Source;
+    QImage Thumb;  // what TPrepare::Thumb made of the picture; null when none was asked for
     // An exception nobody foresaw, raised again on the window's thread so it
     // is told as any other handler's would be.
     std::exception_ptr Failure;
@@ -42,14 +44,16 @@ public:
     // Decodes a file as LoadPicture does; tests put a slower or a gated one
     // in its place. Called on a worker thread.
     using TDecoder = std::function<TPictureLoad(const QString& path, QImage& picture)>;
-    // The shrink the first preview of a new picture needs: kind 0..6 from
-    // crop over background (0xRRGGBB). Make false: none (a mural shrinks its
-    // tiles itself).
-    struct TShrink {
-        bool Make = false;
+    // What the window needs of a new picture beyond the picture itself,
+    // made on the worker too. The shrink of its first preview: kind 0..6
+    // from crop over background (0xRRGGBB); Shrink false: none (a mural
+    // shrinks its tiles itself). Thumb: a smaller copy to show, when set.
+    struct TPrepare {
+        bool Shrink = false;
         int Kind = 0;
         QRectF Crop;
         std::uint32_t Background = 0xFFFFFF;
+        std::function<QImage(const QImage&)> Thumb;
     };
     using TLanded = std::function<void(TLoadedPicture&)>;
 
@@ -66,7 +70,7 @@ public:
 
     // Starts loading path; a load still under way is superseded and its
     // result, whenever it comes, is dropped.
-    void Start(const QString& path, const TShrink& shrink);
+    void Start(const QString& path, const TPrepare& prepare);
     // The load under way (if any) will never be delivered.
     void Cancel();
     // A load was started and has neither landed nor been cancelled.

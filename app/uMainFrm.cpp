@@ -1078,13 +1078,16 @@ void TMainFrm::OpenPictureFile(const QString& path)
     // The first preview needs the picture shrunk for the current kind, over
     // white, with the frame on the whole picture (every new picture starts
     // so); the worker makes that too, so the window only chooses colours.
-    // A mural shrinks its tiles itself.
-    TPictureLoading::TShrink shrink;
+    // A mural shrinks its tiles itself. The picture's smaller copy for the
+    // screen comes from there too: scaling a photo is no quicker than
+    // shrinking it.
+    TPictureLoading::TPrepare prepare;
     const TMuralGrid grid = MuralGrid();
-    shrink.Make = DsnType >= 0 && DsnType <= 6 && grid.Columns == 1 && grid.Rows == 1;
-    shrink.Kind = DsnType;
-    shrink.Background = TDesignOptions{}.Background & 0xFFFFFFu;
-    FLoading->Start(path, shrink);
+    prepare.Shrink = DsnType >= 0 && DsnType <= 6 && grid.Columns == 1 && grid.Rows == 1;
+    prepare.Kind = DsnType;
+    prepare.Background = TDesignOptions{}.Background & 0xFFFFFFu;
+    prepare.Thumb = &TDesignArea::Thumb;
+    FLoading->Start(path, prepare);
     PictureLoadBegin(path);
 }
 
@@ -1130,7 +1133,7 @@ void TMainFrm::PictureLoaded(TLoadedPicture& loaded)
     MasterFileName = loaded.Path;
     FDesignSource = std::move(loaded.Source);
     // Every picture starts with the frame on the whole of it.
-    DesignArea->SetPicture(MasterBitmap);
+    DesignArea->SetPicture(MasterBitmap, loaded.Thumb);
     FlatCrop->SetDown(false);
     MenuMode = 1;
     EditDsnNameChangeTracking();

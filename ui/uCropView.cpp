@@ -31,9 +31,10 @@ TCropView::TCropView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TCropView::SetPicture(const QImage& picture)
+void TCropView::SetPicture(const QImage& picture, const QImage& shown)
 {
     FPicture = picture;
+    FShown = shown;
     FScaled = QPixmap();
     FCrop = FPicture.rect();
     FKeepAspect = false;
@@ -214,9 +215,12 @@ void TCropView::paintEvent(QPaintEvent*)
     const QRectF pic = PictureRect();
     if (pic.isEmpty())
         return;
-    if (FScaled.size() != pic.size().toSize())
-        FScaled = QPixmap::fromImage(FPicture.scaled(pic.size().toSize(), Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation));
+    if (FScaled.size() != pic.size().toSize()) {
+        const QSize size = pic.size().toSize();
+        const bool fromShown = !FShown.isNull() && FShown.width() >= size.width() && FShown.height() >= size.height();
+        FScaled = QPixmap::fromImage(
+            (fromShown ? FShown : FPicture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
     p.drawPixmap(pic.topLeft(), FScaled);
 
     const QRectF f = FrameRect();

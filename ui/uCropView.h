@@ -34,7 +34,10 @@ public:
     [[nodiscard]] const QImage& Picture() const { return FPicture; }
     // Shows picture with the frame on the whole of it and the aspect not
     // kept: what a newly opened picture starts with. Calls no OnChange.
-    void SetPicture(const QImage& picture);
+    // shown, when given, is a smaller copy of picture that the view draws
+    // from whenever it is still at least as large as the view: scaling a
+    // photo of many megapixels on every resize would hold the window.
+    void SetPicture(const QImage& picture, const QImage& shown = QImage());
 
     // The frame in picture pixels; empty only while there is no picture.
     [[nodiscard]] QRect Crop() const { return FCrop; }
@@ -100,6 +103,7 @@ private:
     void Changed();
 
     QImage FPicture;
+    QImage FShown;    // a smaller copy of FPicture to draw from; may be null
     QPixmap FScaled;  // FPicture at the shown size, made when the size changes
     QRect FCrop;
     TAspect FAspect{1, 1};

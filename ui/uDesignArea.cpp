@@ -31,18 +31,19 @@ TDesignArea::TDesignArea(QWidget* parent)
     Arrange();
 }
 
-void TDesignArea::SetPicture(const QImage& picture)
+QImage TDesignArea::Thumb(const QImage& picture)
 {
-    CropView->SetPicture(picture);
-    const int side = std::max(picture.width(), picture.height());
-    if (side > ThumbSide) {
-        FThumb = picture.scaled(picture.size().scaled(ThumbSide, ThumbSide, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
-        FThumbScale = double(FThumb.width()) / picture.width();
-    } else {
-        FThumb = picture;
-        FThumbScale = 1.0;
-    }
+    if (std::max(picture.width(), picture.height()) <= ThumbSide)
+        return picture;
+    return picture.scaled(picture.size().scaled(ThumbSide, ThumbSide, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                          Qt::SmoothTransformation);
+}
+
+void TDesignArea::SetPicture(const QImage& picture, const QImage& thumb)
+{
+    FThumb = thumb.isNull() ? Thumb(picture) : thumb;
+    FThumbScale = picture.width() > 0 ? double(FThumb.width()) / picture.width() : 1.0;
+    CropView->SetPicture(picture, FThumb);
 }
 
 void TDesignArea::SetDesign(const QImage& preview)

@@ -26,8 +26,14 @@ public:
     TImageViewer* const RealSize;  // the design, one pixel a design pixel
 
     // The opened picture: shown in the crop view with the frame on the whole
-    // of it, and kept at a handy size for the comparison.
-    void SetPicture(const QImage& picture);
+    // of it, and kept at a handy size for the comparison and for drawing.
+    // thumb: Thumb(picture) made beforehand (the window makes it on its
+    // loading thread); null: made here.
+    void SetPicture(const QImage& picture, const QImage& thumb = QImage());
+    // The handy size of picture: its longer side cut to a size no screen
+    // needs more of; picture itself when it is no larger. Touches no widget,
+    // so any thread may make it.
+    [[nodiscard]] static QImage Thumb(const QImage& picture);
     // Shows preview and, at its size, the framed part of the picture
     // stretched as the design stretches it, dimmed where no part of the
     // crop view's outlines takes it.

@@ -79,10 +79,11 @@ TEST_F(PictureLoadingTest, LandsOnceWithTheShrinkAskedFor)
         {"not a picture", notes, true, 0, TPictureFault::NotAPicture, {}},
         {"missing", dir.filePath(QStringLiteral("gone.png")), true, 0, TPictureFault::NotAFile, {}},
     }};
+    const auto halve = [](const QImage& picture) { return picture.scaled(picture.size() / 2); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         landed.clear();
-        loading->Start(c.path, {c.make, c.kind, QRectF(), White});
+        loading->Start(c.path, {c.make, c.kind, QRectF(), White, halve});
         EXPECT_TRUE(loading->Pending());
         WaitIdle();
         ASSERT_EQ(landed.size(), 1u);
@@ -92,10 +93,12 @@ TEST_F(PictureLoadingTest, LandsOnceWithTheShrinkAskedFor)
         EXPECT_FALSE(l.Failure);
         if (c.size.isEmpty()) {
             EXPECT_FALSE(l.Source);
+            EXPECT_TRUE(l.Thumb.isNull());
             continue;
         }
         ASSERT_TRUE(l.Source);
         EXPECT_EQ(l.Source->Picture().size(), c.size);
+        EXPECT_EQ(l.Thumb.size(), c.size / 2);
         // The first preview's shrink was made on the worker, and only that.
         EXPECT_EQ(l.Source->Kept(c.kind, QRectF(), White), c.make);
         EXPECT_FALSE(l.Source->Kept((c.kind + 1) % 7, QRectF(), White));
@@ -113,8 +116,8 @@ TEST_F(PictureLoadingTest, LatestLoadWinsWhicheverEndsFirst)
         landed.clear();
         held.Hold(QStringLiteral("first.png"));
         held.Hold(QStringLiteral("second.png"));
-        loading->Start(first, {true, 0, QRectF(), White});
-        loading->Start(second, {true, 0, QRectF(), White});
+        loading->Start(first, {true, 0, QRectF(), White, {}});
+        loading->Start(second, {true, 0, QRectF(), White, {}});
         EXPECT_EQ(loading->Workers(), 2);
         if (earlierEndsFirst) {
             held.Release(QStringLiteral("first.png"));
@@ -143,7 +146,7 @@ TEST_F(PictureLoadingTest, CancelledOrDestroyedLoadsNeverLand)
     const QString photo = Picture(QStringLiteral("photo.png"), {40, 30});
 
     held.Hold(QStringLiteral("photo.png"));
-    loading->Start(photo, {true, 0, QRectF(), White});
+    loading->Start(photo, {true, 0, QRectF(), White, {}});
     loading->Cancel();
     EXPECT_FALSE(loading->Pending());
     held.Release(QStringLiteral("photo.png"));
@@ -152,9 +155,9 @@ TEST_F(PictureLoadingTest, CancelledOrDestroyedLoadsNeverLand)
 
     // Going while its workers still decode: they are waited for, and what
     // they deliver afterwards goes nowhere (ASan watches the rest).
-    loading->Start(photo, {true, 2, QRectF(), White});
+    loading->Start(photo, {true, 2, QRectF(), White, {}});
     loading->SetDecoder([](const QString& path, QImage& picture) { return LoadPicture(path, picture); });
-    loading->Start(Picture(QStringLiteral("big.jpg"), {1600, 1200}), {true, 1, QRectF(), White});
+    loading->Start(Picture(QStringLiteral("big.jpg"), {1600, 1200}), {true, 1, QRectF(), White, {}});
     loading.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(landed.empty());
@@ -163,7 +166,7 @@ TEST_F(PictureLoadingTest, CancelledOrDestroyedLoadsNeverLand)
 TEST_F(PictureLoadingTest, AnExceptionOfTheDecoderLandsAsTheFailure)
 {
     loading->SetDecoder([](const QString&, QImage&) -> TPictureLoad { throw std::bad_alloc(); });
-    loading->Start(Picture(QStringLiteral("photo.png"), {40, 30}), {true, 0, QRectF(), White});
+    loading->Start(Picture(QStringLiteral("photo.png"), {40, 30}), {true, 0, QRectF(), White, {}});
     WaitIdle();
     ASSERT_EQ(landed.size(), 1u);
     EXPECT_FALSE(landed.front().Source);

@@ -1,6 +1,7 @@
 // The crop frame over the picture: its default, dragging, corner handles, the
-// aspect switch, the arrow keys and the start over with a new picture; and
-// the fitting scale the viewers share.
+// aspect switch, the arrow keys and the start over with a new picture; the
+// smaller copy of a big picture it draws from; and the fitting scale the
+// viewers share.
 
 #include "ui/uCropView.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 
+#include "ui/uDesignArea.h"
 #include "ui/uViewFit.h"
 
 namespace {
@@ -228,6 +230,60 @@ TEST_F(CropView, ScaledPictureMovesInPicturePixels)
     EXPECT_EQ(view.Crop(), QRect(240, 180, 200, 200));
     drag(&view, at(220, 190), at(240, 210));
     EXPECT_EQ(view.Crop(), QRect(240, 180, 240, 240));
+}
+
+TEST_F(CropView, DrawsFromTheSmallerCopyWhileItIsLargeEnough)
+{
+    // 800 x 600 shown at half size. A copy of the picture in another colour
+    // tells which of the two was drawn: the copy when it is at least the
+    // shown size, else the picture (a smaller copy would blur).
+    QImage big(800, 600, QImage::Format_ARGB32);
+    big.fill(0xFFFF0000);
+    struct Case {
+        QSize shown;  // empty: no copy
+        QRgb seen;
+    };
+    constexpr std::array<Case, 4> cases{{
+        {{400, 300}, 0xFF0000FF},
+        {{600, 450}, 0xFF0000FF},
+        {{200, 150}, 0xFFFF0000},
+        {{}, 0xFFFF0000},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown.width() << "x" << c.shown.height());
+        QImage shown;
+        if (!c.shown.isEmpty()) {
+            shown = QImage(c.shown, QImage::Format_ARGB32);
+            shown.fill(0xFF0000FF);
+        }
+        view.SetPicture(big, shown);
+        const QImage drawn = view.grab().toImage();
+        EXPECT_EQ(drawn.pixel(at(200, 150).toPoint()), c.seen);
+        EXPECT_EQ(view.Crop(), QRect(0, 0, 800, 600)) << "the frame is in the picture's pixels";
+    }
+}
+
+TEST(DesignAreaThumb, CutsTheLongerSideOnly)
+{
+    struct Case {
+        QSize picture, thumb;
+    };
+    constexpr std::array<Case, 4> cases{{
+        {{100, 80}, {100, 80}},
+        {{2048, 10}, {2048, 10}},
+        {{4096, 1000}, {2048, 500}},
+        {{1000, 4096}, {500, 2048}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height());
+        QImage picture(c.picture, QImage::Format_ARGB32);
+        picture.fill(0xFF336699);
+        const QImage thumb = TDesignArea::Thumb(picture);
+        EXPECT_EQ(thumb.size(), c.thumb);
+        if (c.thumb == c.picture) {
+            EXPECT_EQ(thumb.cacheKey(), picture.cacheKey()) << "no copy of a picture that is small already";
+        }
+    }
 }
 
 TEST_F(CropView, SetCropStaysInside)
