@@ -6,9 +6,12 @@
 // program's loader. A picture the loader takes must give a design, its framed
 // sheet, and a sheet that the program's own reader reads back to the very
 // record it was made from; a kept picture must give the same design again.
+// A photo read row by row must give the loader's verdict on the file and,
+// when all its rows read, the very design of the whole picture.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -65,8 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QImage picture;
     const TPictureLoad load = LoadPicture(file, picture);
+    // The row reader refuses only what the loader refuses, and for the same
+    // fault; a file it opens may still turn out damaged on the way.
+    TPictureLoad rowsLoad;
+    std::unique_ptr<TPictureRows> rows = OpenPictureRows(file, rowsLoad);
+    check(rowsLoad.Ok() || (rowsLoad.Fault == load.Fault && !rows));
     if (!load.Ok()) {
         check(!PictureFaultText(load).isEmpty() && picture.isNull());
+        TDesign byRows;
+        check(!rows || !MakeDesign(*rows, kind, reduction, QStringLiteral("x"), {}, options, byRows));
         return 0;
     }
     check(!picture.isNull() && picture.format() == QImage::Format_ARGB32);
@@ -81,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString title = QStringLiteral("ふぁず");
     const TDesignSource source(picture);
     const TDesign design = MakeDesign(source, kind, reduction, title, identity, options);
+    if (rows) {
+        check(rows->Size() == picture.size() && rowsLoad.Size == load.Size && rowsLoad.Loaded == load.Loaded);
+        TDesign byRows;
+        if (MakeDesign(*rows, kind, reduction, title, identity, options, byRows))
+            check(byRows.Record == design.Record && byRows.Preview == design.Preview);
+    }
     // The middle half of any picture holds a pixel: every picture gives one.
     check(design.IsValid());
     for (const int code : design.Codes)

@@ -23,3 +23,9 @@ seed dress_short_palette_png 2 -size 33x17 pattern:checkerboard -colors 4 "png8:
 seed shirt_long_16bit_png 132 -size 16x16 gradient:white-black -depth 16 "png48:$work/out"
 seed plain_alpha_png 0 -size 12x9 xc:none -fill red -draw "circle 6,4 6,1" "png32:$work/out"
 seed plain_progressive_jpeg 0 -size 31x29 plasma: -seed 2 -interlace JPEG "jpeg:$work/out"
+# A photo stored turned, saying so in an EXIF block right after SOI.
+convert -size 45x30 plasma: -seed 3 "jpeg:$work/out"
+{ printf '\005'; head -c 2 "$work/out"
+  printf 'Exif\0\0MM\0\052\0\0\0\010\0\001\001\022\0\003\0\0\0\001\0\006\0\0\0\0\0\0' |
+      { printf '\377\341\0\042'; cat; }
+  tail -c +3 "$work/out"; } > "$here/corpus_picture/shirt_short_turned_jpeg"
