@@ -506,6 +506,9 @@ int main() {
   };
   check("T3 / best", mean[2].Plain / mean[6].Plain, 1.05);
   check("T3 / T1", mean[2].Plain / mean[0].Plain, 0.75);
+  // Hardly any palette does better than the best one the long search finds,
+  // so this is about as low as "T3 / T1" can go on these pictures.
+  std::printf("%-48s %5.3f\n", "best / T1 (about the lowest T3 / T1 can be)", mean[6].Plain / mean[0].Plain);
   check("T3 dithered, blurred / T1 blurred", mean[5].Blurred / mean[0].Blurred, 0.60);
   return 0;
 }
