@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
@@ -18,14 +18,26 @@ void checkKind(int kind)
 
 }  // namespace
 
+namespace {
+
+// The pixels of a picture of size that crop stands for (see CropPicture);
+// empty when it holds none.
+QRect CropArea(QSize size, const QRectF& crop)
+{
+    const QRect whole(QPoint(0, 0), size);
+    if (crop.isNull())
+        return whole;
+    return crop.isEmpty() ? QRect() : crop.toAlignedRect() & whole;
+}
+
+}  // namespace
+
 QImage CropPicture(const QImage& picture, const QRectF& crop)
 {
     if (crop.isNull())
         return picture;
     // (QImage::copy of an empty rectangle would copy everything.)
-    if (crop.isEmpty())
-        return {};
-    const QRect r = crop.toAlignedRect() & picture.rect();
+    const QRect r = CropArea(picture.size(), crop);
     return r.isEmpty() ? QImage() : picture.copy(r);
 }
 
@@ -106,10 +118,7 @@ bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title,
 {
     checkKind(kind);
     const QSize size = rows.Size();
-    // The area CropPicture cuts; none (no design) for an empty crop.
-    QRect area(QPoint(0, 0), size);
-    if (!options.Crop.isNull())
-        area = options.Crop.isEmpty() ? QRect() : options.Crop.toAlignedRect() & area;
+    const QRect area = CropArea(size, options.Crop);
     TDesignSource::TShrunk shrunk;
     if (!area.isEmpty()) {
         // A band of rows at a time: a photo's row is a few thousand pixels,
