@@ -572,7 +572,6 @@ struct TPictureRows::TDecoder {
     struct TErrors {
         jpeg_error_mgr Mgr;
         std::jmp_buf Back;
-        char Message[JMSG_LENGTH_MAX];
         bool Warned;
     } Errors{};
     bool Created = false;
@@ -583,9 +582,8 @@ namespace {
 
 [[noreturn]] void jpegFail(j_common_ptr info)
 {
-    auto* errors = reinterpret_cast<TPictureRows::TDecoder::TErrors*>(info->err);
-    (*info->err->format_message)(info, errors->Message);
-    std::longjmp(errors->Back, 1);
+    // What went wrong is the whole loader's to say: it reads the file again.
+    std::longjmp(reinterpret_cast<TPictureRows::TDecoder::TErrors*>(info->err)->Back, 1);
 }
 
 // Corrupt data is only a warning to libjpeg, which goes on with grey blocks;
@@ -740,8 +738,9 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     // refused here too.
     d.Info.mem->max_memory_to_use = long(2 * qint64(AllocationLimitMiB) * 1024 * 1024);
     // Only what decodes exactly as LoadPicture decodes it, a row at a time:
-    // colour or grey (CMYK is turned into colour by the loader's own rules),
-    // stored upright.
+    // colour or grey (the whole loader turns CMYK into colour by rules of its
+    // own), stored upright, into libjpeg-turbo's ARGB32 layout.
+#if defined(JCS_ALPHA_EXTENSIONS)
     const J_COLOR_SPACE space = d.Info.jpeg_color_space;
     if (space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB)
         return nullptr;
@@ -755,9 +754,12 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     }
     if (mayBeTurned(app1, exifInside))
         return nullptr;
-    d.Info.out_color_space = JCS_EXT_BGRA;
+    d.Info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     if (!jpegStart(d) || d.Info.output_components != 4)
         return nullptr;
+#else
+    return nullptr;
+#endif
     rows->FSize = QSize(int(d.Info.output_width), int(d.Info.output_height));
     if (rows->FSize != load.Size)
         return nullptr;
