@@ -193,6 +193,7 @@ TPartTaps PartTaps(int partW, int partH, int w, int h) {
 // Where each part of a PRO design is cut (with nearest sampling: the maps
 // give the picture column and row under each pixel of the cut) and the taps
 // that shrink the cut: front, back, then the sleeves when the kind has them.
+// The cuts point at the taps they share, so the whole is kept in one place.
 struct TPartCut {
   std::vector<int> cols, rows;
   const TPartTaps* taps;
