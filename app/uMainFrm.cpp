@@ -8,6 +8,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QImageReader>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
@@ -51,6 +52,9 @@ constexpr int HeaderH = 60;
 constexpr int SettingsColumnW = 290;
 constexpr int ButtonSize = 60;
 constexpr int DsnNameMaxLength = 12;
+// Largest dropped picture read for a design's codes while it is dragged: a
+// sheet of codes, a mural's page or a screenshot has far fewer pixels.
+constexpr qint64 DropReadMaxPixels = 16'000'000;
 constexpr double ViewerFill = 0.9;   // share of the template viewer a template takes
 constexpr double ResultMaxScale = 4.0;
 // The message line: on the menu under the entries, wrapped; on the other
@@ -1542,14 +1546,20 @@ int TMainFrm::DropTarget(const QString& path)
         return 1;
     // A picture of a design's QR codes opens that design; what was read is
     // kept for the drop that follows the drag, which shows it as it is.
+    // That read holds the window, so it is only tried on pictures of the size
+    // a sheet of codes comes in: a phone's photo of many megapixels is a
+    // picture to make a design from, and it loads beside the window.
     if (path != FDropPath) {
         FDropPath = path;
-        QImage picture;
-        QString error;
-        TBusyCursor busy;
-        FDropRead = LoadPictureFile(path, picture, error)
-                        ? ReadDesignPictures({{QFileInfo(path).fileName(), picture}})
-                        : NoDesignRead();
+        FDropRead = NoDesignRead();
+        const QSize size = QImageReader(path).size();
+        if (!size.isValid() || qint64(size.width()) * size.height() <= DropReadMaxPixels) {
+            QImage picture;
+            QString error;
+            TBusyCursor busy;
+            if (LoadPictureFile(path, picture, error))
+                FDropRead = ReadDesignPictures({{QFileInfo(path).fileName(), picture}});
+        }
     }
     if (FDropRead.ok())
         return 3;

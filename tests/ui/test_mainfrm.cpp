@@ -1732,6 +1732,27 @@ TEST_F(MainFrm, DroppedSheetOpensTheDesignAndWrongFilesAreSaid)
     EXPECT_EQ(f.MenuMode, 4);
 }
 
+// A dropped photo of many megapixels is not decoded while it is dragged:
+// it opens as a picture to design from, even when it shows codes.
+TEST_F(MainFrmRegistered, DroppedBigPictureOpensAsAPicture)
+{
+    TMainFrm& f = *frm;
+    const QImage sheet = SheetOf(FixtureRecord(QStringLiteral("HNI_0001.bin")), MoriPlainSize, 0);
+    const int scale = int(std::ceil(std::sqrt(16.5e6 / (double(sheet.width()) * sheet.height()))));
+    const QString big = dir.filePath(QStringLiteral("big sheet.jpg"));
+    ASSERT_TRUE(sheet.scaled(sheet.size() * scale).save(big, "JPEG", 90));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(big)});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &dropEv);
+    f.WaitForPictureLoad();
+    EXPECT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.MenuMode, 1);
+}
+
 TEST_F(MainFrmRegistered, SheetThatDoesNotReadBackIsNeverShown)
 {
     TMainFrm& f = *frm;
