@@ -12,11 +12,14 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/uMainFrm.h"
 #include "app/uReg.h"
+#include "imaging/uPictureFile.h"
 #include "ui/uCropView.h"
 #include "ui/uScanView.h"
 #include "scripted_dialogs.h"
@@ -96,9 +99,17 @@ int main(int argc, char** argv)
     hover(frm.FlatCloth);
     shot("menu-hover");
 
+    // A slow decoder for the first picture, so that the window is pictured
+    // while it loads.
+    frm.SetPictureDecoder([](const QString& path, QImage& picture) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return LoadPicture(path, picture);
+    });
     dlg->openAnswers.push_back(photo);
     frm.FlatClothExecute();
+    shot("menu-loading");
     frm.WaitForPictureLoad();
+    frm.SetPictureDecoder([](const QString& path, QImage& picture) { return LoadPicture(path, picture); });
     shot("design-plain");
     frm.FlatDsnExecute(frm.FlatDsn1);
     frm.FlatRdcExecute(frm.FlatRdc1);
