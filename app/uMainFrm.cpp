@@ -29,7 +29,7 @@
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "imaging/OutputFile.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
@@ -902,14 +902,14 @@ void TMainFrm::CropViewSet()
         // A frame of the mural's shape keeps the picture undistorted; the
         // tiles show on it with their places.
         const int d = std::gcd(grid.Columns, grid.Rows);
-        CropView->SetAspect(TAspect{grid.Columns / d, grid.Rows / d});
+        CropView->SetAspect(TShapeRatio{grid.Columns / d, grid.Rows / d});
         for (int r = 0; r < grid.Rows; ++r)
             for (int c = 0; c < grid.Columns; ++c)
                 parts.push_back({QRectF(double(c) / grid.Columns, double(r) / grid.Rows, 1.0 / grid.Columns,
                                         1.0 / grid.Rows),
                                  MuralTilePlace(r, c), QColor(255, 220, 0)});
     } else {
-        CropView->SetAspect(DesignAspect(DsnType));
+        CropView->SetAspect(DesignShape(DsnType));
     }
     if (DsnType != 0) {
         // The split of a 1 x 1 picture: each part as a share of the frame.

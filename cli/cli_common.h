@@ -10,7 +10,7 @@
 #include <QtCore/QStringList>
 
 #include "imaging/OutputFile.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 
 class QImage;
 class QRectF;

@@ -22,7 +22,7 @@
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uPictureFile.h"
 
@@ -80,7 +80,7 @@ QRectF cropOf(const MakeSettings& run, QSize size, QSize decoded, bool& outside)
     outside = false;
     if (!run.crop && !run.fitAspect)
         return {};
-    const TPixelRect r = run.fitAspect ? AspectFrame(size.width(), size.height(), DesignAspect(run.kind)) : *run.crop;
+    const TPixelRect r = run.fitAspect ? RatioFrame(size.width(), size.height(), DesignShape(run.kind)) : *run.crop;
     QRectF inPicture;
     outside = !FrameInPicture(r, size, decoded, inPicture);
     return inPicture;

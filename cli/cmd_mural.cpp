@@ -134,7 +134,7 @@ int CmdMural(const QStringList& args)
     if (crop || fitAspect) {
         const QSize size = UprightSize(load, picture.size());
         const TPixelRect frame =
-            fitAspect ? AspectFrame(size.width(), size.height(), TAspect{grid.Columns, grid.Rows}) : *crop;
+            fitAspect ? RatioFrame(size.width(), size.height(), TShapeRatio{grid.Columns, grid.Rows}) : *crop;
         if (!FrameInPicture(frame, size, picture.size(), options.Crop))
             return UsageError(QStringLiteral("--crop %1 reaches outside the %2 x %3 picture \"%4\"")
                                   .arg(parser.value(choiceOpts.crop))

@@ -56,7 +56,7 @@ void TCropView::SetCrop(const QRect& crop)
         Changed();
 }
 
-void TCropView::SetAspect(TAspect aspect)
+void TCropView::SetAspect(TShapeRatio aspect)
 {
     if (aspect.W <= 0 || aspect.H <= 0 || aspect == FAspect)
         return;
@@ -84,7 +84,7 @@ void TCropView::SetParts(std::vector<TPart> parts)
 
 QRect TCropView::AspectCrop() const
 {
-    return toQRect(AspectFrame(FPicture.width(), FPicture.height(), FAspect));
+    return toQRect(RatioFrame(FPicture.width(), FPicture.height(), FAspect));
 }
 
 bool TCropView::Place(const QRect& crop)

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 
 class TCropView : public QWidget
 {
@@ -46,11 +46,11 @@ public:
     void SetCrop(const QRect& crop);
     [[nodiscard]] bool IsWhole() const { return FCrop == FPicture.rect(); }
 
-    [[nodiscard]] TAspect Aspect() const { return FAspect; }
+    [[nodiscard]] TShapeRatio Aspect() const { return FAspect; }
     // The design's aspect. While it is kept, the frame becomes the largest
     // centred frame of the new aspect; that calls no OnChange, since the
     // caller changes the design anyway.
-    void SetAspect(TAspect aspect);
+    void SetAspect(TShapeRatio aspect);
     // Kept: the frame is the largest centred frame of the aspect and its
     // corner handles keep the aspect. Not kept: the frame is the whole picture.
     [[nodiscard]] bool KeepAspect() const { return FKeepAspect; }
@@ -106,7 +106,7 @@ private:
     QImage FShown;    // a smaller copy of FPicture to draw from; may be null
     QPixmap FScaled;  // FPicture at the shown size, made when the size changes
     QRect FCrop;
-    TAspect FAspect{1, 1};
+    TShapeRatio FAspect{1, 1};
     bool FKeepAspect = false;
     std::vector<TPart> FParts;
     std::function<void()> FOnChange;

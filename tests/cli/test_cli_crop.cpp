@@ -14,7 +14,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "tests/cli/cli_run.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(CliCropTest, FitWholeAndAspect)
     const QString whole = file(QStringLiteral("whole.png"));
     for (const int kind : {0, 1, 3, 6}) {
         SCOPED_TRACE(kind);
-        const TPixelRect a = AspectFrame(picture.width(), picture.height(), DesignAspect(kind));
+        const TPixelRect a = RatioFrame(picture.width(), picture.height(), DesignShape(kind));
         EXPECT_EQ(record(whole, kind, {QStringLiteral("--fit"), QStringLiteral("aspect")}),
                   cutRecord(QRect(a.X, a.Y, a.W, a.H), kind));
         EXPECT_EQ(record(whole, kind, {QStringLiteral("--fit"), QStringLiteral("whole")}), record(whole, kind, {}));

@@ -21,7 +21,7 @@
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "imaging/uMoriBitmap.h"
 #include "scripted_dialogs.h"
 #include "ui/uCropView.h"
@@ -141,7 +141,7 @@ TEST_F(MainFrmMural, PreviewFrameResultAndSaveOfAThreeByTwoMural)
     Grid(3, 2);
 
     // The crop frame takes the mural's shape and shows its tiles.
-    EXPECT_EQ(f.CropView->Aspect(), (TAspect{3, 2}));
+    EXPECT_EQ(f.CropView->Aspect(), (TShapeRatio{3, 2}));
     ASSERT_EQ(f.CropView->Parts().size(), 6u);
     EXPECT_EQ(f.CropView->Parts()[5].Label, QStringLiteral("2-3"));
     // The preview is the assembled mural with its grid; the record the first tile.

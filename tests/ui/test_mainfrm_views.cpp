@@ -19,7 +19,7 @@
 #include <set>
 
 #include "app/uReg.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "scripted_dialogs.h"
 #include "ui/uCropView.h"
 #include "ui/uDesignArea.h"
@@ -224,7 +224,7 @@ TEST_F(MainFrmViews, PartOutlinesOfEachKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         click(f.FlatDsns()[c.kind]);
-        EXPECT_EQ(f.CropView->Aspect(), DesignAspect(c.kind));
+        EXPECT_EQ(f.CropView->Aspect(), DesignShape(c.kind));
         QStringList labels;
         for (const TCropView::TPart& p : f.CropView->Parts()) {
             labels << p.Label;

@@ -1,4 +1,4 @@
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "design/uTobiMoriQR.h"
 #include "imaging/uMoriBitmap.h"
 
-TAspect DesignAspect(int dsnType)
+TShapeRatio DesignShape(int dsnType)
 {
     if (dsnType == 0)
         return {1, 1};
@@ -26,7 +26,7 @@ TAspect DesignAspect(int dsnType)
     return {w / g, h / g};
 }
 
-TPixelRect AspectFrame(int width, int height, TAspect a)
+TPixelRect RatioFrame(int width, int height, TShapeRatio a)
 {
     if (width <= 0 || height <= 0 || a.W <= 0 || a.H <= 0)
         return {};

@@ -1,5 +1,5 @@
-// DesignAspect against ProSplit: a picture of a kind's aspect keeps its
-// shape in every panel; and AspectFrame's centred frames.
+// DesignShape against ProSplit: a picture of a kind's proportions keeps its
+// shape in every panel; and RatioFrame's centred frames.
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <stdexcept>
 
 #include "design/uTobiMoriQR.h"
-#include "imaging/uDesignAspect.h"
+#include "imaging/uDesignShape.h"
 #include "imaging/uMoriBitmap.h"
 
 namespace {
 
-TEST(DesignAspect, EachKindsShape)
+TEST(DesignShape, EachKindsShape)
 {
     struct Case {
         int kind;
-        TAspect want;
+        TShapeRatio want;
     };
     static constexpr std::array<Case, 7> Cases{{
         {0, {1, 1}},  // plain: 32 x 32
@@ -29,19 +29,19 @@ TEST(DesignAspect, EachKindsShape)
     }};
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(DesignAspect(c.kind), c.want);
+        EXPECT_EQ(DesignShape(c.kind), c.want);
     }
-    EXPECT_THROW((void)DesignAspect(-1), std::invalid_argument);
-    EXPECT_THROW((void)DesignAspect(7), std::invalid_argument);
+    EXPECT_THROW((void)DesignShape(-1), std::invalid_argument);
+    EXPECT_THROW((void)DesignShape(7), std::invalid_argument);
 }
 
-// A picture of the kind's aspect reaches every panel at one scale across and
-// down: nothing is stretched, sleeves included.
-TEST(DesignAspect, SplitOfSuchAPictureKeepsItsShape)
+// A picture of the kind's proportions reaches every panel at one scale across
+// and down: nothing is stretched, sleeves included.
+TEST(DesignShape, SplitOfSuchAPictureKeepsItsShape)
 {
     for (int kind = 1; kind <= 6; ++kind) {
         SCOPED_TRACE(kind);
-        const TAspect a = DesignAspect(kind);
+        const TShapeRatio a = DesignShape(kind);
         const int w = a.W * 96, h = a.H * 96;
         const TProLayout k = ProLayout(kind - 1);
         const TProSplit s = ProSplit(kind - 1, w, h);
@@ -57,11 +57,11 @@ TEST(DesignAspect, SplitOfSuchAPictureKeepsItsShape)
     }
 }
 
-TEST(AspectFrame, LargestCentredFrame)
+TEST(RatioFrame, LargestCentredFrame)
 {
     struct Case {
         int w, h;
-        TAspect a;
+        TShapeRatio a;
         TPixelRect want;
     };
     static constexpr std::array<Case, 10> Cases{{
@@ -78,17 +78,17 @@ TEST(AspectFrame, LargestCentredFrame)
     }};
     for (const Case& c : Cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.a.W << ":" << c.a.H);
-        const TPixelRect r = AspectFrame(c.w, c.h, c.a);
+        const TPixelRect r = RatioFrame(c.w, c.h, c.a);
         EXPECT_EQ(r, c.want);
         EXPECT_GE(r.X, 0);
         EXPECT_GE(r.Y, 0);
         EXPECT_LE(r.X + r.W, c.w);
         EXPECT_LE(r.Y + r.H, c.h);
     }
-    EXPECT_EQ(AspectFrame(0, 10, {1, 1}), TPixelRect{});
-    EXPECT_EQ(AspectFrame(10, 10, {0, 1}), TPixelRect{});
+    EXPECT_EQ(RatioFrame(0, 10, {1, 1}), TPixelRect{});
+    EXPECT_EQ(RatioFrame(10, 10, {0, 1}), TPixelRect{});
     // The largest sides a picture may have do not overflow.
-    EXPECT_EQ(AspectFrame(65535, 65535, {1, 3}), (TPixelRect{21845, 0, 21845, 65535}));
+    EXPECT_EQ(RatioFrame(65535, 65535, {1, 3}), (TPixelRect{21845, 0, 21845, 65535}));
 }
 
 }  // namespace
