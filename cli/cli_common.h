@@ -56,6 +56,9 @@ void ReportWritten(const QString& file);
 [[nodiscard]] bool ParseColour(const QString& text, std::uint32_t& colour);
 // --crop X,Y,W,H: whole picture pixels, X and Y from 0, W and H from 1.
 [[nodiscard]] std::optional<TPixelRect> ParseCrop(const QString& text);
+// Says on standard error that a load decoded its picture smaller than the
+// file holds it, when it did.
+void ReportDecodedSmaller(const TPictureLoad& load);
 // The size of the upright picture the file holds: its stored size, turned when
 // the file's orientation tag turned the decoded picture.
 [[nodiscard]] QSize UprightSize(const TPictureLoad& load, QSize picture);

@@ -46,6 +46,18 @@ std::optional<TPixelRect> ParseCrop(const QString& text)
     return TPixelRect{v[0], v[1], v[2], v[3]};
 }
 
+void ReportDecodedSmaller(const TPictureLoad& load)
+{
+    if (load.Scaled())
+        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
+                     .arg(load.Name)
+                     .arg(load.Size.width())
+                     .arg(load.Size.height())
+                     .arg(MaxPicturePixels / 1'000'000)
+                     .arg(load.Loaded.width())
+                     .arg(load.Loaded.height()));
+}
+
 QSize UprightSize(const TPictureLoad& load, QSize picture)
 {
     const QSize stored = load.Size.isValid() ? load.Size : picture;

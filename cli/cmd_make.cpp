@@ -122,14 +122,7 @@ QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, b
     load = LoadPicture(job.picture, picture);
     if (!load.Ok())
         return PictureFaultText(load);
-    if (load.Scaled())
-        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
-                     .arg(load.Name)
-                     .arg(load.Size.width())
-                     .arg(load.Size.height())
-                     .arg(MaxPicturePixels / 1'000'000)
-                     .arg(load.Loaded.width())
-                     .arg(load.Loaded.height()));
+    ReportDecodedSmaller(load);
     const QSize size = UprightSize(load, picture.size());
     options.Crop = cropOf(run, size, picture.size(), outside);
     if (outside) {

@@ -123,14 +123,7 @@ int CmdMural(const QStringList& args)
     const TPictureLoad load = LoadPicture(picturePath, picture);
     if (!load.Ok())
         return Failure(PictureFaultText(load));
-    if (load.Scaled())
-        PrintErr(QStringLiteral("zembrik-cli: \"%1\" has %2 × %3 pixels, more than %4 megapixels; it was decoded at %5 × %6.")
-                     .arg(load.Name)
-                     .arg(load.Size.width())
-                     .arg(load.Size.height())
-                     .arg(MaxPicturePixels / 1'000'000)
-                     .arg(load.Loaded.width())
-                     .arg(load.Loaded.height()));
+    ReportDecodedSmaller(load);
     if (crop || fitAspect) {
         const QSize size = UprightSize(load, picture.size());
         const TPixelRect frame =
