@@ -40,6 +40,7 @@
 #include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"
 #include "scripted_dialogs.h"
+#include "window_fixture.h"
 #include "tests/app/held_decoder.h"
 #include "tests/cli/cli_run.h"
 #include "ui/uCropView.h"
@@ -55,17 +56,6 @@ namespace {
 
 const QString Fixtures = QStringLiteral(ZEMBRIK_FIXTURES);
 constexpr TAlphaColor Red = 0xFFFF0000, Black = 0xFF000000;
-
-TMori FixtureRecord(const QString& name)
-{
-    QFile f(Fixtures + QLatin1Char('/') + name);
-    TMori m{};
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray b = f.readAll();
-        std::copy_n(b.constData(), std::min<qsizetype>(b.size(), MoriSize), m.begin());
-    }
-    return m;
-}
 
 QColor textColor(const QWidget* w)
 {
@@ -98,15 +88,6 @@ protected:
         SetSettingsFile(QString());
         ForgetSettings();
     }
-    // The process-wide values as before any load.
-    static void ForgetSettings()
-    {
-        RegStr.clear();
-        RdcType = 0;
-        DsnType = 0;
-        OpenFolder.clear();
-        RdcDither = false;
-    }
     TMainFrm& Start()
     {
         auto d = std::make_unique<TScriptedDialogs>();
@@ -122,13 +103,6 @@ protected:
         frm.reset();
         ForgetSettings();
         return Start();
-    }
-    // A settings file holding the sewing-machine fixture's identity.
-    void RegisteredSettings()
-    {
-        RegStrSet(FixtureRecord(QStringLiteral("HNI_0001.bin")));
-        ASSERT_TRUE(SettingsSave().isEmpty());
-        ForgetSettings();
     }
     // A colourful picture of the given size, in the format the name's
     // extension names.
@@ -565,7 +539,7 @@ TEST_F(MainFrm, RegistrationFilterFindsEveryScreenshot)
 
 TEST_F(MainFrm, FailedRegistrationKeepsTheEarlierOne)
 {
-    RegisteredSettings();
+    SaveFixtureRegistration();
     TMainFrm& f = Start();
     const QString registered = RegStr;
     ASSERT_EQ(registered.size(), RegStrLength);
@@ -635,7 +609,7 @@ protected:
     void SetUp() override
     {
         MainFrm::SetUp();
-        RegisteredSettings();
+        SaveFixtureRegistration();
         Start();
     }
 };

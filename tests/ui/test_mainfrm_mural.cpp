@@ -24,6 +24,7 @@
 #include "imaging/uDesignShape.h"
 #include "imaging/uMoriBitmap.h"
 #include "scripted_dialogs.h"
+#include "window_fixture.h"
 #include "ui/uCropView.h"
 #include "ui/uDesignArea.h"
 #include "ui/uImageViewer.h"
@@ -37,15 +38,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         SetSettingsFile(dir.filePath(QStringLiteral("Setup.ini")));
-        Forget();
-        QFile f(QStringLiteral(ZEMBRIK_FIXTURES "/HNI_0001.bin"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        TMori m{};
-        const QByteArray b = f.readAll();
-        std::copy_n(b.constData(), std::min<qsizetype>(b.size(), MoriSize), m.begin());
-        RegStrSet(m);
-        ASSERT_TRUE(SettingsSave().isEmpty());
-        Forget();
+        ForgetSettings();
+        SaveFixtureRegistration();
         auto d = std::make_unique<TScriptedDialogs>();
         dlg = d.get();
         frm = std::make_unique<TMainFrm>(std::move(d));
@@ -55,15 +49,7 @@ protected:
     {
         frm.reset();
         SetSettingsFile(QString());
-        Forget();
-    }
-    static void Forget()
-    {
-        RegStr.clear();
-        RdcType = 0;
-        DsnType = 0;
-        RdcDither = false;
-        OpenFolder.clear();
+        ForgetSettings();
     }
     // Gradients with a hard edge: every tile of a mural differs.
     QString Photo(const QString& name, QSize size = {300, 200})
