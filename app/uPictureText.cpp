@@ -22,6 +22,14 @@ QString PictureFaultTextJa(const TPictureLoad& load)
                           .arg(load.Size.height())
                           .arg(MaxPicturePixels / 1'000'000)
                           .arg(MaxPictureSide);
+    case TPictureFault::TooManyScans:
+        return name + QStringLiteral("はスキャンが %1 を超える JPEG で、読み込むと時間がかかりすぎます。").arg(MaxJpegScans);
+    case TPictureFault::TooMuchMemory:
+        return name + QStringLiteral("（%1 × %2 ピクセル）は読み込むのに %3 MB のメモリーが必要で、上限の %4 MB を超えます。")
+                          .arg(load.Size.width())
+                          .arg(load.Size.height())
+                          .arg((load.Memory + 999'999) / 1'000'000)
+                          .arg(MaxJpegMemory / 1'000'000);
     case TPictureFault::Incomplete:
         return name + QStringLiteral("は画像のデータが途中で切れています。");
     case TPictureFault::Damaged:

@@ -1,6 +1,7 @@
 #include "imaging/uPictureFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,17 @@ namespace {
 // The decoder may hold a 16-bit picture at 8 bytes per pixel before it is
 // converted; this is the most memory one accepted picture may take.
 constexpr int AllocationLimitMiB = static_cast<int>(MaxPicturePixels * 8 / (1024 * 1024)) + 1;
+
+// The memory libjpeg itself may take: what a picture's coefficients may need
+// (refused from the file's headers before decoding when they need more), and
+// room for the decoder's own tables and rows.
+constexpr long JpegDecoderMemory = long(MaxJpegMemory + 16'000'000);
+
+// Qt's JPEG reader sets libjpeg no memory limit, and libjpeg then takes all
+// that a picture's coefficients need; it does take one from JPEGMEM (in
+// thousands of bytes) each time a decoder starts. Set before main, while the
+// process has a single thread.
+[[maybe_unused]] const bool JpegMemorySet = qputenv("JPEGMEM", QByteArray::number(JpegDecoderMemory / 1000));
 
 bool isAcceptedFormat(const QByteArray& format)
 {
@@ -154,16 +166,18 @@ struct TLayout {
     TPictureFault Fault = TPictureFault::None;
     QSize Size;
     bool Plausible = true;
+    QString Reason;    // for a Damaged structure, when there is more to say
+    qint64 Memory = 0; // what the decoder must hold besides its rows, in bytes
 };
 
 TLayout incomplete()
 {
-    return {TPictureFault::Incomplete, {}, false};
+    return {TPictureFault::Incomplete, {}, false, {}, 0};
 }
 
 TLayout damaged()
 {
-    return {TPictureFault::Damaged, {}, false};
+    return {TPictureFault::Damaged, {}, false, {}, 0};
 }
 
 std::uint32_t be16(const std::uint8_t* p)
@@ -254,6 +268,124 @@ TLayout walkPng(TByteReader& in)
     return out;
 }
 
+// The scans of a JPEG, checked as they come. A progressive decoder passes
+// over every block of the picture for each scan, so a small file repeating
+// one scan thousands of times would cost minutes; and it keeps every
+// coefficient of the picture, 2 bytes for each, whatever size the picture is
+// decoded at. Both are known from the headers before anything is decoded.
+class TJpegScans {
+public:
+    // SOFn: the components and their sampling; false when malformed.
+    bool Frame(std::uint8_t marker, const std::uint8_t* f, int length)
+    {
+        FProgressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        FComponents.clear();
+        const int count = f[5];
+        if (count == 0 || length < 6 + 3 * count)
+            return false;
+        for (int k = 0; k < count; ++k) {
+            TComponent c;
+            c.Id = f[6 + 3 * k];
+            c.H = f[7 + 3 * k] >> 4;
+            c.V = f[7 + 3 * k] & 15;
+            if (c.H < 1 || c.H > 4 || c.V < 1 || c.V > 4)
+                return false;
+            c.Bits.fill(-1);
+            FComponents.push_back(c);
+        }
+        return true;
+    }
+
+    // SOS: false when the picture is to be refused; Fault says why.
+    bool Scan(const std::uint8_t* h, int length)
+    {
+        if (++FScans > MaxJpegScans) {
+            FFault = TPictureFault::TooManyScans;
+            return false;
+        }
+        const int count = h[0];
+        if (count < 1 || count > 4 || length != 1 + 2 * count + 3 || FComponents.empty())
+            return inconsistent();
+        if (FScans == 1)
+            FWholeBuffer = FProgressive || count < int(FComponents.size());
+        const int ss = h[1 + 2 * count], se = h[2 + 2 * count];
+        const int ah = h[3 + 2 * count] >> 4, al = h[3 + 2 * count] & 15;
+        for (int k = 0; k < count; ++k) {
+            const auto c = std::find_if(FComponents.begin(), FComponents.end(),
+                                        [&](const TComponent& x) { return x.Id == h[1 + 2 * k]; });
+            if (c == FComponents.end())
+                return inconsistent();
+            if (!FProgressive) {
+                // Each component is coded in one scan of a sequential picture.
+                if (c->Bits[0] >= 0)
+                    return inconsistent();
+                c->Bits[0] = 0;
+                continue;
+            }
+            // Every coefficient gets one first scan, then refinements each one
+            // bit finer: no scan passes over a coefficient twice at the same
+            // precision, so the scans' work is bounded by the picture's size.
+            const bool dc = ss == 0;
+            if ((dc && se != 0) || (!dc && (se < ss || se > 63 || count != 1 || c->Bits[0] < 0)) || al > 13 ||
+                (ah != 0 && al != ah - 1))
+                return inconsistent();
+            for (int i = ss; i <= se; ++i) {
+                if (ah == 0 ? c->Bits[i] >= 0 : c->Bits[i] != ah)
+                    return inconsistent();
+                c->Bits[i] = al;
+            }
+        }
+        return true;
+    }
+
+    TLayout Fault(const TLayout& at) const
+    {
+        TLayout out;
+        out.Fault = FFault;
+        out.Size = at.Size;
+        out.Plausible = false;
+        if (FFault == TPictureFault::Damaged)
+            out.Reason = QStringLiteral("its scans repeat or skip parts of the picture");
+        return out;
+    }
+
+    // The coefficients libjpeg keeps for the whole picture when it comes in
+    // more than one scan (each component's blocks, rounded up to whole
+    // sampling units, 64 coefficients of 2 bytes).
+    qint64 Memory(QSize size) const
+    {
+        if (!FWholeBuffer || size.isEmpty())
+            return 0;
+        int hmax = 1, vmax = 1;
+        for (const TComponent& c : FComponents)
+            hmax = std::max(hmax, c.H), vmax = std::max(vmax, c.V);
+        qint64 blocks = 0;
+        for (const TComponent& c : FComponents) {
+            const qint64 w = (qint64(size.width()) * c.H + 8 * hmax - 1) / (8 * hmax);
+            const qint64 h = (qint64(size.height()) * c.V + 8 * vmax - 1) / (8 * vmax);
+            blocks += (w + c.H - 1) / c.H * c.H * ((h + c.V - 1) / c.V * c.V);
+        }
+        return blocks * 64 * 2;
+    }
+
+private:
+    bool inconsistent()
+    {
+        FFault = TPictureFault::Damaged;
+        return false;
+    }
+
+    struct TComponent {
+        int Id = 0, H = 1, V = 1;
+        std::array<int, 64> Bits{};  // the precision each coefficient has reached; -1 before its first scan
+    };
+    std::vector<TComponent> FComponents;
+    bool FProgressive = false;
+    bool FWholeBuffer = false;
+    int FScans = 0;
+    TPictureFault FFault = TPictureFault::None;
+};
+
 // JPEG (ITU T.81 Annex B): marker segments with lengths up to the first scan,
 // entropy-coded data running to the next marker, until EOI. Bytes after EOI
 // (a phone's appended video, a second picture) are not looked at.
@@ -262,6 +394,7 @@ TLayout walkJpeg(TByteReader& in)
     if (!in.Skip(2))  // SOI, already recognised
         return incomplete();
     TLayout out;
+    TJpegScans scans;
     bool huffman = true;
     qint64 entropy = 0;
     std::uint8_t marker = 0;
@@ -298,16 +431,19 @@ TLayout walkJpeg(TByteReader& in)
             return incomplete();
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
-            std::uint8_t f[5];
-            if (length < 2 + 5 || !in.Read(f, 5))
+            std::uint8_t f[5 + 3 * 255];
+            if (length < 2 + 6 || length - 2 > qint64(sizeof f) || !in.Read(f, length - 2))
                 return damaged();
             out.Size = QSize(int(be16(f + 3)), int(be16(f + 1)));
             huffman = marker < 0xC8;
-            if (!in.Skip(length - 2 - 5))
-                return incomplete();
+            if (!scans.Frame(marker, f, int(length - 2)))
+                return damaged();
         } else if (marker == 0xDA) {  // SOS: header, then the entropy-coded segment
-            if (!in.Skip(length - 2))
-                return incomplete();
+            std::uint8_t h[1 + 2 * 4 + 3];
+            if (length - 2 > qint64(sizeof h) || !in.Read(h, length - 2))
+                return damaged();
+            if (!scans.Scan(h, int(length - 2)))
+                return scans.Fault(out);
             for (;;) {
                 qint64 run = 0;
                 if (!in.PastNextFF(run))
@@ -337,6 +473,7 @@ TLayout walkJpeg(TByteReader& in)
         const qint64 blocks = qint64((out.Size.width() + 7) / 8) * ((out.Size.height() + 7) / 8);
         out.Plausible = entropy * 16 >= blocks;
     }
+    out.Memory = scans.Memory(out.Size);
     return out;
 }
 
@@ -496,6 +633,8 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
     }
     if (layout.Fault != TPictureFault::None) {
         load.Fault = layout.Fault;
+        load.Reason = layout.Reason;
+        load.Size = layout.Size;
         return;
     }
     load.Size = layout.Size;
@@ -510,6 +649,11 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
             return;
         }
         out.DecodeSize = largestWithinLimit(size);
+    }
+    if (layout.Memory > MaxJpegMemory) {
+        load.Fault = TPictureFault::TooMuchMemory;
+        load.Memory = layout.Memory;
+        return;
     }
     if (!layout.Plausible) {
         load.Fault = TPictureFault::Incomplete;
@@ -574,6 +718,7 @@ struct TPictureRows::TDecoder {
         std::jmp_buf Back;
         bool Warned;
     } Errors{};
+    jpeg_progress_mgr Progress{};
     bool Created = false;
     uchar* Mapped = nullptr;
 };
@@ -593,6 +738,15 @@ void jpegMessage(j_common_ptr info, int level)
     auto* errors = reinterpret_cast<TPictureRows::TDecoder::TErrors*>(info->err);
     if (level < 0)
         errors->Warned = true;
+}
+
+// libjpeg-turbo's guard against progressive JPEGs of endless scans, as its
+// djpeg -maxscans has it: the walk of the file refuses them first, and this
+// keeps the decoder itself from going on should the two ever disagree.
+void jpegProgress(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxJpegScans)
+        jpegFail(info);
 }
 
 bool jpegHeader(TPictureRows::TDecoder& d, const uchar* data, qint64 size)
@@ -733,10 +887,9 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     d.Errors.Mgr.emit_message = jpegMessage;
     if (!jpegHeader(d, d.Mapped, size))
         return nullptr;
-    // The memory the Qt reader lets libjpeg take for a picture of the
-    // allocation limit, so that a file it refuses for want of memory is
-    // refused here too.
-    d.Info.mem->max_memory_to_use = long(2 * qint64(AllocationLimitMiB) * 1024 * 1024);
+    d.Info.mem->max_memory_to_use = JpegDecoderMemory;
+    d.Progress.progress_monitor = jpegProgress;
+    d.Info.progress = &d.Progress;
     // Only what decodes exactly as LoadPicture decodes it, a row at a time:
     // colour or grey (the whole loader turns CMYK into colour by rules of its
     // own), stored upright, into libjpeg-turbo's ARGB32 layout.
@@ -790,6 +943,19 @@ QString PictureFaultText(const TPictureLoad& load)
             .arg(load.Size.height())
             .arg(MaxPicturePixels / 1'000'000)
             .arg(MaxPictureSide);
+    case TPictureFault::TooManyScans:
+        return QStringLiteral("\"%1\" cannot be used: it is a progressive JPEG of more than %2 scans, each of which "
+                              "would be decoded over the whole picture.")
+            .arg(name)
+            .arg(MaxJpegScans);
+    case TPictureFault::TooMuchMemory:
+        return QStringLiteral("\"%1\" cannot be used: its %2 × %3 pixels are stored in several scans, and decoding "
+                              "them needs %4 MB, more than the %5 MB a picture may take.")
+            .arg(name)
+            .arg(load.Size.width())
+            .arg(load.Size.height())
+            .arg((load.Memory + 999'999) / 1'000'000)
+            .arg(MaxJpegMemory / 1'000'000);
     case TPictureFault::Incomplete:
         return QStringLiteral("\"%1\" cannot be used: the picture is incomplete.").arg(name);
     case TPictureFault::Damaged:

@@ -18,6 +18,16 @@ inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // million long is within the pixel limit but no picture anyone designs from,
 // and shrinking it would hold the window for seconds.
 inline constexpr int MaxPictureSide = 65535;
+// A progressive JPEG's scans each pass over the whole picture; real encoders
+// write about ten. This is the limit libjpeg-turbo's own fuzzing and its
+// TurboJPEG users put on them.
+inline constexpr int MaxJpegScans = 500;
+// Most memory the JPEG decoder may take for itself: a progressive (or
+// multi-scan) JPEG keeps 2 bytes for each coefficient of the whole picture,
+// whatever size it is decoded at. This lets a colour photo of up to about 85
+// megapixels through (4:2:0, 1.5 samples a pixel) and keeps the decoding of
+// any accepted picture well within a few hundred megabytes.
+inline constexpr qint64 MaxJpegMemory = 256'000'000;
 
 // Why a picture could not be opened. The window and the command line each
 // word these in their own language.
@@ -31,6 +41,8 @@ enum class TPictureFault {
     Incomplete,    // the file ends before its picture does, or holds far too little data for its size
     Damaged,       // the decoder could not make sense of it (Reason holds its words)
     OutOfMemory,   // no memory for the decoded picture
+    TooManyScans,  // a progressive JPEG of more than MaxJpegScans scans
+    TooMuchMemory, // a JPEG whose decoding needs more than MaxJpegMemory (Memory says how much)
 };
 
 // What one load found. Size is what the file holds, before turning by its
@@ -42,6 +54,7 @@ struct TPictureLoad {
     QString Reason;  // the system's or the decoder's own words, may be empty
     QSize Size;
     QSize Loaded;
+    qint64 Memory = 0;  // bytes the decoder would need, for TooMuchMemory
 
     [[nodiscard]] bool Ok() const { return Fault == TPictureFault::None; }
     // True when the picture was decoded smaller than the file holds it.
