@@ -99,6 +99,8 @@ const QString UnexpectedText = QStringLiteral("予期しないエラーが発生
 const QString OutOfMemoryText = QStringLiteral("メモリーが足りません。小さな画像で試して下さい。");
 const QString SettingsLoadFailText =
     QStringLiteral("設定ファイルを読み込めませんでした。利用者登録のないまま始めます。");
+const QString SettingsLoadNoteText =
+    QStringLiteral("設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。");
 const QString SettingsSaveFailText =
     QStringLiteral("設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。");
 const QString SaveFailText = QStringLiteral("画像を保存できませんでした。");
@@ -377,7 +379,8 @@ void TMainFrm::FormCreate()
     // Starting unregistered is safe, but the user must learn that the
     // registration or choices could not be read.
     if (!loadError.isEmpty())
-        ShowError(SettingsLoadFailText + QLatin1Char('\n') + QDir::toNativeSeparators(SettingsFilePath()));
+        ShowError((RegStr.isEmpty() ? SettingsLoadFailText : SettingsLoadNoteText) + QLatin1Char('\n') +
+                  QDir::toNativeSeparators(SettingsFilePath()));
 }
 
 void TMainFrm::FormDestroy()

@@ -88,22 +88,39 @@ QString cannotRead(const QString& file)
     return QStringLiteral("Cannot read the settings file \"%1\".").arg(QDir::toNativeSeparators(file));
 }
 
-// Runs use(settings) on a scratch copy of text. Qt's reader keeps every file
-// it has read in a process-wide cache, trusted while the size and the time of
-// change stay the same, so a file rewritten within the same millisecond at
-// the same size would be read stale; a fresh name each time is read afresh.
+// Runs use(settings) on a scratch copy of text and returns what failed, empty
+// when use ran and returned empty. Qt's reader keeps every file it has read in
+// a process-wide cache, trusted while the size and the time of change stay the
+// same, so a file rewritten within the same millisecond at the same size would
+// be read stale; a fresh name each time is read afresh. The copy is made in
+// the temporary folder, or beside the settings file when that folder is full
+// or unwritable; it must read back whole before it is used, since a settings
+// object would take an empty or cut copy for a file without keys.
 template <typename F>
-bool withScratchCopy(const QByteArray& text, F&& use)
+QString withScratchCopy(const QByteArray& text, const QString& settingsFile, F&& use)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return false;
-    QFile f(scratch.filePath(SettingsFileName));
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
-        return false;
-    f.close();
-    QSettings s(f.fileName(), QSettings::IniFormat);
-    return use(s);
+    QString why;
+    for (const QString& folder : {QDir::tempPath(), QFileInfo(settingsFile).absolutePath()}) {
+        QTemporaryDir scratch(folder + QStringLiteral("/.zembrik-settings-XXXXXX"));
+        if (!scratch.isValid()) {
+            why = scratch.errorString();
+            continue;
+        }
+        const QString name = scratch.filePath(SettingsFileName);
+        why = WriteNewFile(name, text);
+        if (why.isEmpty()) {
+            QFile f(name);
+            if (!f.open(QIODevice::ReadOnly) || f.readAll() != text)
+                why = QStringLiteral("the copy does not read back as written");
+        }
+        if (why.isEmpty()) {
+            QSettings s(name, QSettings::IniFormat);
+            why = use(s);
+        }
+        if (why.isEmpty())
+            return {};
+    }
+    return why;
 }
 
 int clamp(int v, int lo, int hi)
@@ -183,7 +200,7 @@ QString SettingsLoad(TMori& mori)
     }
     QString err;
     bool third = false;
-    const bool parsed = withScratchCopy(text, [&](QSettings& s) {
+    auto readValues = [&](QSettings& s) {
         if (s.status() != QSettings::NoError) {
             // Keys before and after a bad line still read; the file is kept
             // unless the user changes something.
@@ -197,11 +214,20 @@ QString SettingsLoad(TMori& mori)
         DsnType = readInt(s, KeyDsnType, DsnType);
         OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
         RdcDither = readInt(s, KeyDither, RdcDither ? 1 : 0) == 1;
-        return true;
-    });
-    if (!parsed) {
-        loaded.complete = false;
-        return cannotRead(file);
+        return QString();
+    };
+    if (!text.isEmpty()) {
+        if (const QString why = withScratchCopy(text, file, readValues); !why.isEmpty()) {
+            // Read in place instead: only a file rewritten within the same
+            // millisecond at the same size could be read stale that way,
+            // which is far better than reading no registration at all.
+            QSettings s(file, QSettings::IniFormat);
+            readValues(s);
+            const QString note = QStringLiteral("The settings file \"%1\" was read in place: no scratch copy of it "
+                                                "could be made (%2).")
+                                     .arg(QDir::toNativeSeparators(file), why);
+            err = err.isEmpty() ? note : note + QLatin1Char(' ') + err;
+        }
     }
 
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
@@ -223,9 +249,10 @@ QString SettingsSave()
     const QFileInfo info(file);
     if (info.exists() && !info.isFile())
         return cannotRead(file);
-    const bool changed = current() != loaded.values;
-    if (!loaded.complete && !changed)
-        return {};  // nothing of ours to add to a file we could not read whole
+    // Nothing to add: the file stays as it is, even when another program
+    // (or another window) has written it since.
+    if (current() == loaded.values)
+        return {};
 
     auto cannotSave = [&](const QString& why) {
         return QStringLiteral("Cannot save the settings file \"%1\": %2.").arg(QDir::toNativeSeparators(file), why);
@@ -244,30 +271,60 @@ QString SettingsSave()
         old.clear();  // what could not be read is not carried into the new file
     }
 
+    // A registration is taken out of the file only when the user dropped the
+    // one this program had read; one that another program wrote since the
+    // load, or one this program never saw, stays.
+    const bool keepFileRegistration = RegStr.isEmpty() && loaded.values.regStr.isEmpty();
+    const int rdcStored = RdcType == RdcTypePerceptual ? 2 : RdcType;
+    const int rdc3Stored = RdcType == RdcTypePerceptual ? 1 : 0;
+
     // The new text is made from the old one on a scratch copy, so other keys
     // survive, and then written in one piece: the status of a settings object
     // opened on the real file would still speak of the old file.
+    QString oldReg;
     QByteArray text;
-    const bool drafted = withScratchCopy(old, [&](QSettings& s) {
-        s.setValue(KeyRegStr, RegStr);
+    const QString drafted = withScratchCopy(old, file, [&](QSettings& s) {
+        oldReg = s.value(KeyRegStr).toString();
+        if (!keepFileRegistration)
+            s.setValue(KeyRegStr, RegStr);
         // タイプ3 is kept as RdcType 2 ("不明" to an older program) with
         // RdcType3 naming it.
-        s.setValue(KeyRdcType, RdcType == RdcTypePerceptual ? 2 : RdcType);
-        s.setValue(KeyRdcType3, RdcType == RdcTypePerceptual ? 1 : 0);
+        s.setValue(KeyRdcType, rdcStored);
+        s.setValue(KeyRdcType3, rdc3Stored);
         s.setValue(KeyDsnType, DsnType);
         s.setValue(KeyDither, RdcDither ? 1 : 0);
         if (!OpenFolder.isEmpty())
             s.setValue(KeyOpenFolder, OpenFolder);
         s.sync();
+        // The status may still speak of bad lines in the old text, and then
+        // says nothing of the write; the draft is judged below by its keys.
+        if (s.status() == QSettings::AccessError)
+            return QStringLiteral("the scratch copy cannot be written");
         QFile f(s.fileName());
-        // The status may still speak of bad lines in the old text.
         if (!f.open(QIODevice::ReadOnly))
-            return false;
+            return QStringLiteral("the scratch copy cannot be read");
         text = f.readAll();
-        return true;
+        return QString();
     });
-    if (!drafted)
-        return cannotSave(QStringLiteral("no scratch file can be made"));
+    if (!drafted.isEmpty())
+        return cannotSave(QStringLiteral("no scratch copy can be made (%1)").arg(drafted));
+
+    // The draft must hold every value, and the registration the file had
+    // unless the user dropped it, before it may replace the file.
+    const QString expectedReg = keepFileRegistration ? oldReg : RegStr;
+    QString draftReg;
+    const QString checked = withScratchCopy(text, file, [&](QSettings& s) {
+        draftReg = s.value(KeyRegStr).toString();
+        const bool whole = draftReg == expectedReg && readInt(s, KeyRdcType, -1) == rdcStored &&
+                           readInt(s, KeyRdcType3, -1) == rdc3Stored && readInt(s, KeyDsnType, -1) == DsnType &&
+                           readInt(s, KeyDither, -1) == (RdcDither ? 1 : 0) &&
+                           (OpenFolder.isEmpty() || s.value(KeyOpenFolder).toString() == OpenFolder);
+        return whole ? QString() : QStringLiteral("the new text does not hold the values");
+    });
+    if (!checked.isEmpty())
+        return cannotSave(!oldReg.isEmpty() && draftReg.isEmpty()
+                              ? QStringLiteral("the new file would lack the registration the old one holds")
+                              : QStringLiteral("the new text cannot be checked (%1)").arg(checked));
     if (const QString why = WriteOutputFile(file, text); !why.isEmpty())
         return cannotSave(why);
 

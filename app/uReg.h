@@ -31,13 +31,18 @@ inline constexpr int RegStrLength = 102;
 // created, or the file is not a regular file or cannot be read, the values
 // keep their defaults (the user is unregistered) and the returned text says
 // what failed; empty on success. A file with bad lines still gives every key
-// that can be read, and the text says it was not read in full.
+// that can be read, and the text says it was not read in full. When no
+// scratch copy of the file can be made (a full temporary folder), the file is
+// read in place and the text says so.
 [[nodiscard]] QString SettingsLoad(TMori& mori);
 // Writes the values in one piece (a symbolic link is written through), so a
 // failed save leaves the previous file whole, and judges the save by reading
-// the new file back. When the last load could not read the file in full, the
-// file is left alone unless a value changed since, and is then first kept
-// beside it as "Setup.ini.bak". Returns what failed, empty on success.
+// the new file back. Nothing is written unless a value changed since the last
+// load or save. The new text is checked before it replaces the file: it must
+// hold every value, and a registration the file holds stays unless the user
+// dropped the one that was loaded. When the last load could not read the file
+// in full, the file is first kept beside it as "Setup.ini.bak". Returns what
+// failed, empty on success.
 [[nodiscard]] QString SettingsSave();
 
 // RegStr := the identity bytes 42..87 and 103..107 of mori, each complemented

@@ -210,6 +210,20 @@ QString WriteOutputFile(const QString& path, const QByteArray& bytes)
     return replaceFile(*target, bytes);
 }
 
+QString WriteNewFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = EncodeFileName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError(errno);
+    QString why = writeAll(fd, bytes);
+    if (::close(fd) != 0 && why.isEmpty())
+        why = systemError(errno);
+    if (!why.isEmpty())
+        ::unlink(name.constData());
+    return why;
+}
+
 QByteArray PngBytes(const QImage& picture)
 {
     QByteArray bytes;

@@ -23,6 +23,12 @@ class QImage;
 //    there; on any failure the old file stays whole and nothing else is left.
 [[nodiscard]] QString WriteOutputFile(const QString& path, const QByteArray& bytes);
 
+// Writes bytes as a new file (one that exists is never opened), checking
+// every write and the close; for scratch copies that the program reads back
+// at once. Returns what failed in the system's words, empty on success; on
+// failure nothing is left behind.
+[[nodiscard]] QString WriteNewFile(const QString& path, const QByteArray& bytes);
+
 // The picture encoded as PNG; empty when it cannot be encoded.
 [[nodiscard]] QByteArray PngBytes(const QImage& picture);
 

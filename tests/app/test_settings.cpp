@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <future>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "app/uReg.h"
+#include "imaging/OutputFile.h"
 
 namespace {
 
@@ -409,4 +414,161 @@ TEST_F(Settings, AFileRewrittenAtOnceIsReadAfresh)
     ASSERT_EQ(SettingsLoad(m), QString());
     EXPECT_EQ(RdcType, 0);
     EXPECT_EQ(DsnType, 5);
+}
+
+namespace {
+
+// A folder whose every write fails as on a full disk: a small tmpfs filled to
+// the brim. Needs root (CI runs as root); isValid() is false elsewhere.
+class FullFolder
+{
+public:
+    explicit FullFolder(const QString& path) : path_(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0 || !QDir().mkpath(path) ||
+            ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        mounted_ = true;
+    }
+    // Puts file there with text first, then fills the rest.
+    void fill(const QString& file = {}, const QByteArray& text = {})
+    {
+        if (!file.isEmpty()) {
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(text);
+        }
+        const int fd = ::open((path_ + "/filler").constData(), O_WRONLY | O_CREAT, 0600);
+        const QByteArray block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.constData(), block.size()) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FullFolder()
+    {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    bool isValid() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+long diskFull(int, const void*, unsigned long)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+}  // namespace
+
+// With no room for the scratch copy, the settings are still read whole (in
+// place, and said), and a save either works elsewhere or fails leaving the
+// file as it was: never an empty file reported as saved.
+TEST_F(Settings, AFullTemporaryFolderLosesNoRegistration)
+{
+    const QByteArray reg = identityText();
+    const QByteArray ini = "[Setup]\nRegStr=" + reg + "\nRdcType=1\nDsnType=4\n";
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    struct Restore {
+        QByteArray tmp;
+        ~Restore()
+        {
+            qputenv("TMPDIR", tmp);
+            SetOutputWriteCall(nullptr);
+        }
+    } restore{oldTmp};
+
+    // Every write fails (the write seam): nothing can be saved anywhere.
+    {
+        SCOPED_TRACE("no write succeeds");
+        write(ini);
+        SetOutputWriteCall(diskFull);
+        TMori m{};
+        const QString load = SettingsLoad(m);
+        EXPECT_TRUE(load.contains(QStringLiteral("read in place"))) << load.toStdString();
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(DsnType, 4);
+        EXPECT_EQ(SettingsSave(), QString());  // nothing changed: nothing written
+        DsnType = 2;
+        EXPECT_FALSE(SettingsSave().isEmpty());
+        EXPECT_EQ(read(file), ini);
+        SetOutputWriteCall(nullptr);
+    }
+
+    // A real full temporary folder (a filled tmpfs), with the settings beside
+    // it and inside it.
+    FullFolder full(dir.filePath(QStringLiteral("full")));
+    if (!full.isValid())
+        GTEST_SKIP() << "a full folder needs root to mount a small tmpfs";
+    const QString inside = dir.filePath(QStringLiteral("full/Setup.ini"));
+    full.fill(inside, ini);
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("full"))));
+    {
+        SCOPED_TRACE("settings outside the full folder");
+        write(ini);
+        TMori m{};
+        RegStr.clear();
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(MoriGetNames(m).first, u"ABC");
+        DsnType = 6;
+        EXPECT_EQ(SettingsSave(), QString());
+        RegStr.clear();
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(DsnType, 6);
+    }
+    {
+        SCOPED_TRACE("settings inside the full folder");
+        SetSettingsFile(inside);
+        TMori m{};
+        RegStr.clear();
+        EXPECT_FALSE(SettingsLoad(m).isEmpty());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        DsnType = 0;
+        RegStrSet(m);
+        EXPECT_FALSE(SettingsSave().isEmpty());
+        EXPECT_EQ(read(inside), ini);
+    }
+}
+
+// A save adds what this program changed and nothing else: a file that
+// another program wrote since the load keeps its registration, whether this
+// program changed nothing (the window closing) or something else.
+TEST_F(Settings, ASaveKeepsARegistrationWrittenSinceTheLoad)
+{
+    const QByteArray reg = identityText();
+    const QByteArray registered = "[Setup]\nRegStr=" + reg + "\nRdcType=1\nDsnType=4\n";
+    struct Case {
+        const char* what;
+        int dsnType;  // what this program sets after the load
+    };
+    const std::array cases{Case{"nothing changed", 0}, Case{"another value changed", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("[Setup]\nDsnType=0\n");
+        TMori m{};
+        ASSERT_EQ(SettingsLoad(m), QString());
+        ASSERT_TRUE(RegStr.isEmpty());
+        write(registered);
+        DsnType = c.dsnType;
+        EXPECT_EQ(SettingsSave(), QString());
+        RegStr.clear();
+        EXPECT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(RegStr.toLatin1(), reg);
+        EXPECT_EQ(DsnType, c.dsnType == 0 ? 4 : c.dsnType);
+    }
+
+    // Dropping the registration that was loaded is the user's wish.
+    write(registered);
+    TMori m{};
+    ASSERT_EQ(SettingsLoad(m), QString());
+    RegStr.clear();
+    EXPECT_EQ(SettingsSave(), QString());
+    EXPECT_EQ(SettingsLoad(m), QString());
+    EXPECT_TRUE(RegStr.isEmpty());
 }
