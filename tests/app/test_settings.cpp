@@ -340,6 +340,7 @@ TEST_F(Settings, ASaveIsJudgedByWhatWasWritten)
         SCOPED_TRACE(c.what);
         write(c.old);
         TMori m{};
+        RegStr.clear();  // what the old file holds, not the last case's
         (void)SettingsLoad(m);
         RegStr = QString::fromLatin1(reg);
         EXPECT_EQ(SettingsSave(), QString());
@@ -552,6 +553,7 @@ TEST_F(Settings, ASaveKeepsARegistrationWrittenSinceTheLoad)
         SCOPED_TRACE(c.what);
         write("[Setup]\nDsnType=0\n");
         TMori m{};
+        RegStr.clear();
         ASSERT_EQ(SettingsLoad(m), QString());
         ASSERT_TRUE(RegStr.isEmpty());
         write(registered);
