@@ -163,10 +163,10 @@ TEST_F(MainFrm, FirstStartWithoutSettings)
         EXPECT_EQ(f.LabelURL->text(), ProductURL());
     }
 
-    // Nothing is written before shut-down; closing writes the file.
+    // Nothing is written before shut-down, nor by a close without a change.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
     f.close();
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Setup.ini"))));
 }
 
 TEST_F(MainFrm, ButtonsInPlace)
