@@ -39,8 +39,9 @@ struct TReduceOptions {
   // the top byte is ignored) before anything else, so that the design, its
   // preview and the record all show the same opaque colours.
   std::uint32_t Background = 0xFFFFFF;
-  // Error diffusion (serpentine Floyd-Steinberg in CIELAB, the error clamped)
-  // in place of nearest-colour mapping, for every reduction type.
+  // Error diffusion (serpentine Floyd-Steinberg in CIELAB, the error clamped,
+  // none where the picture is flat) in place of nearest-colour mapping, for
+  // every reduction type.
   bool Dither = false;
 };
 
@@ -208,9 +209,13 @@ void MapToPalettePerceptual(const TMoriColors& codes, QImage& bitmap, std::span<
                             int rowsPerColumn);
 // Error diffusion onto the usable colours: serpentine Floyd-Steinberg in
 // CIELAB, each pixel taking the colour nearest by CIEDE2000 to its value plus
-// the error carried to it. The carried error is clamped so that a hard edge
-// does not spill noise into the flat areas beside it; a picture already made
-// of usable colours comes out unchanged.
+// the error carried to it. It diffuses only where the picture changes: a
+// pixel whose neighbours all lie within about a just-noticeable difference of
+// it neither takes nor passes on error, so flat areas come out in their
+// nearest colour without specks, while gradients and hue borders mix. The
+// carried error is clamped so that a hard edge does not spill noise into the
+// areas beside it; a picture already made of usable colours comes out
+// unchanged.
 void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
                      int rowsPerColumn);
 // Last usable position: positions 0..PaletteCount are the design's colours,

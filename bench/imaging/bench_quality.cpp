@@ -452,6 +452,45 @@ std::vector<quint32> Reference(const std::vector<quint32>& target) {
   return out;
 }
 
+// Pixels where the picture is flat: every neighbour (of eight) within 2
+// CIEDE2000 units, about a just-noticeable difference, of the pixel.
+std::vector<bool> FlatAreas(const std::vector<quint32>& target) {
+  std::vector<TLab> lab(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i)
+    lab[i] = RgbToLab((target[i] >> 16) & 0xFF, (target[i] >> 8) & 0xFF, target[i] & 0xFF);
+  std::vector<bool> flat(target.size());
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      bool f = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < Side && ny < Side && DeltaE2000(lab[y * Side + x], lab[ny * Side + nx]) > 2.0)
+            f = false;
+        }
+      flat[y * Side + x] = f;
+    }
+  return flat;
+}
+
+// Single pixels in flat areas that no pixel beside them (of four) shares
+// the colour with: the checkerboards and specks dithering leaves there.
+int IsolatedInFlat(const std::vector<quint32>& design, const std::vector<bool>& flat) {
+  int count = 0;
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      if (!flat[y * Side + x]) continue;
+      bool alone = true;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < Side && ny < Side && design[ny * Side + nx] == design[y * Side + x])
+          alone = false;
+      }
+      count += alone;
+    }
+  return count;
+}
+
 struct TScore {
   double Plain = 0.0, Blurred = 0.0;
 };
@@ -472,6 +511,13 @@ int main() {
                                           {"translucent", Translucent()}}};
   constexpr std::array<const char*, 7> columns{"T1", "T2", "T3", "T1+d", "T2+d", "T3+d", "best"};
   std::array<TScore, 7> mean{};
+  // Per picture: T3 undithered and dithered, its flat pixels and the isolated
+  // pixels among them in either design.
+  struct TT3 {
+    TScore Plain, Dithered;
+    int Flat, IsolatedPlain, IsolatedDithered;
+  };
+  std::vector<TT3> t3;
   std::printf("Mean CIEDE2000 per design pixel (32 x 32), as made | after a blur of one pixel\n");
   std::printf("%-12s", "picture");
   for (const char* c : columns) std::printf(" %6s", c);
@@ -486,6 +532,10 @@ int main() {
       s[3 + type] = Score(target, Design(pic.Image, type, true));
     }
     s[6] = Score(target, Reference(target));
+    const std::vector<bool> flat = FlatAreas(target);
+    t3.push_back({s[2], s[5], static_cast<int>(std::count(flat.begin(), flat.end(), true)),
+                  IsolatedInFlat(Design(pic.Image, RdcPerceptual, false), flat),
+                  IsolatedInFlat(Design(pic.Image, RdcPerceptual, true), flat)});
     std::printf("%-12s", pic.Name);
     for (const TScore& v : s) std::printf(" %6.2f", v.Plain);
     std::printf("  |");
@@ -501,6 +551,25 @@ int main() {
   std::printf("  |");
   for (const TScore& v : mean) std::printf(" %6.2f", v.Blurred);
   std::printf("\n\n");
+
+  // Dithering is meant to help from afar without costing much close up, and
+  // to leave flat areas alone.
+  std::printf("T3 dithered against T3: close up, blurred; isolated single pixels in flat areas\n");
+  std::printf("%-12s %6s %6s %6s  | %6s %6s %6s  | %5s %8s %8s\n", "picture", "T3", "T3+d", "ratio", "T3", "T3+d",
+              "ratio", "flat", "isol. T3", "isol. +d");
+  int flatTotal = 0, isolatedPlain = 0, isolated = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const TT3& t = t3[i];
+    std::printf("%-12s %6.2f %6.2f %6.3f  | %6.2f %6.2f %6.3f  | %5d %8d %8d\n", pictures[i].Name, t.Plain.Plain,
+                t.Dithered.Plain, t.Dithered.Plain / t.Plain.Plain, t.Plain.Blurred, t.Dithered.Blurred,
+                t.Dithered.Blurred / t.Plain.Blurred, t.Flat, t.IsolatedPlain, t.IsolatedDithered);
+    flatTotal += t.Flat;
+    isolatedPlain += t.IsolatedPlain;
+    isolated += t.IsolatedDithered;
+  }
+  std::printf("%-12s %6.2f %6.2f %6.3f  | %6.2f %6.2f %6.3f  | %5d %8d %8d\n\n", "mean / sum", mean[2].Plain,
+              mean[5].Plain, mean[5].Plain / mean[2].Plain, mean[2].Blurred, mean[5].Blurred,
+              mean[5].Blurred / mean[2].Blurred, flatTotal, isolatedPlain, isolated);
   auto check = [](const char* what, double ratio, double limit) {
     std::printf("%-48s %5.3f (target <= %.2f) %s\n", what, ratio, limit, ratio <= limit ? "met" : "MISSED");
   };
@@ -510,5 +579,9 @@ int main() {
   // so this is about as low as "T3 / T1" can go on these pictures.
   std::printf("%-48s %5.3f\n", "best / T1 (about the lowest T3 / T1 can be)", mean[6].Plain / mean[0].Plain);
   check("T3 dithered, blurred / T1 blurred", mean[5].Blurred / mean[0].Blurred, 0.60);
+  check("T3 dithered / T3, close up", mean[5].Plain / mean[2].Plain, 1.10);
+  check("T3 dithered / T3, blurred", mean[5].Blurred / mean[2].Blurred, 0.75);
+  std::printf("%-48s %5d (target 0; undithered T3 %d) %s\n", "T3 dithered, isolated pixels in flat areas", isolated,
+              isolatedPlain, isolated == 0 ? "met" : "MISSED");
   return 0;
 }

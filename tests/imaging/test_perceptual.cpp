@@ -232,9 +232,8 @@ TEST(SelectPerceptual, NearerThanTheOtherTypes) {
   EXPECT_EQ(PaletteCount(first) + 1, static_cast<int>(std::set<int>(first.begin(), first.end()).size()));
 }
 
-// Dithering: areas already in usable colours stay as they are, a hard edge
-// between two of them stays clean, and a colour between two usable ones
-// comes out as a mix of them whose average is near it.
+// Dithering: areas already in usable colours stay as they are and a hard edge
+// between two of them stays clean.
 TEST(DitherToPalette, FlatAreasEdgesAndMixes) {
   TMoriColors codes{};
   codes.fill(0x0F);
@@ -250,26 +249,6 @@ TEST(DitherToPalette, FlatAreasEdgesAndMixes) {
     TMoriBody grid{};
     DitherToPalette(codes, out, grid, 48);
     EXPECT_EQ(out, img);
-  }
-  {
-    // Mid grey between white and black.
-    TMoriColors bw{};
-    bw.fill(0x0F);
-    bw[1] = 0xEF;
-    QImage out = Flat(32, 32, 0xFF777777);
-    TMoriBody grid{};
-    DitherToPalette(bw, out, grid, 48);
-    int white = 0, black = 0;
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) {
-        const int k = grid[x * 48 + y];
-        white += k == 0;
-        black += k == 1;
-        EXPECT_EQ(out.pixel(x, y), k == 0 ? 0xFFFFFFFFu : 0xFF000000u);
-      }
-    EXPECT_EQ(white + black, 32 * 32);
-    EXPECT_GT(white, 200);
-    EXPECT_GT(black, 200);
   }
   // Dithering changes only how pixels map, never which colours are chosen,
   // and keeps the design's alpha.
@@ -287,4 +266,122 @@ TEST(DitherToPalette, FlatAreasEdgesAndMixes) {
     EXPECT_NE(ga, gb);
     EXPECT_EQ(b.pixel(0, 0) >> 24, 0xFFu);
   }
+}
+
+namespace {
+
+// Pixels of a position grid (rows 0..h-1 of 48 a column) that share their
+// palette position with none of the four beside them.
+int LonePixels(const TMoriBody& grid, int x0, int y0, int w, int h) {
+  int lone = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      bool alone = true;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= x0 && ny >= y0 && nx < x0 + w && ny < y0 + h && grid[nx * 48 + ny] == grid[x * 48 + y])
+          alone = false;
+      }
+      lone += alone;
+    }
+  return lone;
+}
+
+TMoriColors BlackAndWhite() {
+  TMoriColors bw{};
+  bw.fill(0x0F);  // white
+  bw[1] = 0xEF;   // black
+  return bw;
+}
+
+}  // namespace
+
+// Dithering mixes colours where the picture changes and nowhere else: a flat
+// grey halfway between the usable white and black stays one colour (it once
+// became a checkerboard), while a gradient from white to black below it comes
+// out as a mix whose share of white falls along the gradient.
+TEST(DitherToPalette, FlatAreasStayOneColourGradientsMix) {
+  QImage img = Flat(32, 32, 0xFF777777);
+  for (int y = 16; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const int v = 255 - x * 255 / 31;
+      img.setPixel(x, y, qRgb(v, v, v));
+    }
+  QImage out = img;
+  TMoriBody grid{};
+  DitherToPalette(BlackAndWhite(), out, grid, 48);
+  // Rows 0..14 see only the flat grey around them.
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(grid[x * 48 + y], grid[0]) << x << "," << y;
+  std::array<int, 4> white{};
+  int mixed = 0;
+  for (int x = 0; x < 32; ++x) {
+    int w = 0;
+    for (int y = 16; y < 32; ++y) w += grid[x * 48 + y] == 0;
+    white[x / 8] += w;
+    mixed += w > 0 && w < 16;
+  }
+  EXPECT_GE(mixed, 5);
+  for (int q = 0; q < 3; ++q) EXPECT_GT(white[q], white[q + 1]) << q;
+  EXPECT_GT(white[0], 100);
+  EXPECT_LT(white[3], 28);
+}
+
+// Greys that wander by a level either way around the line between two
+// usable greys: mapped to the nearest colour they give single pixels of the
+// other grey; dithered, a flat area has none.
+TEST(DitherToPalette, FlatAreasGetNoSpecks) {
+  TMoriColors greys{};
+  for (int k = 0; k < 15; ++k) greys[k] = k * 16 + 15;
+  std::mt19937 rng(7);
+  int lonePlain = 0;
+  for (int base = 0x60; base <= 0xE0; base += 2) {
+    SCOPED_TRACE(base);
+    QImage img(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int v = base + static_cast<int>(rng() % 3) - 1;
+        img.setPixel(x, y, qRgb(v, v, v));
+      }
+    QImage plain = img, dithered = img;
+    TMoriBody plainGrid{}, ditheredGrid{};
+    MapToPalettePerceptual(greys, plain, plainGrid, 48);
+    DitherToPalette(greys, dithered, ditheredGrid, 48);
+    lonePlain += LonePixels(plainGrid, 0, 0, 32, 32);
+    EXPECT_EQ(LonePixels(ditheredGrid, 0, 0, 32, 32), 0);
+  }
+  EXPECT_GT(lonePlain, 0) << "the pictures should hold greys on both sides of a line";
+}
+
+// A mural with one palette is dithered as one picture: the error carried
+// across the border between two tiles reaches the next tile, exactly as if
+// there were no border, so a gradient over both shows no seam.
+TEST(DitherToPalette, MuralsDitherAcrossTileBorders) {
+  QImage pic(64, 32, QImage::Format_ARGB32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) pic.setPixel(x, y, QColor::fromHslF(x / 80.0f, 0.8f, 0.3f + 0.4f * y / 31.0f).rgb());
+  TReduceOptions dither;
+  dither.Dither = true;
+  QImage mural, plainMural;
+  std::vector<TMoriColors> codes, plainCodes;
+  std::vector<TMoriBody> tiles, plainTiles;
+  ASSERT_TRUE(ReduceMural(pic, 2, 1, RdcPerceptual, true, mural, codes, tiles, dither));
+  ASSERT_TRUE(ReduceMural(pic, 2, 1, RdcPerceptual, true, plainMural, plainCodes, plainTiles));
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0], codes[1]);
+  // The mural of a picture of its own size maps that picture itself.
+  QImage same = pic;
+  std::vector<std::int32_t> sameGrid(64 * 32);
+  MapToPalettePerceptual(codes[0], same, sameGrid, 32);
+  ASSERT_EQ(same, plainMural);
+  // Dithered: the same as the whole picture dithered at once, and not as the
+  // two halves dithered each on its own.
+  QImage whole = pic;
+  std::vector<std::int32_t> wholeGrid(64 * 32);
+  DitherToPalette(codes[0], whole, wholeGrid, 32);
+  EXPECT_EQ(mural, whole);
+  QImage right = pic.copy(32, 0, 32, 32);
+  TMoriBody rightGrid{};
+  DitherToPalette(codes[0], right, rightGrid, 48);
+  EXPECT_NE(tiles[1], rightGrid);
 }
