@@ -88,6 +88,16 @@ struct TDesignChoiceOptions {
 [[nodiscard]] bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOptions& options,
                                       TDesignChoices& choices, int* status);
 
+// The title text of a name the system gave (a picture's file name, a --title
+// word), which need not be UTF-8: bytes that are not UTF-8 (kept by
+// DecodeFileName as lone surrogates) are read as Shift_JIS (CP932), as old
+// Japanese archives name their files, when the whole name decodes cleanly
+// and back that way; otherwise the title is UntitledTitle. Prints a note
+// saying which, naming what (e.g. "the name of \"x.jpg\"") when the name is
+// not UTF-8.
+[[nodiscard]] QString TitleTextOf(const QString& name, const QString& what);
+inline const QString UntitledTitle = QStringLiteral("無題");
+
 // Commands. args holds the tool's name followed by the command's own words.
 int CmdWhoami(const QStringList& args);
 int CmdQrEncode(const QStringList& args);

@@ -1,5 +1,6 @@
 // Option values shared by the commands that make designs.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
+#include <QtCore/QStringConverter>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
@@ -122,4 +124,41 @@ bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOpt
         choices.fitAspect = fit == QLatin1String("aspect");
     }
     return true;
+}
+
+QString TitleTextOf(const QString& name, const QString& what)
+{
+    const bool utf8 = std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; });
+    if (utf8)
+        return name;
+    const QByteArray bytes = EncodeFileName(name);
+    QStringDecoder decoder("cp932");
+    QString text;
+    bool clean = decoder.isValid();
+    if (clean) {
+        text = decoder.decode(bytes);
+        QStringEncoder encoder("cp932");
+        clean = !decoder.hasError() && encoder.isValid() && QByteArray(encoder.encode(text)) == bytes &&
+                !encoder.hasError() &&
+                std::none_of(text.begin(), text.end(), [](QChar c) {
+                    return c == QChar::ReplacementCharacter || c.isSurrogate() || c.category() == QChar::Other_Control;
+                });
+    }
+    // Undecodable bytes shown as \xhh, never as a lone surrogate.
+    auto shown = [](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            out += c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF
+                       ? QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'))
+                       : QString(c);
+        return out;
+    };
+    if (clean) {
+        PrintErr(QStringLiteral("zembrik-cli: note: %1 (\"%2\") is not UTF-8; read as Shift_JIS it is \"%3\"")
+                     .arg(shown(what), shown(name), text));
+        return text;
+    }
+    PrintErr(QStringLiteral("zembrik-cli: note: %1 (\"%2\") is neither UTF-8 nor Shift_JIS; the design is titled \"%3\"")
+                 .arg(shown(what), shown(name), UntitledTitle));
+    return UntitledTitle;
 }

@@ -9,6 +9,7 @@
 #include <QtGui/QImage>
 
 #include "cli/cli_common.h"
+#include "design/ReadDesign.h"
 #include "design/uTobiMoriQR.h"
 #include "qr/encode/uQREnCode.h"
 
@@ -220,19 +221,17 @@ int CmdRecordQr(const QStringList& args)
                     {{QStringLiteral("the record file"), parser.positionalArguments().constFirst()}}, &status))
         return status;
 
-    QFile f(parser.positionalArguments().constFirst());
-    if (!f.open(QIODevice::ReadOnly))
-        return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
-    const QByteArray bytes = f.read(MoriSize + 1);
-    if (bytes.size() != MoriPlainSize && bytes.size() != MoriSize)
-        return UsageError(QStringLiteral("a record holds %1 or %2 bytes, \"%3\" has %4")
-                              .arg(MoriPlainSize)
-                              .arg(MoriSize)
-                              .arg(f.fileName())
-                              .arg(QFileInfo(f).size()));
+    // The same file checks as read-design's, with the same words: a record
+    // the game would refuse is never drawn.
+    const QString recordFile = parser.positionalArguments().constFirst();
+    const TDesignRead read = ReadDesignRecordFile(recordFile, recordFile);
+    if (!read.ok())
+        return Failure(DesignReadErrorText(read, false));
+    for (const QString& note : read.notes)
+        PrintErr(QStringLiteral("zembrik-cli: note: ") + note);
+    const TMori& mori = read.record;
+    const QByteArray bytes(reinterpret_cast<const char*>(mori.data()), read.size);
 
-    TMori mori{};
-    std::copy(bytes.cbegin(), bytes.cend(), mori.begin());
     QImage picture;
     if (bytes.size() == MoriPlainSize)
         MoriToQR(mori, picture);

@@ -31,19 +31,22 @@ namespace {
 // Writes through the program's writer, so a failure never loses an earlier
 // file nor passes for success. Returns what failed, empty on success; prints
 // nothing, as the designs of one run are made side by side.
-QString writeFile(const QString& file, const QByteArray& bytes)
+// fresh: the file must be new (the --out-dir files, which never replace a
+// file that is there).
+QString writeFile(const QString& file, const QByteArray& bytes, bool fresh)
 {
-    if (const QString why = WriteOutputFile(file, bytes); !why.isEmpty())
+    const QString why = fresh ? WriteNewOutputFile(file, bytes) : WriteOutputFile(file, bytes);
+    if (!why.isEmpty())
         return QStringLiteral("cannot write \"%1\": %2").arg(file, why);
     return {};
 }
 
-QString writePng(const QString& file, const QImage& image)
+QString writePng(const QString& file, const QImage& image, bool fresh)
 {
     const QByteArray png = PngBytes(image);
     if (png.isEmpty())
         return QStringLiteral("cannot write \"%1\": the picture cannot be encoded as PNG").arg(file);
-    return writeFile(file, png);
+    return writeFile(file, png, fresh);
 }
 
 // One picture's design and the files it goes to (preview and record only
@@ -54,6 +57,8 @@ struct MakeJob {
     QString sheet;
     QString preview;
     QString record;
+    bool fresh = false;     // files go into --out-dir and are new there
+    QString wantedSheet;    // the sheet's name when another file took it, else empty
 };
 
 // Everything the designs of one run share.
@@ -153,32 +158,38 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
     if (QString err = SheetCheckError(sheet, design.Record, design.RecordSize(), false); !err.isEmpty())
         return err;
 
-    if (QString err = writePng(job.sheet, sheet); !err.isEmpty())
+    if (QString err = writePng(job.sheet, sheet, job.fresh); !err.isEmpty())
         return err;
     written << job.sheet;
+    if (!job.wantedSheet.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: note: the sheet of \"%1\" is \"%2\", as \"%3\" is taken")
+                     .arg(job.picture, job.sheet, job.wantedSheet));
     if (!job.preview.isEmpty()) {
-        if (QString err = writePng(job.preview, design.Preview); !err.isEmpty())
+        if (QString err = writePng(job.preview, design.Preview, job.fresh); !err.isEmpty())
             return err;
         written << job.preview;
     }
     if (!job.record.isEmpty()) {
         const QByteArray bytes(reinterpret_cast<const char*>(design.Record.data()), design.RecordSize());
-        if (QString err = writeFile(job.record, bytes); !err.isEmpty())
+        if (QString err = writeFile(job.record, bytes, job.fresh); !err.isEmpty())
             return err;
         written << job.record;
     }
     return {};
 }
 
-// name in dir, or "name (2)", "name (3)", ... before its ending when an
-// earlier design of this run took it: two pictures of one title must not
-// overwrite each other's sheet.
+// name in dir, or "name (2)", "name (3)", ... before its ending when a file
+// of that name is there (from an earlier run, or any other) or an earlier
+// design of this run took it: no file in the folder is ever replaced.
 QString freeName(const QDir& dir, const QString& base, const QString& ending, std::set<QString>& taken)
 {
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? base + ending : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ending);
         const QString path = dir.filePath(name);
-        if (taken.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).second)
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (taken.insert(QDir::cleanPath(info.absoluteFilePath())).second)
             return path;
     }
 }
@@ -257,8 +268,9 @@ int CmdMake(const QStringList& args)
     parser.setApplicationDescription(QStringLiteral(
         "Makes a design of the registered user from a JPEG, PNG or BMP picture and saves its QR code "
         "sheet. With several pictures (and --out-dir DIR) each becomes DIR/TITLE.png, the title being "
-        "the picture's name; they are made side by side on all cores, and a picture that fails does not "
-        "stop the others.\n"
+        "the picture's name, or DIR/TITLE (2).png, (3), ... when that name is taken: no file in DIR is "
+        "ever replaced, and a note says which name a picture got; they are made side by side on all cores, "
+        "and a picture that fails does not stop the others.\n"
         "KIND: 0 plain design; 1..3 PRO dress with long, short, no sleeves; 4..6 PRO shirt with long, "
         "short, no sleeves.\n"
         "REDUCTION: 0 popular colours (タイプ1), 1 median cut (タイプ2), 2 perceptual (タイプ3)."));
@@ -337,7 +349,10 @@ int CmdMake(const QStringList& args)
     if (!toFolder) {
         const QString& picture = pictures.first();
         MakeJob job{picture,
-                    DesignTitle(parser.isSet(titleOpt) ? parser.value(titleOpt) : QFileInfo(picture).completeBaseName()),
+                    DesignTitle(parser.isSet(titleOpt)
+                                    ? TitleTextOf(parser.value(titleOpt), QStringLiteral("--title"))
+                                    : TitleTextOf(QFileInfo(picture).completeBaseName(),
+                                                  QStringLiteral("the name of \"%1\"").arg(picture))),
                     parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("QR_CODE.png"),
                     parser.value(previewOpt), parser.value(recordOpt)};
         if (job.title.isEmpty())
@@ -348,10 +363,18 @@ int CmdMake(const QStringList& args)
         std::set<QString> taken;
         for (const QString& picture : pictures) {
             const QString name = QFileInfo(picture).completeBaseName();
-            MakeJob job{picture, DesignTitle(parser.isSet(titleOpt) ? parser.value(titleOpt) : name), {}, {}, {}};
+            MakeJob job{picture,
+                        DesignTitle(parser.isSet(titleOpt)
+                                        ? TitleTextOf(parser.value(titleOpt), QStringLiteral("--title"))
+                                        : TitleTextOf(name, QStringLiteral("the name of \"%1\"").arg(picture))),
+                        {}, {}, {}};
+            job.fresh = true;
             // A picture without a name to title it is refused when its turn comes.
-            if (!job.title.isEmpty())
+            if (!job.title.isEmpty()) {
                 job.sheet = freeName(dir, job.title, QStringLiteral(".png"), taken);
+                if (const QString wanted = dir.filePath(job.title + QStringLiteral(".png")); job.sheet != wanted)
+                    job.wantedSheet = wanted;
+            }
             if (parser.isSet(previewOpt))
                 job.preview = freeName(dir, name, parser.value(previewOpt), taken);
             if (parser.isSet(recordOpt))

@@ -74,7 +74,10 @@ int CmdMural(const QStringList& args)
     const QString picturePath = parser.positionalArguments().first();
     if (picturePath.isEmpty())
         return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
-    const QString title = parser.isSet(titleOpt) ? parser.value(titleOpt) : QFileInfo(picturePath).completeBaseName();
+    const QString title =
+        parser.isSet(titleOpt)
+            ? TitleTextOf(parser.value(titleOpt), QStringLiteral("--title"))
+            : TitleTextOf(QFileInfo(picturePath).completeBaseName(), QStringLiteral("the name of \"%1\"").arg(picturePath));
     const QString sheetPath = parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("MURAL.png");
     if (parser.isSet(recordsOpt) && parser.value(recordsOpt).isEmpty())
         return UsageError(QStringLiteral("--records needs a folder name"));
@@ -156,21 +159,41 @@ int CmdMural(const QStringList& args)
                            .arg(pages.size())
                            .arg(pageCount));
 
+    // All pages and records, or none: a full disk or a records "folder" that
+    // is a file leaves every earlier file as it was.
+    if (!recordFiles.isEmpty() && !QDir().mkpath(parser.value(recordsOpt)))
+        return Failure(QStringLiteral("cannot create the folder \"%1\"; nothing was written").arg(parser.value(recordsOpt)));
+    std::vector<TOutputBytes> files;
     for (int n = 0; n < pageCount; ++n) {
-        if (!WritePng(pageFiles[n], pages[static_cast<std::size_t>(n)], &status))
-            return status;
-        ReportWritten(pageFiles[n]);
+        QByteArray png = PngBytes(pages[static_cast<std::size_t>(n)]);
+        if (png.isEmpty())
+            return Failure(QStringLiteral("cannot write \"%1\": the picture cannot be encoded as PNG; nothing was written")
+                               .arg(pageFiles[n]));
+        files.push_back({pageFiles[n], std::move(png)});
     }
-    if (!recordFiles.isEmpty()) {
-        if (!QDir().mkpath(parser.value(recordsOpt)))
-            return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(parser.value(recordsOpt)));
-        for (int i = 0; i < recordFiles.size(); ++i) {
-            const TMori& record = mural.Tiles[static_cast<std::size_t>(i)].Record;
-            if (!WriteOutput(recordFiles[i], QByteArray(reinterpret_cast<const char*>(record.data()), MoriPlainSize),
-                             &status))
-                return status;
-            ReportWritten(recordFiles[i]);
+    for (int i = 0; i < recordFiles.size(); ++i) {
+        const TMori& record = mural.Tiles[static_cast<std::size_t>(i)].Record;
+        files.push_back({recordFiles[i], QByteArray(reinterpret_cast<const char*>(record.data()), MoriPlainSize)});
+    }
+    if (const QString why = WriteOutputFiles(files); !why.isEmpty())
+        return Failure(QStringLiteral("cannot write ") + why);
+    for (const TOutputBytes& f : files)
+        ReportWritten(f.path);
+
+    // Pages of an earlier mural of this name that this one does not take
+    // are left alone, but they must not pass for part of this one.
+    if (sheetPath != QLatin1String("-")) {
+        QStringList stale;
+        const int mostPages = MuralPageCount({MuralMaxSide, MuralMaxSide});
+        for (int n = 0; n <= mostPages; ++n) {
+            const QString file = n == 0 ? sheetPath : MuralPageFile(sheetPath, n);
+            if (!pageFiles.contains(file) && QFileInfo::exists(file))
+                stale << QStringLiteral("\"%1\"").arg(file);
         }
+        if (!stale.isEmpty())
+            PrintErr(QStringLiteral("zembrik-cli: note: %1 %2 from an earlier sheet and not part of this mural")
+                         .arg(stale.join(QStringLiteral(", ")),
+                              stale.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     }
     return ExitOk;
 }

@@ -50,20 +50,22 @@ int CmdReadDesign(const QStringList& args)
 
     TDesignRead read;
     if (files.size() == 1 && IsDesignRecordFile(files.front())) {
-        QFile f(files.front());
-        if (!f.open(QIODevice::ReadOnly))
-            return Failure(QStringLiteral("cannot read \"%1\": %2").arg(f.fileName(), f.errorString()));
-        read = ReadDesignRecord(f.read(MoriSize + 1), files.front());
+        read = ReadDesignRecordFile(files.front(), files.front());
     } else {
-        std::vector<std::pair<QString, QImage>> pictures;
-        for (const QString& file : files) {
-            QImage picture;
+        // One picture at a time: a large scan is let go once its codes are
+        // read, so many of them never stand in memory together.
+        QString loadFault;
+        read = ReadDesignPictures(static_cast<int>(files.size()), [&](int i, QString& name, QImage& picture) {
+            const QString& file = files[i];
+            name = QFileInfo(file).fileName();
             QString why;
-            if (!LoadPictureFile(file, picture, why))
-                return Failure(why);
-            pictures.emplace_back(QFileInfo(file).fileName(), std::move(picture));
-        }
-        read = ReadDesignPictures(pictures);
+            if (LoadPictureFile(file, picture, why))
+                return true;
+            loadFault = why;
+            return false;
+        });
+        if (!loadFault.isEmpty())
+            return Failure(loadFault);
     }
     if (!read.ok())
         return Failure(DesignReadErrorText(read, false));

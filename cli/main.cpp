@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -68,21 +69,29 @@ bool isStandardOutput(const QString& path)
            out.st_dev == named.st_dev && out.st_ino == named.st_ino;
 }
 
+// The designs of one run are made on several threads: each line goes out
+// whole, in one piece, never mixed into another thread's line.
+std::mutex printMutex;
+
+void printLine(std::FILE* to, const QString& text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    const std::lock_guard lock(printMutex);
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), to);
+    std::fflush(to);
+}
+
 }  // namespace
 
 // One call a line: the designs made side by side never mix their lines.
 void PrintOut(const QString& text)
 {
-    std::FILE* const to = stdoutTaken ? stderr : stdout;
-    std::fputs(text.toUtf8().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
+    printLine(stdoutTaken ? stderr : stdout, text);
 }
 
 void PrintErr(const QString& text)
 {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    printLine(stderr, text);
 }
 
 int UsageError(const QString& text)

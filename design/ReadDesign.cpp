@@ -5,6 +5,13 @@
 #include <map>
 #include <set>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
@@ -35,6 +42,14 @@ QString partList(const QList<int>& parts)
     return s.join(QStringLiteral(", "));
 }
 
+// "3", "2 and 4", "1, 2, 3 and 4": part numbers in an English sentence.
+QString partWords(const QList<int>& parts)
+{
+    if (parts.size() < 2)
+        return partList(parts);
+    return partList(parts.first(parts.size() - 1)) + QStringLiteral(" and ") + QString::number(parts.last());
+}
+
 TDesignRead failed(TDesignReadFailure why, const QString& detail)
 {
     TDesignRead r;
@@ -51,25 +66,19 @@ TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
     const int count = set.front()->seqCount;
     std::map<int, const TDesignPart*> byIndex;
     QList<int> repeated, foreign;
+    QString firstClash;
     for (const TDesignPart* p : set) {
         if (p->seqIndex >= count) {
             foreign += p->seqIndex + 1;
             continue;
         }
+        // The same part twice (overlapping pictures, one sheet given twice)
+        // is one part; only two different parts of one number are a fault.
         const auto [at, fresh] = byIndex.emplace(p->seqIndex, p);
-        if (!fresh) {
-            if (at->second->bytes != p->bytes) {
-                TDesignRead r = failed(TDesignReadFailure::PartsMismatch,
-                                       QStringLiteral("two different parts %1 of %2 (in \"%3\" and \"%4\")")
-                                           .arg(p->seqIndex + 1)
-                                           .arg(count)
-                                           .arg(at->second->source, p->source));
-                r.parts = {p->seqIndex + 1};
-                r.partCount = count;
-                return r;
-            }
-            if (!repeated.contains(p->seqIndex + 1))
-                repeated += p->seqIndex + 1;
+        if (!fresh && at->second->bytes != p->bytes && !repeated.contains(p->seqIndex + 1)) {
+            repeated += p->seqIndex + 1;
+            if (firstClash.isEmpty())
+                firstClash = QStringLiteral(" (in \"%1\" and \"%2\")").arg(at->second->source, p->source);
         }
     }
     if (!foreign.isEmpty()) {
@@ -87,14 +96,22 @@ TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
         TDesignRead r = failed(TDesignReadFailure::PartsMissing,
                                QStringLiteral("part %1 of %2 is missing").arg(partList(missing)).arg(count));
         if (missing.size() > 1)
-            r.detail = QStringLiteral("parts %1 of %2 are missing").arg(partList(missing)).arg(count);
+            r.detail = QStringLiteral("parts %1 of %2 are missing").arg(partWords(missing)).arg(count);
         r.parts = missing;
         r.partCount = count;
         return r;
     }
     if (!repeated.isEmpty()) {
+        std::sort(repeated.begin(), repeated.end());
         TDesignRead r = failed(TDesignReadFailure::PartsRepeated,
-                               QStringLiteral("part %1 of %2 is given more than once").arg(partList(repeated)).arg(count));
+                               repeated.size() == 1
+                                   ? QStringLiteral("part %1 of %2 is given more than once, with different data%3")
+                                         .arg(repeated.front())
+                                         .arg(count)
+                                         .arg(firstClash)
+                                   : QStringLiteral("parts %1 of %2 are given more than once, with different data")
+                                         .arg(partWords(repeated))
+                                         .arg(count));
         r.parts = repeated;
         r.partCount = count;
         return r;
@@ -237,9 +254,22 @@ TDesignRead AssembleDesign(const std::vector<TDesignPart>& parts)
 
 TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
 {
+    return ReadDesignPictures(static_cast<int>(pictures.size()), [&](int i, QString& name, QImage& picture) {
+        name = pictures[static_cast<std::size_t>(i)].first;
+        picture = pictures[static_cast<std::size_t>(i)].second;  // shared, not copied
+        return true;
+    });
+}
+
+TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next)
+{
     std::vector<TDesignPart> parts;
     TDesignRead firstFailure;
-    for (const auto& [name, picture] : pictures) {
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        QImage picture;
+        if (!next(i, name, picture))
+            break;
         TDesignRead failure;
         CollectDesignParts(FindQRSymbols(picture), name, parts, failure);
         if (!failure.ok() && firstFailure.ok())
@@ -274,6 +304,67 @@ TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source)
     std::copy(bytes.begin(), bytes.end(), r.record.begin());
     CheckDesignRecord(r);
     return r;
+}
+
+TDesignRead ReadDesignRecordFile(const QString& path, const QString& source)
+{
+    auto notAFile = [&](mode_t mode) {
+        const QString what = S_ISFIFO(mode)  ? QStringLiteral("a FIFO")
+                             : S_ISDIR(mode) ? QStringLiteral("a folder")
+                             : S_ISSOCK(mode) ? QStringLiteral("a socket")
+                                             : QStringLiteral("a device");
+        return failed(TDesignReadFailure::BadRecord,
+                      QStringLiteral("\"%1\" is %2, not a record file").arg(source, what));
+    };
+    auto cannotRead = [&](int code) {
+        return failed(TDesignReadFailure::BadRecord,
+                      QStringLiteral("cannot read \"%1\": %2").arg(source, qt_error_string(code)));
+    };
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return cannotRead(errno);
+    if (!S_ISREG(st.st_mode))
+        return notAFile(st.st_mode);
+    // Not blocking, and checked again once open: a FIFO put in its place
+    // meanwhile is refused, not waited on.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return cannotRead(errno);
+    QByteArray bytes;
+    int code = 0;
+    if (::fstat(fd, &st) != 0) {
+        code = errno;
+    } else if (S_ISREG(st.st_mode)) {
+        // One byte more than the largest record tells a longer file.
+        bytes.resize(MoriSize + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                code = errno;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    if (code != 0)
+        return cannotRead(code);
+    if (!S_ISREG(st.st_mode))
+        return notAFile(st.st_mode);
+    if (bytes.size() > MoriSize)
+        return failed(TDesignReadFailure::BadRecord,
+                      QStringLiteral("\"%1\" has %2 bytes; a design record has %3 (plain) or %4 (PRO)")
+                          .arg(source)
+                          .arg(st.st_size > MoriSize ? QString::number(st.st_size)
+                                                     : QStringLiteral("more than %1").arg(MoriSize))
+                          .arg(MoriPlainSize)
+                          .arg(MoriSize));
+    return ReadDesignRecord(bytes, source);
 }
 
 void CheckDesignRecord(TDesignRead& read)

@@ -7,6 +7,7 @@
 // reported.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QtCore/QString>
@@ -70,6 +71,12 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
 
 // Reads the design of one or more pictures (file name, picture).
 [[nodiscard]] TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures);
+// The same for count pictures that next(i, name, picture) gives one at a
+// time; each is let go once its symbols are read, so only the symbols found
+// are held. next returns false to stop (the caller then knows why); what was
+// read so far is assembled.
+[[nodiscard]] TDesignRead ReadDesignPictures(int count,
+                                             const std::function<bool(int, QString&, QImage&)>& next);
 
 // Whether path names a record file: *.acnl as the pattern editors export
 // them, *.bin as this program writes them (either case). Such a file holds the
@@ -78,6 +85,12 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
 
 // A record file's bytes: 620 (plain) or 2160 (PRO), checked like a read one.
 [[nodiscard]] TDesignRead ReadDesignRecord(const QByteArray& bytes, const QString& source);
+
+// Reads the record file at path (source names it in messages): a regular
+// file of 620 or 2160 bytes, checked as ReadDesignRecord does. A FIFO, a
+// device or a folder is refused (failure BadRecord) without waiting on it or
+// reading without end; a file of another size is refused with its real size.
+[[nodiscard]] TDesignRead ReadDesignRecordFile(const QString& path, const QString& source);
 
 // Checks a record of size bytes: a PRO kind byte outside 0..5 refuses it
 // (failure BadRecord); pixels of position 15 and palette codes that are not

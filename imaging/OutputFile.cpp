@@ -1,6 +1,7 @@
 #include "imaging/OutputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <variant>
 
@@ -108,15 +109,21 @@ int createBeside(const QByteArray& target, QByteArray& name)
     return -1;
 }
 
-QString replaceFile(const QByteArray& target, const QByteArray& bytes)
+// A file written in full beside its final place, not yet renamed into it.
+struct TStaged {
+    QByteArray temp;
+    QByteArray target;
+    QString path;  // as the user named it
+};
+
+QString stageFile(const QByteArray& target, const QByteArray& bytes, TStaged& staged)
 {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
-    QByteArray temp;
-    const int fd = createBeside(target, temp);
+    staged.target = target;
+    const int fd = createBeside(target, staged.temp);
     if (fd < 0)
         return systemError(errno);
-    QString why;
     if (existed) {
         // The new file takes the old one's permissions, and its owner when
         // we may give it (running as root).
@@ -124,17 +131,47 @@ QString replaceFile(const QByteArray& target, const QByteArray& bytes)
         if (::geteuid() == 0)
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
-    why = writeAll(fd, bytes);
+    QString why = writeAll(fd, bytes);
     // A full disk or a failing device may speak only when the data reach it.
     if (why.isEmpty() && ::fsync(fd) != 0)
         why = systemError(errno);
     if (::close(fd) != 0 && why.isEmpty())
         why = systemError(errno);
-    if (why.isEmpty() && ::rename(temp.constData(), target.constData()) != 0)
-        why = systemError(errno);
     if (!why.isEmpty())
-        ::unlink(temp.constData());
+        ::unlink(staged.temp.constData());
     return why;
+}
+
+QString replaceFile(const QByteArray& target, const QByteArray& bytes)
+{
+    TStaged staged;
+    if (QString why = stageFile(target, bytes, staged); !why.isEmpty())
+        return why;
+    if (::rename(staged.temp.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(staged.temp.constData());
+        return systemError(code);
+    }
+    return {};
+}
+
+// Moves a staged file to its place only when nothing has that name yet:
+// renameat2's no-replace where the file system has it, else a hard link.
+QString placeWithoutReplacing(const TStaged& staged)
+{
+    int code = 0;
+    if (::renameat2(AT_FDCWD, staged.temp.constData(), AT_FDCWD, staged.target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        if (::link(staged.temp.constData(), staged.target.constData()) == 0) {
+            ::unlink(staged.temp.constData());
+            return {};
+        }
+        code = errno;
+    }
+    ::unlink(staged.temp.constData());
+    return systemError(code);
 }
 
 // What one named file is, for telling whether two names are one file.
@@ -208,6 +245,78 @@ QString WriteOutputFile(const QString& path, const QByteArray& bytes)
     if (!target)
         return systemError(errno);
     return replaceFile(*target, bytes);
+}
+
+QString WriteNewOutputFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file name given");
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0)
+        return systemError(EEXIST);
+    TStaged staged;
+    if (QString why = stageFile(name, bytes, staged); !why.isEmpty())
+        return why;
+    return placeWithoutReplacing(staged);
+}
+
+QString WriteOutputFiles(const std::vector<TOutputBytes>& files)
+{
+    auto named = [](const QString& path, const QString& why) {
+        return QStringLiteral("\"%1\": %2; nothing was written").arg(path, why);
+    };
+    std::vector<TStaged> staged;
+    std::vector<const TOutputBytes*> inPlace;
+    auto dropStaged = [&] {
+        for (const TStaged& s : staged)
+            ::unlink(s.temp.constData());
+    };
+    for (const TOutputBytes& f : files) {
+        if (f.path.isEmpty()) {
+            dropStaged();
+            return QStringLiteral("no file name given; nothing was written");
+        }
+        const QByteArray name = EncodeFileName(f.path);
+        struct stat st {};
+        if (f.path == QLatin1String("-") || (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))) {
+            if (f.path != QLatin1String("-") && S_ISDIR(st.st_mode)) {
+                dropStaged();
+                return named(f.path, systemError(EISDIR));
+            }
+            inPlace.push_back(&f);
+            continue;
+        }
+        const std::optional<QByteArray> target = followLinks(name);
+        TStaged one;
+        const QString why = target ? stageFile(*target, f.bytes, one) : systemError(errno);
+        if (!why.isEmpty()) {
+            dropStaged();
+            return named(f.path, why);
+        }
+        one.path = f.path;
+        staged.push_back(std::move(one));
+    }
+    // Standard output, devices and FIFOs cannot wait beside their place:
+    // they take their bytes once every file is ready.
+    for (const TOutputBytes* f : inPlace) {
+        const QString why = f->path == QLatin1String("-") ? writeAll(STDOUT_FILENO, f->bytes)
+                                                          : writeInPlace(EncodeFileName(f->path), f->bytes);
+        if (!why.isEmpty()) {
+            dropStaged();
+            return named(f->path, why);
+        }
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].temp.constData(), staged[i].target.constData()) != 0) {
+            const int code = errno;
+            for (std::size_t j = i; j < staged.size(); ++j)
+                ::unlink(staged[j].temp.constData());
+            return QStringLiteral("\"%1\": %2; the files before it were written")
+                .arg(staged[i].path, systemError(code));
+        }
+    }
+    return {};
 }
 
 QString WriteNewFile(const QString& path, const QByteArray& bytes)

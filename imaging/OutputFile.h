@@ -23,6 +23,25 @@ class QImage;
 //    there; on any failure the old file stays whole and nothing else is left.
 [[nodiscard]] QString WriteOutputFile(const QString& path, const QByteArray& bytes);
 
+// As WriteOutputFile, but a name that exists (even as a dangling link) is
+// never replaced, not even one made while the bytes were being written: the
+// result is then the system's "File exists".
+[[nodiscard]] QString WriteNewOutputFile(const QString& path, const QByteArray& bytes);
+
+// Bytes for one file of a group written together.
+struct TOutputBytes {
+    QString path;
+    QByteArray bytes;
+};
+// Writes a group of files (the pages of one sheet, its records) all or none:
+// each regular or new file is written in full beside its place first, and
+// only when all are complete are they renamed into place together.
+// Standard output ("-"), devices and FIFOs are written in place once the
+// files are ready. On failure no file of the group has changed (barring a
+// rename failing halfway, which is said) and the text names the file and the
+// reason and says what was written; empty on success.
+[[nodiscard]] QString WriteOutputFiles(const std::vector<TOutputBytes>& files);
+
 // Writes bytes as a new file (one that exists is never opened), checking
 // every write and the close; for scratch copies that the program reads back
 // at once. Returns what failed in the system's words, empty on success; on

@@ -11,7 +11,8 @@ struct CliResult {
     QString err;
 };
 
-inline CliResult RunCli(const QStringList& args, const QByteArray& input = {})
+// A run that takes longer than timeoutMs is stopped and has status -1.
+inline CliResult RunCli(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 300000)
 {
     QProcess p;
     p.start(QStringLiteral(ZEMBRIK_CLI), args);
@@ -19,7 +20,13 @@ inline CliResult RunCli(const QStringList& args, const QByteArray& input = {})
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(300000);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        CliResult stuck;
+        stuck.err = QStringLiteral("(stopped after %1 ms)").arg(timeoutMs);
+        return stuck;
+    }
     CliResult r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());

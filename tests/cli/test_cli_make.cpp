@@ -394,6 +394,48 @@ TEST_F(CliMakeTest, NamesThatAreNotUtf8Open)
     EXPECT_FALSE(QImage(file(QStringLiteral("sheet.png"))).isNull());
 }
 
+// A name in Shift_JIS (an old Japanese archive) titles the design as the
+// archive meant it; a name that is neither UTF-8 nor Shift_JIS gets a plain
+// title, never garbage; both are said. Likewise a --title of such bytes.
+TEST_F(CliMakeTest, TitlesFromNamesThatAreNotUtf8)
+{
+    struct Case {
+        const char* name;
+        QByteArray printfName;   // printf's octal escapes: the file's name
+        QByteArray printfTitle;  // --title, when given
+        QString title;           // the title the record holds
+        const char* says;
+    };
+    const std::array<Case, 3> cases{{
+        {"Shift_JIS name", "\\202\\263\\202\\255\\202\\347", {}, QString::fromUtf8("さくら"), "read as Shift_JIS it is"},
+        {"neither", "x\\377\\376y", {}, QString::fromUtf8("無題"), "is neither UTF-8 nor Shift_JIS"},
+        {"Shift_JIS --title", "plain", "\\202\\263\\202\\255", QString::fromUtf8("さく"), "--title"},
+    }};
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(fixturePicture(40, 40).save(&buf, "PNG"));
+    }
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray make = "printf '" + png.toBase64() + "' | base64 -d > \"" + folder + "/$(printf '" +
+                                c.printfName + "').png\" && \"" ZEMBRIK_CLI "\" make \"" + folder + "/$(printf '" +
+                                c.printfName + "').png\" " +
+                                (c.printfTitle.isEmpty() ? QByteArray() : "--title \"$(printf '" + c.printfTitle + "')\" ") +
+                                "--settings '" + QFile::encodeName(settings()) + "' -o '" + folder +
+                                "/t.png' --record '" + folder + "/t.bin' 2>'" + folder + "/err.txt'";
+        ASSERT_EQ(std::system(make.constData()), 0) << readAll(file(QStringLiteral("err.txt"))).toStdString();
+        const QString err = QString::fromUtf8(readAll(file(QStringLiteral("err.txt"))));
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QChar::ReplacementCharacter)) << err.toStdString();
+        const CliResult back = RunCli({QStringLiteral("read-design"), file(QStringLiteral("t.bin"))});
+        ASSERT_EQ(back.status, 0) << back.err.toStdString();
+        EXPECT_TRUE(back.out.startsWith(QStringLiteral("title: ") + c.title + QLatin1Char('\n'))) << back.out.toStdString();
+    }
+}
+
 TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
 {
     // Two pictures share a title (a copy in another folder); one is no picture.
@@ -415,9 +457,17 @@ TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
                                  QStringLiteral("4"), QStringLiteral("--record"), QStringLiteral(".bin")});
     EXPECT_EQ(r.status, 1);
     // One line for the picture that failed, naming it; the others went on.
-    const QStringList errors = r.err.trimmed().split(QLatin1Char('\n')).filter(QStringLiteral("zembrik-cli: "));
+    QStringList errors = r.err.trimmed().split(QLatin1Char('\n')).filter(QStringLiteral("zembrik-cli: "));
+    const QStringList notes = errors.filter(QStringLiteral("zembrik-cli: note: "));
+    for (const QString& note : notes)
+        errors.removeAll(note);
     ASSERT_EQ(errors.size(), 1) << r.err.toStdString();
     EXPECT_TRUE(errors[0].contains(bad)) << r.err.toStdString();
+    // The picture that did not get its title's name is told which it got.
+    EXPECT_EQ(notes, QStringList{QStringLiteral("zembrik-cli: note: the sheet of \"%1\" is \"%2/apple (2).png\", as "
+                                                "\"%2/apple.png\" is taken")
+                                     .arg(a2, out)})
+        << r.err.toStdString();
 
     // Each sheet and record is the one the same picture makes alone.
     struct Case {
@@ -444,6 +494,30 @@ TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
     }
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 6);
 
+    // A second run into the same folder replaces nothing, neither the first
+    // run's sheets nor a file of another program, nor what a link names.
+    const QByteArray firstApple = readAll(out + QStringLiteral("/apple.png"));
+    {
+        QFile mine(out + QStringLiteral("/banana.bin"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mine.write("not a record");
+    }
+    ASSERT_TRUE(QFile::link(file(QStringLiteral("nowhere")), out + QStringLiteral("/banana (2).png")));
+    const CliResult again = make(a2, {b, QStringLiteral("--out-dir"), out, QStringLiteral("--record"),
+                                      QStringLiteral(".bin")});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(readAll(out + QStringLiteral("/apple.png")), firstApple);
+    EXPECT_EQ(readAll(out + QStringLiteral("/banana.bin")), QByteArray("not a record"));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("nowhere"))));
+    QStringList listed = again.out.trimmed().split(QLatin1Char('\n'));
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({out + QStringLiteral("/apple (3).bin"), out + QStringLiteral("/apple (3).png"),
+                                   out + QStringLiteral("/banana (2).bin"), out + QStringLiteral("/banana (3).png")}))
+        << again.out.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("is \"%1/banana (3).png\", as \"%1/banana.png\" is taken").arg(out)))
+        << again.err.toStdString();
+    EXPECT_EQ(QImage(out + QStringLiteral("/apple (3).png")), QImage(out + QStringLiteral("/apple (2).png")));
+
     // All well: status 0. Options that name one file do not go with several.
     const CliResult good = make(a, {b, QStringLiteral("--out-dir"), out});
     EXPECT_EQ(good.status, 0) << good.err.toStdString();
@@ -458,6 +532,32 @@ TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
         SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(make(a, extra).status, 2);
     }
+}
+
+// Pictures made side by side list their files one whole line each, however
+// the threads' lines fall together.
+TEST_F(CliMakeTest, TheListOfWrittenFilesHasWholeLines)
+{
+    QStringList args;
+    for (int i = 0; i < 48; ++i) {
+        const QString picture = file(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(fixturePicture(12 + i % 5, 12).save(picture));
+        args << picture;
+    }
+    const QString out = file(QStringLiteral("o"));
+    const QString first = args.takeFirst();
+    args << QStringLiteral("--out-dir") << out << QStringLiteral("--record") << QStringLiteral(".bin")
+         << QStringLiteral("--preview") << QStringLiteral("-p.png");
+    const CliResult r = make(first, args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.takeLast(), QString());
+    QStringList expected = QDir(out).entryList(QDir::Files);
+    for (QString& name : expected)
+        name = out + QLatin1Char('/') + name;
+    lines.sort();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.size(), 48 * 3);
 }
 
 TEST_F(CliMakeTest, TemplateWritesTheSheetOfAProKind)

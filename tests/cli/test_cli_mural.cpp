@@ -369,3 +369,56 @@ TEST_F(CliMuralTest, OutputsThatAreInputsAreRefusedBeforeAnyWork)
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.png"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("big-1.png"))));
 }
+
+// A mural's pages and records are written all or none, and pages of an
+// earlier, longer mural of the same name are left but said.
+TEST_F(CliMuralTest, PagesAndRecordsAreWrittenAllOrNone)
+{
+    const QString sheet = file(QStringLiteral("m.png"));
+    auto put = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    put(sheet, "an earlier sheet");
+    const QString notAFolder = file(QStringLiteral("records-file"));
+    put(notAFolder, "a file");
+    const QString taken = file(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/1-2.bin")));  // a folder where a record goes
+    struct Case {
+        const char* name;
+        QString records;
+        const char* says;
+    };
+    const std::array<Case, 2> cases{{
+        {"the records folder is a file", notAFolder, "cannot create the folder"},
+        {"a record's name is a folder", taken, "1-2.bin"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = run(QStringLiteral("mural"), {QStringLiteral("--grid"), QStringLiteral("2x1"),
+                                                          QStringLiteral("-o"), sheet, QStringLiteral("--records"),
+                                                          c.records});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        QFile kept(sheet);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("an earlier sheet"));
+        EXPECT_FALSE(QFile::exists(taken + QStringLiteral("/1-1.bin")));
+    }
+    // Nothing half-written is left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+
+    // Pages of an earlier mural stay (they are the user's) and are named.
+    put(file(QStringLiteral("m-1.png")), "page 1");
+    put(file(QStringLiteral("m-2.png")), "page 2");
+    const CliResult r =
+        run(QStringLiteral("mural"), {QStringLiteral("--grid"), QStringLiteral("2x1"), QStringLiteral("-o"), sheet});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(QImage(sheet).isNull());
+    EXPECT_EQ(r.err, QStringLiteral("zembrik-cli: note: \"%1\", \"%2\" are from an earlier sheet and not part of "
+                                    "this mural\n")
+                         .arg(file(QStringLiteral("m-1.png")), file(QStringLiteral("m-2.png"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("m-2.png"))));
+}

@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
 #include "tests/cli/cli_run.h"
@@ -79,9 +89,10 @@ TEST_F(CliReadTest, ReadsAProSetInAnyOrderAndNamesAMissingPart)
     const CliResult missing = RunCli({"read-design", parts[0], parts[1], parts[3]});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("part 3 of 4 is missing"))) << missing.err.toStdString();
-    const CliResult twice = RunCli({"read-design", parts[0], parts[1], parts[1], parts[2], parts[3]});
-    EXPECT_EQ(twice.status, 1);
-    EXPECT_TRUE(twice.err.contains(QStringLiteral("part 2 of 4 is given more than once"))) << twice.err.toStdString();
+    // A part given twice (overlapping pictures) is taken once.
+    const CliResult twice = RunCli({"read-design", parts[0], parts[1], parts[1], parts[2], parts[3], "-o", rec});
+    EXPECT_EQ(twice.status, 0) << twice.err.toStdString();
+    EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("pro_shirt_short.bin")));
 }
 
 TEST_F(CliReadTest, RefusesTurnedCodesAndOtherData)
@@ -112,6 +123,62 @@ TEST_F(CliReadTest, RefusesTurnedCodesAndOtherData)
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+// read-design and record-qr take a record file alike: the same checks, the
+// same words, the same exit status; nothing that is not a regular file is
+// read (a FIFO would be waited on for ever, a device read without end).
+TEST_F(CliReadTest, BothCommandsRefuseTheSameRecordsAlike)
+{
+    const QString fifo = file(QStringLiteral("f.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = file(QStringLiteral("zero.bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString big = file(QStringLiteral("big.bin"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(10 * 1024 * 1024));
+    }
+    const QString shortOne = file(QStringLiteral("short.acnl"));
+    {
+        QFile f(shortOne);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, '\1'));
+    }
+    // A PRO record of a kind the game lacks.
+    const QString kind9 = file(QStringLiteral("kind9.acnl"));
+    {
+        QByteArray pro = ReadAll(Fixture("pro_shirt_short.bin"));
+        ASSERT_EQ(pro.size(), 2160);
+        pro[0x69] = 9;
+        QFile f(kind9);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pro);
+    }
+    struct Case {
+        const char* name;
+        QString file;
+        QString says;
+    };
+    const std::array<Case, 5> cases{{
+        {"a FIFO", fifo, QStringLiteral("\"%1\" is a FIFO, not a record file").arg(fifo)},
+        {"a device", zero, QStringLiteral("\"%1\" is a device, not a record file").arg(zero)},
+        {"10 MB", big, QStringLiteral("\"%1\" has 10485760 bytes; a design record has 620 (plain) or 2160 (PRO)").arg(big)},
+        {"100 bytes", shortOne, QStringLiteral("\"%1\" has 100 bytes").arg(shortOne)},
+        {"kind 9", kind9, QStringLiteral("the PRO design's kind byte is 9; the game knows kinds 0 to 5")},
+    }};
+    const QString sheet = file(QStringLiteral("never.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult read = RunCli({"read-design", c.file}, {}, 30000);
+        const CliResult draw = RunCli({"record-qr", c.file, "-o", sheet}, {}, 30000);
+        EXPECT_EQ(read.status, 1) << read.err.toStdString();
+        EXPECT_EQ(draw.status, 1) << draw.err.toStdString();
+        EXPECT_EQ(read.err, QStringLiteral("zembrik-cli: ") + c.says + QLatin1Char('\n'));
+        EXPECT_EQ(draw.err, read.err);
+        EXPECT_FALSE(QFile::exists(sheet));
     }
 }
 
@@ -160,4 +227,60 @@ TEST_F(CliReadTest, RegistrationFromASavedSheetGivesTheScreenshotsIdentity)
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(ReadAll(fromSheet), ReadAll(fromShot));
     EXPECT_TRUE(ReadAll(fromShot).contains("RegStr="));
+}
+
+namespace {
+
+// The peak memory (resident kilobytes) of one zembrik-cli run; -1 when it
+// cannot be run or fails.
+long PeakKilobytes(const QStringList& args)
+{
+    std::vector<QByteArray> words{QByteArrayLiteral(ZEMBRIK_CLI)};
+    for (const QString& a : args)
+        words.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// read-design holds one picture at a time, not every picture it is given:
+// six copies of a large scan cost about what one does.
+TEST_F(CliReadTest, ManyLargePicturesAreReadOneAtATime)
+{
+    const QString sheet = file(QStringLiteral("QR.png"));
+    ASSERT_EQ(RunCli({"record-qr", Fixture("HNI_0001.bin"), "-o", sheet}).status, 0);
+    // A mostly white page, one bit a pixel on disk, with the code in a corner.
+    constexpr int Side = 2400;
+    QImage page(Side, Side, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        p.drawImage(40, 40, QImage(sheet));
+    }
+    const QString scan = file(QStringLiteral("scan.png"));
+    ASSERT_TRUE(page.convertToFormat(QImage::Format_Mono).save(scan));
+    const long one = PeakKilobytes({QStringLiteral("read-design"), scan});
+    const long six = PeakKilobytes({QStringLiteral("read-design"), scan, scan, scan, scan, scan, scan});
+    ASSERT_GT(one, 0);
+    ASSERT_GT(six, 0);
+    // Each further picture held would add at least its pixels (Side * Side
+    // bytes even as grey); two of them are allowed for.
+    const long picture = static_cast<long>(Side) * Side / 1024;
+    EXPECT_LT(six, one + 2 * picture) << "one picture: " << one << " KB, six: " << six << " KB";
 }

@@ -191,9 +191,28 @@ TEST_F(ReadDesignTest, SetsWithPartsMissingDoubledOrForeign)
     const std::vector<QImage> a = Qrencode(pro, args, true);
     const std::vector<QImage> b = Qrencode(other, args, true);
     const std::vector<QImage> c = Qrencode(sameParity, args, true);
+    // Every part changed, the parity kept: each part differs from a's.
+    QByteArray allParts = pro;
+    const std::array<std::pair<int, char>, 4> changes{{{100, 0x01}, {700, 0x02}, {1300, 0x04}, {2000, 0x07}}};
+    for (const auto& [at, bits] : changes)
+        allParts[at] = static_cast<char>(allParts[at] ^ bits);
+    const std::vector<QImage> d = Qrencode(allParts, args, true);
     ASSERT_EQ(a.size(), 4u);
     ASSERT_EQ(b.size(), 4u);
     ASSERT_EQ(c.size(), 4u);
+    ASSERT_EQ(d.size(), 4u);
+
+    // The same part given twice, or the whole set twice, is one design.
+    for (const std::vector<QImage>& twice :
+         {std::vector<QImage>{a[0], a[1], a[2], a[1], a[2], a[3]}, std::vector<QImage>{a[3], a[0], a[1], a[2], a[0], a[1], a[2], a[3]}}) {
+        std::vector<int> order(twice.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        const TDesignRead r = ReadDesignPictures(Named(twice, order));
+        ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+        EXPECT_EQ(Bytes(r), pro);
+    }
+
     struct Case {
         const char* name;
         std::vector<QImage> pictures;
@@ -202,13 +221,16 @@ TEST_F(ReadDesignTest, SetsWithPartsMissingDoubledOrForeign)
         const char* english;  // part of the message
         const char* japanese;
     };
-    const std::array<Case, 5> cases{{
+    const std::array<Case, 6> cases{{
         {"part 3 missing", {a[0], a[1], a[3]}, TDesignReadFailure::PartsMissing, {3}, "part 3 of 4 is missing",
          "4枚組のQRコードのうち 3 枚目がありません"},
         {"parts 2 and 4 missing", {a[2], a[0]}, TDesignReadFailure::PartsMissing, {2, 4},
-         "parts 2, 4 of 4 are missing", "2, 4 枚目"},
-        {"part 2 twice", {a[0], a[1], a[1], a[2], a[3]}, TDesignReadFailure::PartsRepeated, {2},
+         "parts 2 and 4 of 4 are missing", "2, 4 枚目"},
+        {"two different parts 2", {a[0], a[1], c[1], a[2], a[3]}, TDesignReadFailure::PartsRepeated, {2},
          "part 2 of 4 is given more than once", "2 枚目が重複"},
+        {"every part twice, differently", {a[0], a[1], a[2], a[3], d[2], d[0], d[3], d[1]},
+         TDesignReadFailure::PartsRepeated, {1, 2, 3, 4}, "parts 1, 2, 3 and 4 of 4 are given more than once",
+         "1, 2, 3, 4 枚目が重複"},
         {"a part of another design", {a[0], b[1], a[2], a[3]}, TDesignReadFailure::PartsMismatch, {},
          "different sets", "別のデザイン"},
         {"another design's part with the same parity", {a[0], c[1], a[2], a[3]}, TDesignReadFailure::PartsMismatch,
