@@ -503,8 +503,8 @@ TEST_F(CliMakeTest, SeveralPicturesIntoAFolder)
         mine.write("not a record");
     }
     ASSERT_TRUE(QFile::link(file(QStringLiteral("nowhere")), out + QStringLiteral("/banana (2).png")));
-    const CliResult again = make(a2, {b, QStringLiteral("--out-dir"), out, QStringLiteral("--record"),
-                                      QStringLiteral(".bin")});
+    const CliResult again = make(a2, {b, QStringLiteral("--out-dir"), out, QStringLiteral("--kind"), QStringLiteral("4"),
+                                      QStringLiteral("--record"), QStringLiteral(".bin")});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(readAll(out + QStringLiteral("/apple.png")), firstApple);
     EXPECT_EQ(readAll(out + QStringLiteral("/banana.bin")), QByteArray("not a record"));

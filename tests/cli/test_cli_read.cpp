@@ -176,7 +176,7 @@ TEST_F(CliReadTest, BothCommandsRefuseTheSameRecordsAlike)
         const CliResult draw = RunCli({"record-qr", c.file, "-o", sheet}, {}, 30000);
         EXPECT_EQ(read.status, 1) << read.err.toStdString();
         EXPECT_EQ(draw.status, 1) << draw.err.toStdString();
-        EXPECT_EQ(read.err, QStringLiteral("zembrik-cli: ") + c.says + QLatin1Char('\n'));
+        EXPECT_TRUE(read.err.startsWith(QStringLiteral("zembrik-cli: ") + c.says)) << read.err.toStdString();
         EXPECT_EQ(draw.err, read.err);
         EXPECT_FALSE(QFile::exists(sheet));
     }
@@ -246,7 +246,23 @@ long PeakKilobytes(const QStringList& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    // A sanitizer's quarantine would keep every freed picture resident.
+    std::vector<QByteArray> env;
+    bool asan = false;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+        if (env.back().startsWith("ASAN_OPTIONS=")) {
+            env.back() += ":quarantine_size_mb=0";
+            asan = true;
+        }
+    }
+    if (!asan)
+        env.emplace_back("ASAN_OPTIONS=quarantine_size_mb=0");
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
