@@ -105,6 +105,10 @@ const QString SettingsSaveFailText =
     QStringLiteral("設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。");
 const QString SaveFailText = QStringLiteral("画像を保存できませんでした。");
 const QString SavedText = QStringLiteral("保存しました: ");
+const QString CloseUnsavedText =
+    QStringLiteral("保存していないQRコードまたはデザインがあります。保存しないで終了しますか?");
+const QString SaveOverSourceText = QStringLiteral("デザインの元になったファイルには保存できません。\n");
+const QString SheetNameSuffix = QStringLiteral("_QR");
 
 // A file pattern that matches whatever the case of its letters: the desktop's
 // file dialogs here compare case, while the 3DS and Windows write names
@@ -406,6 +410,10 @@ bool TMainFrm::SettingsStore()
 
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
+    if (!FDestroyed && Unsaved && !FDialogs->Confirm(this, CloseUnsavedText)) {
+        event->ignore();
+        return;
+    }
     FormDestroy();
     event->accept();
 }
@@ -514,6 +522,7 @@ void TMainFrm::ControlsCreate()
     EditDsnName = new QLineEdit(QStringLiteral("衣装"), Layout1T);
     EditDsnName->setGeometry(76, 36, 205, 22);
     connect(EditDsnName, &QLineEdit::textChanged, this, [this] { EditDsnNameChangeTracking(); });
+    connect(EditDsnName, &QLineEdit::textEdited, this, [this] { Unsaved = true; });
     // Enter in the name makes the code, as the make button would.
     connect(EditDsnName, &QLineEdit::returnPressed, this, [this] {
         if (MenuMode == 1 && FlatMake->isEnabled())
@@ -532,8 +541,10 @@ void TMainFrm::ControlsCreate()
         connect(spin, &QSpinBox::valueChanged, this, [this] {
             Guard([this] {
                 CropViewSet();
-                if (MenuMode == 1)
+                if (MenuMode == 1) {
+                    Unsaved = true;
                     ImageViewer1Set();
+                }
             });
         });
         return spin;
@@ -559,6 +570,9 @@ void TMainFrm::ControlsCreate()
     ImageViewer2->setGeometry(0, HeaderH, FormW, ScreenH - HeaderH);
     SetAnchors(ImageViewer2, all);
     ImageViewer2->SetOnResize([this] { ImageViewer2Update(); });
+    // The sheet takes the focus on its screen, so that no key meant for the
+    // window lands on a footer tile; Tab passes it over.
+    ImageViewer2->setFocusPolicy(Qt::ClickFocus);
     ScanView = new TScanView(Layout2);
     ScanView->setGeometry(ImageViewer2->geometry());
     SetAnchors(ScanView, all);
@@ -581,6 +595,7 @@ void TMainFrm::ControlsCreate()
     // Screen 4: a design read back.
     Layout4 = new TDesignViewScreen(*FDialogs, this, screen);
     SetAnchors(Layout4, all);
+    Layout4->Viewer->setFocusPolicy(Qt::ClickFocus);
     Layout4->OnMakeSheet = [this] { Guard([this] { MakeReadDesignSheet(); }); };
     Layout4->OnWrite = [this](const QString& path, const QByteArray& bytes) {
         if (SaveFile(bytes, path))
@@ -655,6 +670,10 @@ void TMainFrm::FlatButtonsCreate()
         b->setObjectName(picture);
         *s.field = b;
     }
+    // The footer's tiles are where the focus lands by chance: the window's
+    // own keys (Space for scan mode) come first there.
+    FlatBack->SetShortcutsFirst(true);
+    FlatClose->SetShortcutsFirst(true);
 }
 
 void TMainFrm::HintsSet()
@@ -779,6 +798,24 @@ void TMainFrm::MenuSet()
         ImageViewer3Set();
     // Moving the kind buttons between screens may reorder the chain.
     TabOrderSet();
+    FocusSet();
+}
+
+void TMainFrm::FocusSet()
+{
+    // Hiding the screen that held the focus passes it on along the chain,
+    // most often to the footer's back or close tile, where Space or Enter
+    // would go back or quit by surprise.
+    QWidget* main = nullptr;
+    switch (MenuMode) {
+    case 0: main = FlatCloth->isEnabled() ? FlatCloth : FlatUser; break;
+    case 1: main = EditDsnName; break;
+    case 2: main = FlatScan->Down() ? static_cast<QWidget*>(ScanView) : ImageViewer2; break;
+    case 3: main = FlatTemp; break;
+    case 4: main = Layout4->Viewer; break;
+    default: return;
+    }
+    main->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainFrm::MessageLinePlace()
@@ -932,8 +969,10 @@ void TMainFrm::CropViewSet()
 void TMainFrm::CropViewChange()
 {
     FlatCrop->SetDown(CropView->KeepAspect());
-    if (MenuMode == 1)
+    if (MenuMode == 1) {
+        Unsaved = true;
         ImageViewer1Set();
+    }
 }
 
 void TMainFrm::FlatCropExecute()
@@ -961,6 +1000,9 @@ void TMainFrm::ScanSet(bool on)
     if (on) {
         ScanView->SetIndex(0);
         ScanView->setFocus();
+    } else if (MenuMode == 2) {
+        // Not on to a footer tile, where the next Space would go back.
+        ImageViewer2->setFocus();
     }
 }
 
@@ -1034,7 +1076,7 @@ void TMainFrm::FlatUserExecute()
     RegisterFromFile(path);
 }
 
-void TMainFrm::RegisterFromFile(const QString& path)
+void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
 {
     QImage picture;
     if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
@@ -1044,8 +1086,9 @@ void TMainFrm::RegisterFromFile(const QString& path)
     if (picture.isNull())
         return;
     bool ok = false;
+    TMori read{};
     try {
-        ok = MoriFromAnyPicture(picture, Mori);
+        ok = MoriFromAnyPicture(picture, read);
     } catch (const std::exception&) {
         // A picture the decoder cannot cope with is the user's wrong choice
         // of file, which the failure message says.
@@ -1055,11 +1098,20 @@ void TMainFrm::RegisterFromFile(const QString& path)
         ErrorSet(RegisterFailText, Red);
         return;
     }
-    const auto [user, village] = MoriGetNames(Mori);
-    UserName = QString::fromStdU16String(user);
-    VillageName = QString::fromStdU16String(village);
+    const auto [user, village] = MoriGetNames(read);
+    const QString newUser = QString::fromStdU16String(user), newVillage = QString::fromStdU16String(village);
+    const QString before = RegStr;
+    RegStrSet(read);
+    if (askToReplace && !before.isEmpty() && RegStr != before &&
+        !FDialogs->Confirm(this, QStringLiteral("登録を\n%1 さん / %2 村\nから\n%3 さん / %4 村\nに変えますか?")
+                                     .arg(UserName, VillageName, newUser, newVillage))) {
+        RegStr = before;
+        return;
+    }
+    Mori = read;
+    UserName = newUser;
+    VillageName = newVillage;
     NameSet();
-    RegStrSet(Mori);
     ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録します。"), Black);
     MenuSet();
     // Kept at once: a crash or a power cut before the window closes must not
@@ -1147,6 +1199,8 @@ void TMainFrm::PictureLoaded(TLoadedPicture& loaded)
     MenuSet();
     FileNameSet();
     ImageViewer1Set();
+    // The new picture's design as it opens is no work of the player's yet.
+    Unsaved = false;
 }
 
 void TMainFrm::WaitForPictureLoad()
@@ -1219,8 +1273,10 @@ void TMainFrm::FlatDsnExecute(TFlatButton2* sender)
 {
     DsnType = sender->Tag();
     DsnXSet();
-    if (MenuMode == 1)
+    if (MenuMode == 1) {
+        Unsaved = true;
         ImageViewer1Set();
+    }
     else if (MenuMode == 3)
         ImageViewer3Set();
 }
@@ -1229,6 +1285,7 @@ void TMainFrm::FlatRdcExecute(TFlatButton2* sender)
 {
     RdcType = sender->Tag();
     RdcXSet();
+    Unsaved = Unsaved || MenuMode == 1;
     ImageViewer1Set();
 }
 
@@ -1236,6 +1293,7 @@ void TMainFrm::FlatDitherExecute()
 {
     RdcDither = !RdcDither;
     RdcXSet();
+    Unsaved = Unsaved || MenuMode == 1;
     ImageViewer1Set();
 }
 
@@ -1266,7 +1324,9 @@ void TMainFrm::FlatMakeExecute()
     MenuMode = 2;
     FSheetBack = 1;
     FSheetTitle = EditDsnName->text();
+    FSheetSources = {MasterFileName};
     FSheetPages.clear();
+    Unsaved = true;
     ImageViewer2->SetBitmap(sheet);
     MenuSet();
     ImageViewer2Update();
@@ -1285,12 +1345,49 @@ void TMainFrm::FlatSaveExecute()
         MuralSave();
         return;
     }
-    const QString path =
-        AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"), SaveFolder(),
-                     FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + QStringLiteral(".png"),
-                     QStringLiteral("png")});
-    if (!path.isEmpty() && SavePng(sheet, path))
+    const QString folder = SaveFolder();
+    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+                                      folder, SheetFileName(folder), QStringLiteral("png")});
+    if (path.isEmpty() || !SheetSourcesSpared({path}))
+        return;
+    if (SavePng(sheet, path)) {
+        Unsaved = false;
         ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+    }
+}
+
+QString TMainFrm::SheetFileName(const QString& folder) const
+{
+    const QString base = FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + SheetNameSuffix;
+    QString name = base + QStringLiteral(".png");
+    // A picture that is itself called "..._QR.png" still keeps its name.
+    std::vector<TNamedFile> sources;
+    for (const QString& s : FSheetSources)
+        if (!s.isEmpty())
+            sources.push_back({s, s});
+    for (int n = 2; !sources.empty() && n < 100; ++n) {
+        const QString path = QDir(folder).filePath(name);
+        if (FindSameFile({{path, path}}, sources).isEmpty())
+            break;
+        name = base + QStringLiteral("_%1.png").arg(n);
+    }
+    return name;
+}
+
+bool TMainFrm::SheetSourcesSpared(const QStringList& paths)
+{
+    std::vector<TNamedFile> outputs, sources;
+    for (const QString& p : paths)
+        outputs.push_back({p, p});
+    for (const QString& s : FSheetSources)
+        if (!s.isEmpty())
+            sources.push_back({s, s});
+    for (const TNamedFile& out : outputs)
+        if (!sources.empty() && !FindSameFile({out}, sources).isEmpty()) {
+            ShowError(SaveOverSourceText + QDir::toNativeSeparators(out.path));
+            return false;
+        }
+    return true;
 }
 
 void TMainFrm::MuralMake()
@@ -1337,7 +1434,9 @@ void TMainFrm::MuralMake()
     MenuMode = 2;
     FSheetBack = 1;
     FSheetTitle = EditDsnName->text();
+    FSheetSources = {MasterFileName};
     FSheetPages = std::move(pages);
+    Unsaved = true;
     ImageViewer2->SetBitmap(shown);
     MenuSet();
     ImageViewer2Update();
@@ -1355,10 +1454,9 @@ void TMainFrm::MuralMake()
 
 void TMainFrm::MuralSave()
 {
-    const QString path =
-        AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"), SaveFolder(),
-                     FileNameOf(FSheetTitle, QStringLiteral("QR_CODE")) + QStringLiteral(".png"),
-                     QStringLiteral("png")});
+    const QString folder = SaveFolder();
+    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+                                      folder, SheetFileName(folder), QStringLiteral("png")});
     if (path.isEmpty())
         return;
     // Pages beside the name chosen: name-1.png, name-2.png, ...
@@ -1370,17 +1468,15 @@ void TMainFrm::MuralSave()
         if (QFileInfo::exists(files.back()))
             existing << QDir::toNativeSeparators(files.back());
     }
-    if (!MasterFileName.isEmpty() && !FindSameFile(outputs, {{MasterFileName, MasterFileName}}).isEmpty()) {
-        ShowError(QStringLiteral("開いている画像と同じファイルには保存できません。\n") +
-                  QDir::toNativeSeparators(MasterFileName));
+    if (!SheetSourcesSpared(files))
         return;
-    }
     if (!existing.isEmpty() &&
         !FDialogs->Confirm(this, existing.join(QLatin1Char('\n')) + QStringLiteral("\nは既に存在します。\n上書きしますか?")))
         return;
     for (int n = 0; n < files.size(); ++n)
         if (!SavePng(FSheetPages[std::size_t(n)], files[n]))
             return;
+    Unsaved = false;
     ErrorSet(SavedText + QDir::toNativeSeparators(files.front()) + QStringLiteral(" ほか %1 ページ").arg(files.size() - 1),
              Black);
 }
@@ -1493,6 +1589,8 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
         }
     }
     ShowReadDesign(read, paths.constFirst());
+    if (read.ok())
+        FReadPaths = paths;
 }
 
 void TMainFrm::ShowReadDesign(const TDesignRead& read, const QString& firstPath)
@@ -1502,6 +1600,7 @@ void TMainFrm::ShowReadDesign(const TDesignRead& read, const QString& firstPath)
         return;
     }
     Layout4->SetDesign(read, QFileInfo(firstPath).completeBaseName());
+    FReadPaths = {firstPath};
     MenuMode = 4;
     MenuSet();
 }
@@ -1527,6 +1626,7 @@ void TMainFrm::MakeReadDesignSheet()
     MenuMode = 2;
     FSheetBack = 4;
     FSheetTitle = title;
+    FSheetSources = FReadPaths;
     FSheetPages.clear();
     ImageViewer2->SetBitmap(result);
     MenuSet();
@@ -1591,8 +1691,7 @@ void TMainFrm::dropEvent(QDropEvent* event)
     FDropRead = NoDesignRead();
     Guard([this, target, path, &kept] {
         if (target == 1) {
-            MoriClear(Mori);
-            RegisterFromFile(path);
+            RegisterFromFile(path, true);
         } else if (target == 3 && kept.ok()) {
             ShowReadDesign(kept, path);
         } else if (target == 3) {

@@ -48,6 +48,10 @@ public:
 
     // ---- Screen switch, labels and message line
     void MenuSet();
+    // Gives the keyboard focus to the current screen's main control: the
+    // first menu entry that can be used, the design name, the sheet, the
+    // template's save button, the design read back.
+    void FocusSet();
     void NameSet();
     // Shows s on the message line in colour c; an empty s hides the line.
     void ErrorSet(const QString& s, TAlphaColor c);
@@ -91,8 +95,10 @@ public:
     void FlatScanExecute();           // scan mode of the result
 
     // ---- Flows behind the dialogs (also reached by dropping a file)
-    // Registers from the game's screenshot at path.
-    void RegisterFromFile(const QString& path);
+    // Registers from the game's screenshot at path. With askToReplace, a
+    // registration of another player is only replaced when the player says
+    // so (a file dropped on the menu, where a slip of the mouse is easy).
+    void RegisterFromFile(const QString& path, bool askToReplace = false);
     // Starts loading path as the master picture; once it has landed the
     // design-making screen shows it. Decoding and the first shrink run on a
     // worker thread while the message line says so; the controls that make a
@@ -126,6 +132,9 @@ public:
     TMori Mori{};
     TMoriColors MColors{};
     QString UserName, VillageName;
+    // A sheet made, or a design changed by the player, that no saved sheet
+    // holds yet: closing asks first.
+    bool Unsaved = false;
 
     // ---- Controls, built by ControlsCreate and FlatButtonsCreate
     QWidget* ToolRect = nullptr;
@@ -245,6 +254,12 @@ private:
     // after telling the player why.
     bool SaveFile(const QByteArray& bytes, const QString& path);
     [[nodiscard]] QString AskSavePath(const TFileAsk& ask);
+    // The name the sheet's save dialog offers: the design name and "_QR",
+    // never one of the sheet's sources in folder.
+    [[nodiscard]] QString SheetFileName(const QString& folder) const;
+    // False, after telling the player, when one of paths is a file the
+    // sheet was made from.
+    bool SheetSourcesSpared(const QStringList& paths);
 
     std::unique_ptr<TDialogs> FDialogs;
     // The open picture as the pipeline keeps it between clicks.
@@ -257,6 +272,8 @@ private:
     TDesignRead FDropRead;     // design read from it; only read with FDropPath set
     QString FSaveFolder;       // folder of the last save
     QString FSheetTitle;       // design name of the sheet on the result screen
+    QStringList FSheetSources; // the files the sheet's design was made or read from
+    QStringList FReadPaths;    // the files of the design shown on the read-back screen
     TMural FMural;             // the mural the preview shows; invalid for one design
     // The pages of a mural's sheet on the result screen (shown one above the
     // other); empty for any other sheet.

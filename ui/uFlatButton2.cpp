@@ -325,7 +325,7 @@ void TFlatButton2::changeEvent(QEvent* event)
 
 bool TFlatButton2::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::ShortcutOverride && !FShortcutsFirst) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int k = key->key();
         if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) &&

@@ -85,6 +85,13 @@ public:
     // then draws no glyph.
     bool BitmapResSet(const QString& rn);
 
+    // Whether the window's shortcuts on Space, Enter and Return come before
+    // this button's own keys while it has the focus (off by default: a
+    // focused button keeps them). The footer's back and close tiles, which
+    // the focus can land on by chance, give way.
+    [[nodiscard]] bool ShortcutsFirst() const { return FShortcutsFirst; }
+    void SetShortcutsFirst(bool first) { FShortcutsFirst = first; }
+
     // The hover and pressed flags, for the window's tests and screenshots.
     [[nodiscard]] bool IsEntered() const { return Enter; }
     [[nodiscard]] bool IsPressed() const { return MDown; }
@@ -98,7 +105,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     // A focused button keeps Space, Enter and Return even where the window
-    // binds one of them to a shortcut.
+    // binds one of them to a shortcut, unless ShortcutsFirst.
     bool event(QEvent* event) override;
     // Space presses and releases like the mouse; Enter clicks at once.
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,4 +127,5 @@ private:
     bool MDown = false;
     bool FDown = false;
     bool FKeyDown = false;  // MDown came from the Space key
+    bool FShortcutsFirst = false;
 };

@@ -1204,16 +1204,16 @@ TEST_F(MainFrmRegistered, SaveDialogsOfferNamesOfTheirOwn)
     ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(sheets));
     Open(Picture(QStringLiteral("pictures/photo.png")));
 
-    // The QR sheet: the design name, in the folder the picture came from
+    // The QR sheet: the design name and "_QR", in the folder the picture came from
     // until something is saved; characters a file name cannot hold become "_".
     struct Case {
         const char* title;
         const char* offered;
     };
     constexpr std::array<Case, 3> cases{{
-        {"夕焼けの村", "夕焼けの村.png"},
-        {"a/b:c*d?", "a_b_c_d_.png"},
-        {"<\"そら\">|.", "__そら___.png"},
+        {"夕焼けの村", "夕焼けの村_QR.png"},
+        {"a/b:c*d?", "a_b_c_d__QR.png"},
+        {"<\"そら\">|.", "__そら____QR.png"},
     }};
     QString folder = pictures;
     for (const Case& c : cases) {

@@ -179,7 +179,7 @@ TEST_F(MainFrmMural, EveryPageIsSavedBesideTheNameChosenAndNothingIsOverwrittenU
     dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("big.png")));
     f.FlatSaveExecute();
     ASSERT_EQ(dlg->errors.size(), 1);
-    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("同じファイル")));
+    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("元になったファイル")));
     EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("big-3.png"))), picture);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big-1.png"))));
 
