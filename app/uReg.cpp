@@ -200,6 +200,7 @@ QString SettingsLoad(TMori& mori)
     }
     QString err;
     bool third = false;
+    bool typeStored = false;
     auto readValues = [&](QSettings& s) {
         if (s.status() != QSettings::NoError) {
             // Keys before and after a bad line still read; the file is kept
@@ -209,6 +210,7 @@ QString SettingsLoad(TMori& mori)
                       .arg(QDir::toNativeSeparators(file), statusText(s.status()));
         }
         RegStr = s.value(KeyRegStr, RegStr).toString();
+        typeStored = s.contains(KeyRdcType);
         RdcType = readInt(s, KeyRdcType, RdcType);
         third = readInt(s, KeyRdcType3, 0) == 1;
         DsnType = readInt(s, KeyDsnType, DsnType);
@@ -233,7 +235,8 @@ QString SettingsLoad(TMori& mori)
     if (!RegStr.isEmpty() && (RegStr.size() != RegStrLength || !RegStrToMori(mori)))
         RegStr.clear();
     RdcType = clamp(RdcType, 0, 2);
-    if (RdcType == 2 && third)
+    // A player who never chose a type starts on the perceptual one.
+    if ((RdcType == 2 && third) || !typeStored)
         RdcType = RdcTypePerceptual;
     DsnType = clamp(DsnType, 0, 6);
     loaded.values = current();

@@ -14,6 +14,8 @@ extern QString RegStr;   // empty, or 102 hexadecimal digits of the identity byt
 // "不明"), RdcTypePerceptual "タイプ3". The file keeps "RdcType" as it always
 // has (clamped to 0..2 at loading); the third type is written as RdcType 2
 // with "RdcType3" 1, so that a program without it shows "不明".
+// A settings file that stores no type (a first start) gives
+// RdcTypePerceptual.
 extern int RdcType;
 extern int DsnType;      // design kind 0..6
 extern QString OpenFolder;  // folder the open dialog showed last ("" = none yet)

@@ -135,10 +135,11 @@ TEST_F(Settings, LoadsRegistrationAndClamps)
         {"lower case hex", "[Setup]\nRegStr=" + reg.toLower() + "\nRdcType=0\nDsnType=0\n", true, 0, 0},
         {"clamped", "[Setup]\nRegStr=" + reg + "\nRdcType=7\nDsnType=-3\n", true, 2, 0},
         {"not a number", "[Setup]\nRdcType=abc\nDsnType=abc\n", false, 0, 0},
-        {"101 characters", "[Setup]\nRegStr=" + reg.left(101) + "\nDsnType=9\n", false, 0, 6},
-        {"103 characters", "[Setup]\nRegStr=" + reg + "F\n", false, 0, 0},
-        {"pair ZZ", "[Setup]\nRegStr=" + reg.left(4) + "ZZ" + reg.mid(6) + "\n", false, 0, 0},
-        {"empty file", "", false, 0, 0},
+        // No type stored: the player never chose one, and starts on タイプ3.
+        {"101 characters", "[Setup]\nRegStr=" + reg.left(101) + "\nDsnType=9\n", false, RdcTypePerceptual, 6},
+        {"103 characters", "[Setup]\nRegStr=" + reg + "F\n", false, RdcTypePerceptual, 0},
+        {"pair ZZ", "[Setup]\nRegStr=" + reg.left(4) + "ZZ" + reg.mid(6) + "\n", false, RdcTypePerceptual, 0},
+        {"empty file", "", false, RdcTypePerceptual, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +167,7 @@ TEST_F(Settings, MissingFileGivesDefaultsAndSaveRoundTrips)
     TMori m{};
     ASSERT_EQ(SettingsLoad(m), QString());
     EXPECT_TRUE(RegStr.isEmpty());
-    EXPECT_EQ(RdcType, 0);
+    EXPECT_EQ(RdcType, RdcTypePerceptual);
     EXPECT_EQ(DsnType, 0);
 
     RegStrSet(identityRecord());
