@@ -1,4 +1,3 @@
-#include <QtCore/QLocale>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -39,10 +38,6 @@ int main(int argc, char** argv)
 {
     TZembrikApp app(argc, argv);
     TZembrikApp::setApplicationName(QStringLiteral("ZEMBRIK"));
-    // Qt's own dialogs in Japanese for a Japanese desktop; the window's own
-    // message boxes are Japanese in any case.
-    if (QLocale::system().language() == QLocale::Japanese)
-        InstallQtJapanese();
     TMainFrm frm;
     if (const QScreen* screen = TZembrikApp::primaryScreen())
         frm.move(screen->availableGeometry().center() - frm.rect().center());

@@ -11,20 +11,6 @@ namespace {
 
 const QString Caption = QStringLiteral("ZEMBRIK");
 
-void configure(QFileDialog& dlg, const TFileAsk& ask)
-{
-    dlg.setWindowTitle(ask.title);
-    dlg.setNameFilter(ask.filter);
-    dlg.setDirectory(ask.folder);
-    dlg.setDefaultSuffix(ask.defaultSuffix);
-    // Patterns such as "*.[Jj][Pp][Gg]" are for matching, not for reading.
-    dlg.setOption(QFileDialog::HideNameFilterDetails);
-    // A pattern offered as the name only filters, which the name filter
-    // already does; a real name is preselected.
-    if (!ask.fileName.isEmpty() && !ask.fileName.contains(QLatin1Char('*')))
-        dlg.selectFile(ask.fileName);
-}
-
 QString run(QFileDialog& dlg)
 {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
@@ -37,29 +23,20 @@ class TStandardDialogs final : public TDialogs
 public:
     QString OpenFileName(QWidget* parent, const TFileAsk& ask) override
     {
-        QFileDialog dlg(parent);
-        configure(dlg, ask);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        return run(dlg);
+        const auto dlg = FileDialogCreate(parent, ask, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+        return run(*dlg);
     }
 
     QStringList OpenFileNames(QWidget* parent, const TFileAsk& ask) override
     {
-        QFileDialog dlg(parent);
-        configure(dlg, ask);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFiles);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
+        const auto dlg = FileDialogCreate(parent, ask, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+        return dlg->exec() == QDialog::Accepted ? dlg->selectedFiles() : QStringList();
     }
 
     QString SaveFileName(QWidget* parent, const TFileAsk& ask) override
     {
-        QFileDialog dlg(parent);
-        configure(dlg, ask);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        return run(dlg);
+        const auto dlg = FileDialogCreate(parent, ask, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+        return run(*dlg);
     }
 
     void ShowError(QWidget* parent, const QString& text) override
@@ -78,6 +55,27 @@ public:
 std::unique_ptr<TDialogs> MakeStandardDialogs()
 {
     return std::make_unique<TStandardDialogs>();
+}
+
+std::unique_ptr<QFileDialog> FileDialogCreate(QWidget* parent, const TFileAsk& ask, QFileDialog::AcceptMode mode,
+                                              QFileDialog::FileMode fileMode, const QLocale& system)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent);
+    if (system.language() != QLocale::Japanese)
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setWindowTitle(ask.title);
+    dlg->setNameFilter(ask.filter);
+    dlg->setDirectory(ask.folder);
+    dlg->setDefaultSuffix(ask.defaultSuffix);
+    // Patterns such as "*.[Jj][Pp][Gg]" are for matching, not for reading.
+    dlg->setOption(QFileDialog::HideNameFilterDetails);
+    dlg->setAcceptMode(mode);
+    dlg->setFileMode(fileMode);
+    // A pattern offered as the name only filters, which the name filter
+    // already does; a real name is preselected.
+    if (!ask.fileName.isEmpty() && !ask.fileName.contains(QLatin1Char('*')))
+        dlg->selectFile(ask.fileName);
+    return dlg;
 }
 
 std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& text, bool question)

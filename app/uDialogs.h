@@ -3,8 +3,10 @@
 // calls only this interface, so tests drive every flow with a scripted
 // implementation and real files.
 
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtWidgets/QFileDialog>
 
 #include <memory>
 
@@ -43,13 +45,22 @@ public:
 // The desktop's file dialogs and message boxes.
 [[nodiscard]] std::unique_ptr<TDialogs> MakeStandardDialogs();
 
+// The file dialog the window shows, set up for ask. The desktop's own dialog
+// speaks the desktop's language, so where that is not Japanese (system) it is
+// Qt's dialog, which speaks the window's.
+[[nodiscard]] std::unique_ptr<QFileDialog> FileDialogCreate(QWidget* parent, const TFileAsk& ask,
+                                                            QFileDialog::AcceptMode mode,
+                                                            QFileDialog::FileMode fileMode,
+                                                            const QLocale& system = QLocale::system());
+
 // The message box the window shows: a warning with "OK", or a question with
 // "はい" and "いいえ" (no the default). Its buttons speak Japanese whatever
 // the system's language, as every text of the window does.
 [[nodiscard]] std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& text, bool question);
 
 // Installs Qt's own Japanese texts (file dialogs, their overwrite question,
-// standard buttons) from the system's Qt translations; false when they are
-// not installed. RemoveQtJapanese undoes it.
+// standard buttons) from the system's Qt translations, whatever the desktop's
+// language (the window starts it); false when they are not installed.
+// RemoveQtJapanese undoes it.
 bool InstallQtJapanese();
 void RemoveQtJapanese();

@@ -77,7 +77,7 @@ const QString RegisterFailText = QStringLiteral("あなたがミシンで保存�
 const QString DesignFilter = QStringLiteral(
     "QRコードの画像・デザインファイル (*.png *.jpg *.jpeg *.bmp *.acnl *.bin *.PNG *.JPG *.JPEG *.BMP *.ACNL *.BIN)");
 
-const QString DsnPrefix = QStringLiteral("デザイン名 : ");
+const QString DsnPrefix = QStringLiteral("デザインの種類 : ");
 // The kinds' names, which also name their template files.
 const std::array<QString, 7> KindNames = {
     QStringLiteral("マイデザイン"),
@@ -107,6 +107,11 @@ const QString SaveFailText = QStringLiteral("画像を保存できませんで�
 const QString SavedText = QStringLiteral("保存しました: ");
 const QString CloseUnsavedText =
     QStringLiteral("保存していないQRコードまたはデザインがあります。保存しないで終了しますか?");
+const QString ClothSubText = QStringLiteral("一枚の画像からマイデザインを作成します");
+const QString ClothNeedsUserSubText = QStringLiteral("まず利用者登録をして下さい (ミシンのQRコードの画像から)");
+const QString ClothNeedsUserText =
+    QStringLiteral("マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選びます。");
+const QString SheetSaveTitle = QStringLiteral("QRコードを保存します");
 const QString SaveOverSourceText = QStringLiteral("デザインの元になったファイルには保存できません。\n");
 const QString SheetNameSuffix = QStringLiteral("_QR");
 
@@ -358,6 +363,9 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::FormCreate()
 {
+    // Every text of the window is Japanese, whatever the desktop's language:
+    // so are Qt's own (file dialogs, the overwrite question, standard buttons).
+    InstallQtJapanese();
     ControlsCreate();
     LabelVersion->setText(VersionString());
     const QString loadError = SettingsLoad(Mori);
@@ -427,6 +435,40 @@ void TMainFrm::resizeEvent(QResizeEvent* event)
         return;
     }
     ApplyAnchors(this);
+    MenuCentre();
+}
+
+QPoint TMainFrm::MenuOffset() const
+{
+    return {qMax(0, (Layout0->width() - FormW) / 2), qMax(0, (Layout0->height() - ScreenH) / 2)};
+}
+
+void TMainFrm::MenuCentre()
+{
+    const QPoint d = MenuOffset();
+    for (const auto& [w, at] : FMenuPlaces)
+        w->move(at + d);
+    if (LabelError->parentWidget() == Layout0) {
+        FMessageMode = -1;
+        const bool shown = !LabelError->isHidden();
+        MessageLinePlace();
+        LabelError->setVisible(shown);
+        if (shown)
+            ErrorSet(LabelError->text(), LabelError->palette().color(QPalette::WindowText).rgba());
+    }
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Layout0 && event->type() == QEvent::MouseButtonRelease && !FlatCloth->isEnabled()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (LabelCloth->geometry().contains(at) || FlatCloth->geometry().contains(at) ||
+            LabelClothsub->geometry().contains(at)) {
+            ErrorSet(ClothNeedsUserText, Red);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- Controls --------------------------------------------------------------
@@ -505,7 +547,8 @@ void TMainFrm::ControlsCreate()
     SetAnchors(labelError, top);
     labelError->setParent(Layout0);
     labelError->setGeometry(MessageMenuPlace);
-    SetAnchors(labelError, top);
+    // On the menu it moves with the entries (MenuCentre).
+    SetAnchors(labelError, Qt::Edges());
     makeClickable(labelError, [this] { LabelErrorClick(); });
     LabelError = labelError;
 
@@ -674,6 +717,10 @@ void TMainFrm::FlatButtonsCreate()
     // own keys (Space for scan mode) come first there.
     FlatBack->SetShortcutsFirst(true);
     FlatClose->SetShortcutsFirst(true);
+    for (QWidget* w : Layout0->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != RectTitle && w != LabelError)
+            FMenuPlaces.emplace_back(w, w->pos());
+    Layout0->installEventFilter(this);
 }
 
 void TMainFrm::HintsSet()
@@ -736,10 +783,7 @@ void TMainFrm::TabOrderSet()
 void TMainFrm::ShortcutsCreate()
 {
     auto* open = new QShortcut(QKeySequence::Open, this);
-    connect(open, &QShortcut::activated, this, [this] {
-        if (FlatCloth->isEnabled())
-            Guard([this] { FlatClothExecute(); });
-    });
+    connect(open, &QShortcut::activated, this, [this] { Guard([this] { FlatClothExecute(); }); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] {
         if (MenuMode == 2)
@@ -793,6 +837,9 @@ void TMainFrm::MenuSet()
     const bool registered = !RegStr.isEmpty();
     LabelCloth->setEnabled(registered);
     FlatCloth->setEnabled(registered);
+    // Greyed out alone, the entry would not say why.
+    LabelClothsub->setText(registered ? ClothSubText : ClothNeedsUserSubText);
+    LabelClothsub->adjustSize();
     MessageLinePlace();
     if (MenuMode == 3)
         ImageViewer3Set();
@@ -840,8 +887,7 @@ void TMainFrm::MessageLinePlace()
     line->MinHeight = menu ? MessageMenuPlace.height() : 0;
     if (menu) {
         line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        line->setGeometry(MessageMenuPlace.x(), MessageMenuPlace.y(),
-                          parent->width() - (FormW - MessageMenuPlace.width()), MessageMenuPlace.height());
+        line->setGeometry(MessageMenuPlace.translated(MenuOffset()));
         line->FitHeight();
     } else {
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -868,8 +914,9 @@ void TMainFrm::ErrorSet(const QString& s, TAlphaColor c)
     // On the menu a message of two lines grows upwards rather than under
     // the footer.
     if (LabelError->parentWidget() == Layout0) {
-        const int over = MessageMenuPlace.y() + LabelError->height() - Layout0->height();
-        LabelError->move(LabelError->x(), over > 0 ? MessageMenuPlace.y() - over : MessageMenuPlace.y());
+        const int y = MessageMenuPlace.y() + MenuOffset().y();
+        const int over = y + LabelError->height() - Layout0->height();
+        LabelError->move(LabelError->x(), over > 0 ? y - over : y);
     }
 }
 
@@ -1112,7 +1159,7 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
     UserName = newUser;
     VillageName = newVillage;
     NameSet();
-    ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録します。"), Black);
+    ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録しました。"), Black);
     MenuSet();
     // Kept at once: a crash or a power cut before the window closes must not
     // cost the player the registration.
@@ -1123,6 +1170,10 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
 
 void TMainFrm::FlatClothExecute()
 {
+    if (RegStr.isEmpty()) {
+        ErrorSet(ClothNeedsUserText, Red);
+        return;
+    }
     const QString path = FDialogs->OpenFileName(
         this, {QStringLiteral("マイデザインの画像を選択"), PictureFilter, StartFolder(),
                QStringLiteral("*.jpg;*.png;*.bmp"), QStringLiteral("jpg")});
@@ -1346,7 +1397,7 @@ void TMainFrm::FlatSaveExecute()
         return;
     }
     const QString folder = SaveFolder();
-    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+    const QString path = AskSavePath({SheetSaveTitle, QStringLiteral("PNGファイル (*.png)"),
                                       folder, SheetFileName(folder), QStringLiteral("png")});
     if (path.isEmpty() || !SheetSourcesSpared({path}))
         return;
@@ -1455,7 +1506,7 @@ void TMainFrm::MuralMake()
 void TMainFrm::MuralSave()
 {
     const QString folder = SaveFolder();
-    const QString path = AskSavePath({QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+    const QString path = AskSavePath({SheetSaveTitle, QStringLiteral("PNGファイル (*.png)"),
                                       folder, SheetFileName(folder), QStringLiteral("png")});
     if (path.isEmpty())
         return;
@@ -1485,11 +1536,11 @@ void TMainFrm::FlatTempExecute()
 {
     if (DsnType < 1 || DsnType > 6)
         return;
-    const QString kind = LabelDsn->text();
+    const QString kind = KindNames[DsnType];
     // A name of its own: offering the last one saved (usually the QR sheet)
     // would overwrite it at a press of Enter.
-    const QString path = AskSavePath({kind + QStringLiteral(" 型紙を保存します"),
-                                      kind + QStringLiteral(" 型紙画像ファイル (*.png)"), SaveFolder(),
+    const QString path = AskSavePath({kind + QStringLiteral(" の型紙を保存します"),
+                                      kind + QStringLiteral(" の型紙画像ファイル (*.png)"), SaveFolder(),
                                       FileNameOf(KindNames[DsnType], QStringLiteral("template")) +
                                           QStringLiteral("_型紙.png"),
                                       QStringLiteral("png")});
@@ -1539,8 +1590,8 @@ bool TMainFrm::SaveFile(const QByteArray& bytes, const QString& path)
             reason = QStringLiteral("保存先のフォルダーがありません。");
         else if (!folder.isWritable())
             reason = QStringLiteral("このフォルダーには書き込めません。");
-        else  // the system's own words say which trouble it was
-            reason = QStringLiteral("書き込めませんでした。ディスクの空きを確かめて下さい。\n(") + why + QLatin1Char(')');
+        else  // the system's own words would be English in a Japanese box
+            reason = QStringLiteral("書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。");
     }
     if (reason.isEmpty())
         return true;
@@ -1578,9 +1629,8 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
             std::vector<std::pair<QString, QImage>> pictures;
             for (const QString& path : paths) {
                 QImage picture;
-                QString error;
-                if (!LoadPictureFile(path, picture, error)) {
-                    ShowError(QStringLiteral("画像を開けませんでした。\n") + error);
+                if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
+                    ShowError(QStringLiteral("画像を開けませんでした。\n") + PictureFaultTextJa(load));
                     return;
                 }
                 pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
@@ -1706,6 +1756,10 @@ void TMainFrm::dropEvent(QDropEvent* event)
 
 void TMainFrm::ShowError(const QString& text)
 {
+    // The box says what went wrong now; an older failure on the line would
+    // only contradict it.
+    if (!LabelError->isHidden() && LabelError->palette().color(QPalette::WindowText) == toQColor(Red))
+        ErrorSet(QString(), Red);
     FDialogs->ShowError(this, text);
 }
 

@@ -208,6 +208,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Clicks on the menu's disabled making entry, which Qt hands to the menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -226,6 +228,10 @@ private:
     // Puts the message line where the current screen shows it; a message
     // given on another screen is hidden.
     void MessageLinePlace();
+    // The menu's entries in the middle of a window larger than the smallest:
+    // how far they are moved from their places at 640 x 480.
+    [[nodiscard]] QPoint MenuOffset() const;
+    void MenuCentre();
     // Writes the settings; false after telling the user.
     bool SettingsStore();
     // Where the save dialogs open: the folder of the last save, else where
@@ -279,6 +285,7 @@ private:
     // other); empty for any other sheet.
     std::vector<QImage> FSheetPages;
     int FMessageMode = -1;     // screen the message line was placed for
+    std::vector<std::pair<QWidget*, QPoint>> FMenuPlaces;  // menu entries at 640 x 480
     bool FDestroyed = false;   // shut-down ran
     QShortcut* FScanKey = nullptr;  // Space on the result screen
 };

@@ -24,12 +24,19 @@ constexpr float StripeDarken = 0.9f;
 constexpr qreal PressedOffset = 2;
 constexpr qreal CaptionMarginX = 6, CaptionMarginY = 3;
 constexpr qreal PaintOpacity = 0.9;    // glyph, down fills and caption
-constexpr qreal DisabledOpacity = 0.6;
+// A disabled tile is grey whatever its colour, with a paler grey glyph: a
+// look of its own, unlike the latched one, which keeps the tile's colour.
+constexpr TAlphaColor DisabledTile = 0xFFC3C7C9;
+constexpr TAlphaColor DisabledGlyph = 0xFFE9EBEC;
 constexpr double CaptionFontRatio = 0.16;
 constexpr int GrayLevel = 136;         // 0x88
 constexpr TAlphaColor DownFillLight = 0xFF888888;
-constexpr qreal FocusInset = 3;        // the focus ring, inside the tile's edge
+// The focus ring, inside the tile's edge: a white band and a dark one inside
+// it, so that one of them stands out on any tile, latched or not.
+constexpr qreal FocusInset = 3;
 constexpr qreal FocusWidth = 2;
+constexpr TAlphaColor FocusLight = 0xFFFFFFFF;
+constexpr TAlphaColor FocusDark = 0xFF1E1E1E;
 
 // From the top-left corner to the bottom-right the stripes run green, blue,
 // 0xFF6666CC, magenta, red, orange, yellow.
@@ -186,10 +193,11 @@ void TFlatButton2::paintEvent(QPaintEvent*)
 void TFlatButton2::Draw(QPainter& p) const
 {
     const qreal W = width(), H = height();
-    const TAlphaColor c = FColor;
-    const bool stripe = c == FlatStripeColor;
+    const bool enabled = isEnabled();
+    const TAlphaColor c = enabled ? FColor : DisabledTile;
+    const bool stripe = enabled && c == FlatStripeColor;
     const bool dark = ColorIsDark(c);
-    const qreal base = isEnabled() ? 1.0 : DisabledOpacity;
+    const qreal base = 1.0;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
@@ -236,6 +244,14 @@ void TFlatButton2::Draw(QPainter& p) const
         p.fillRect(QRectF(x0 + H, 0, W - (x0 + H), H), downFill);
     }
 
+    if (!enabled && !FBitmap.isNull()) {
+        // The glyph's shape in its own grey, neither latched nor pressed.
+        glyph = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(toQColor(DisabledGlyph));
+        QPainter g(&glyph);
+        g.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        g.drawImage(0, 0, FBitmap);
+    }
     if (!glyph.isNull())
         p.drawImage(target, glyph, QRectF(glyph.rect()));
 
@@ -243,13 +259,15 @@ void TFlatButton2::Draw(QPainter& p) const
     // as part of the flat tile rather than a system decoration. A latched
     // button's ground takes the glyph's colour, so its ring takes the tile's.
     if (hasFocus()) {
-        const QColor glyphColour = (stripe || dark) ? QColor(Qt::white) : QColor(GrayLevel, GrayLevel, GrayLevel);
-        const QColor ring = !FDown ? glyphColour : stripe ? QColor(Qt::black) : toQColor(c | 0xFF000000u);
+        p.setOpacity(1.0);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(ring, FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         p.setBrush(Qt::NoBrush);
-        const qreal in = FocusInset + FocusWidth / 2;
-        p.drawRect(QRectF(in, in, W - 2 * in, H - 2 * in));
+        qreal in = FocusInset + FocusWidth / 2;
+        for (const TAlphaColor ring : {FocusLight, FocusDark}) {
+            p.setPen(QPen(toQColor(ring), FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.drawRect(QRectF(in, in, W - 2 * in, H - 2 * in));
+            in += FocusWidth;
+        }
         p.setRenderHint(QPainter::Antialiasing);
     }
 

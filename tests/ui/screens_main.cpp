@@ -191,7 +191,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("マイデザイン画像ファイル (*.jpg *.png *.bmp)"), work.path(),
                                     QString(), QStringLiteral("jpg")});
     shotModal("dialog-save-qr");
-    (void)real->SaveFileName(&frm, {QStringLiteral("QRCodeを保存します"), QStringLiteral("PNGファイル (*.png)"),
+    (void)real->SaveFileName(&frm, {QStringLiteral("QRコードを保存します"), QStringLiteral("PNGファイル (*.png)"),
                                     work.path(), QStringLiteral("QR_CODE.png"), QStringLiteral("png")});
     shotModal("message-box");
     real->ShowError(&frm, QStringLiteral("画像を開けませんでした。\nnotes.jpg is not a JPEG, PNG or BMP picture."));

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -303,42 +305,78 @@ TEST_F(FlatButtonPaint, DisabledButtonDoesNotLightUp)
     EXPECT_FALSE(b.IsEntered());
 }
 
-TEST_F(FlatButtonPaint, FocusRingInTheGlyphColour)
+// Every tile colour of the window, plain and latched: the focus ring stands
+// out from what is under it on all four sides.
+TEST_F(FlatButtonPaint, FocusRingSeenOnEveryTileColour)
 {
-    struct Case {
-        TAlphaColor color;
-        QRgb ring;
+    constexpr std::array<TAlphaColor, 9> colours{0xFF1ABC9C, 0xFF34495E, 0xFFE74C3C, 0xFF3498DB, 0xFFF1C40F,
+                                                 0xFF9B59B6, 0xFFE67E22, 0xFFECF0F1, FlatStripeColor};
+    // Largest difference of one channel.
+    const auto contrast = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
     };
-    constexpr std::array<Case, 2> cases{{{0xFF1ABC9C, 0xFFFFFFFF}, {0xFFECF0F1, 0xFF888888}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::number(c.color, 16).toStdString());
-        QWidget top;
-        auto* other = new QWidget(&top);
-        other->setFocusPolicy(Qt::StrongFocus);
-        auto* b = new TFlatButton2(&top, TFlatButtonType::mtSmallSingle);
-        b->SetColor(c.color);
-        b->SetBitmap(squareGlyph());
-        top.show();
-        top.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
-        other->setFocus();
-        QEvent leave(QEvent::Leave);  // wherever the pointer is, not over the button
-        QApplication::sendEvent(b, &leave);
-        const QImage without = render(*b);
-        // A click does not take the focus; Tab does.
-        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
-        b->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(b->hasFocus());
-        const QImage with = render(*b);
-        // The ring sits 3 to 5 pixels inside the edge, all round.
-        for (const QPoint at : {QPoint(4, 30), QPoint(30, 4), QPoint(55, 30), QPoint(30, 55)}) {
-            SCOPED_TRACE(at.x() * 100 + at.y());
-            expectNear(without.pixel(at), c.color);
-            expectNear(with.pixel(at), over(c.ring, c.color));
+    for (const TAlphaColor colour : colours)
+        for (const bool down : {false, true}) {
+            SCOPED_TRACE(QString::number(colour, 16).toStdString() + (down ? " down" : ""));
+            QWidget top;
+            auto* other = new QWidget(&top);
+            other->setFocusPolicy(Qt::StrongFocus);
+            auto* b = new TFlatButton2(&top, TFlatButtonType::mtSmallSingle);
+            b->SetColor(colour);
+            b->SetBitmap(squareGlyph());
+            b->SetDown(down);
+            top.show();
+            top.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+            other->setFocus();
+            QEvent leave(QEvent::Leave);  // wherever the pointer is, not over the button
+            QApplication::sendEvent(b, &leave);
+            const QImage without = render(*b);
+            // A click does not take the focus; Tab does.
+            EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
+            b->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(b->hasFocus());
+            const QImage with = render(*b);
+            // The ring lies 3 to 7 pixels inside the edge, all round.
+            for (const QPoint side : {QPoint(1, 0), QPoint(0, 1), QPoint(-1, 0), QPoint(0, -1)}) {
+                int best = 0;
+                for (int depth = 3; depth <= 6; ++depth) {
+                    const QPoint at(side.x() == 0 ? 30 : side.x() > 0 ? depth : 59 - depth,
+                                    side.y() == 0 ? 30 : side.y() > 0 ? depth : 59 - depth);
+                    best = std::max(best, contrast(with.pixel(at), without.pixel(at)));
+                }
+                // A grey ring on the footer's pale tiles stayed below this.
+                EXPECT_GE(best, 100) << "side " << side.x() << "," << side.y();
+            }
+            // Tile edge and glyph are as they were.
+            EXPECT_EQ(with.pixel(1, 1), without.pixel(1, 1));
+            EXPECT_EQ(with.pixel(30, 30), without.pixel(30, 30));
         }
-        // Tile and glyph are as they were.
-        EXPECT_EQ(with.pixel(1, 1), without.pixel(1, 1));
-        EXPECT_EQ(with.pixel(30, 30), without.pixel(30, 30));
+}
+
+// Disabled is a look of its own: a grey tile and glyph, unlike the tile's
+// plain and latched looks of any colour.
+TEST_F(FlatButtonPaint, DisabledTilesAreGreyAndUnlikeLatchedOnes)
+{
+    for (const TAlphaColor colour : {0xFF1ABC9C, 0xFF34495E, 0xFFF1C40F, 0xFFE67E22, 0xFF3498DB}) {
+        SCOPED_TRACE(QString::number(colour, 16).toStdString());
+        TFlatButton2 b(nullptr, TFlatButtonType::mtSmallSingle);
+        b.SetColor(colour);
+        b.SetBitmap(squareGlyph());
+        const QImage plain = render(b);
+        b.SetDown(true);
+        const QImage latched = render(b);
+        b.setEnabled(false);
+        const QImage disabled = render(b);
+        for (const QPoint at : {QPoint(1, 1), QPoint(30, 30)}) {
+            const QRgb px = disabled.pixel(at);
+            EXPECT_LE(std::abs(qRed(px) - qBlue(px)), 8) << std::hex << px;
+            EXPECT_LE(std::abs(qGreen(px) - qBlue(px)), 8) << std::hex << px;
+            EXPECT_NE(px, plain.pixel(at));
+            EXPECT_NE(px, latched.pixel(at));
+        }
+        // The glyph still shows on the grey tile.
+        EXPECT_GE(qGray(disabled.pixel(30, 30)) - qGray(disabled.pixel(1, 1)), 20);
     }
 }
 

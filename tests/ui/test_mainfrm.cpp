@@ -152,7 +152,7 @@ TEST_F(MainFrm, FirstStartWithoutSettings)
     EXPECT_EQ(f.EditDsnName->maxLength(), 12);
     EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("衣装"));
     EXPECT_TRUE(f.MasterBitmap.isNull());
-    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザイン名 : マイデザイン"));
+    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザインの種類 : マイデザイン"));
     EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ1"));
     EXPECT_TRUE(dlg->errors.isEmpty());
     // Without a web address the footer shows the maker's name, with nothing to open.
@@ -245,14 +245,14 @@ TEST_F(MainFrm, KindAndReductionLabels)
         const char* rdcText;
     };
     constexpr std::array<Case, 8> cases{{
-        {0, "デザイン名 : マイデザイン", "減色タイプ : タイプ1"},
-        {1, "デザイン名 : PRO ワンピース 長袖", "減色タイプ : タイプ2"},
-        {2, "デザイン名 : PRO ワンピース 半袖", "減色タイプ : 不明"},
-        {3, "デザイン名 : PRO ワンピース ノースリーブ", "減色タイプ : タイプ3"},
-        {4, "デザイン名 : PRO シャツ 長袖", "減色タイプ : 不明"},
-        {5, "デザイン名 : PRO シャツ 半袖", "減色タイプ : 不明"},
-        {6, "デザイン名 : PRO シャツ ノースリーブ", "減色タイプ : 不明"},
-        {7, "デザイン名 : 不明", "減色タイプ : 不明"},
+        {0, "デザインの種類 : マイデザイン", "減色タイプ : タイプ1"},
+        {1, "デザインの種類 : PRO ワンピース 長袖", "減色タイプ : タイプ2"},
+        {2, "デザインの種類 : PRO ワンピース 半袖", "減色タイプ : 不明"},
+        {3, "デザインの種類 : PRO ワンピース ノースリーブ", "減色タイプ : タイプ3"},
+        {4, "デザインの種類 : PRO シャツ 長袖", "減色タイプ : 不明"},
+        {5, "デザインの種類 : PRO シャツ 半袖", "減色タイプ : 不明"},
+        {6, "デザインの種類 : PRO シャツ ノースリーブ", "減色タイプ : 不明"},
+        {7, "デザインの種類 : 不明", "減色タイプ : 不明"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -284,7 +284,7 @@ TEST_F(MainFrm, TemplateScreenAndBack)
     // The plain kind has no template: the long-sleeved dress is chosen.
     EXPECT_EQ(DsnType, 1);
     EXPECT_TRUE(f.FlatDsn1->Down());
-    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザイン名 : PRO ワンピース 長袖"));
+    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザインの種類 : PRO ワンピース 長袖"));
     EXPECT_EQ(f.LayoutDsn->parentWidget(), f.Layout3);
     EXPECT_EQ(f.LayoutDsn->pos(), QPoint(0, 70));
     EXPECT_TRUE(f.FlatDsn0->isVisible());
@@ -463,7 +463,7 @@ TEST_F(MainFrm, RegistrationFromScreenshotThenRestart)
 
     EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: あつこ さん / ひだまり 村"));
     EXPECT_TRUE(f.LabelError->isVisible());
-    EXPECT_EQ(f.LabelError->text(), QStringLiteral("あつこ さん / ひだまり 村 で登録します。"));
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("あつこ さん / ひだまり 村 で登録しました。"));
     EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
     EXPECT_TRUE(f.LabelCloth->isEnabled());
     EXPECT_TRUE(f.FlatCloth->isEnabled());
@@ -1185,7 +1185,7 @@ TEST_F(MainFrmRegistered, SaveWritesPng)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("result.bmp"))));
     ASSERT_FALSE(dlg->saves.empty());
-    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("QRCodeを保存します"));
+    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("QRコードを保存します"));
     EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("PNGファイル (*.png)"));
     EXPECT_TRUE(dlg->errors.isEmpty());
     EXPECT_TRUE(dlg->questions.isEmpty());
@@ -1320,8 +1320,8 @@ TEST_F(MainFrmRegistered, TemplateSave)
     dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("shirt.bmp")));
     click(f.FlatTemp);
     ASSERT_EQ(dlg->saves.size(), 1u);
-    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("デザイン名 : PRO シャツ 長袖 型紙を保存します"));
-    EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("デザイン名 : PRO シャツ 長袖 型紙画像ファイル (*.png)"));
+    EXPECT_EQ(dlg->saves[0].title, QStringLiteral("PRO シャツ 長袖 の型紙を保存します"));
+    EXPECT_EQ(dlg->saves[0].filter, QStringLiteral("PRO シャツ 長袖 の型紙画像ファイル (*.png)"));
     const QString written = dir.filePath(QStringLiteral("shirt.png"));
     EXPECT_EQ(QImageReader(written).format(), QByteArray("png"));
     // What was saved is the template the screen shows.

@@ -11,10 +11,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -42,7 +45,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SetSettingsFile(dir.filePath(QStringLiteral("Setup.ini")));
         ForgetSettings();
-        SaveFixtureRegistration();
+        if (registered)
+            SaveFixtureRegistration();
         Start();
     }
     void TearDown() override
@@ -95,10 +99,42 @@ protected:
         QTest::keyClick(w ? w : frm.get(), key, mods);
     }
 
+    bool registered = true;
     QTemporaryDir dir;
     std::unique_ptr<TMainFrm> frm;
     TScriptedDialogs* dlg = nullptr;
 };
+
+// A first start: nobody registered, no settings file.
+class MainFrmFirstStart : public MainFrmWork
+{
+protected:
+    MainFrmFirstStart() { registered = false; }
+};
+
+void click(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+QColor textColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+// A message with the file names taken out holds no English words.
+bool Japanese(QString text, const QStringList& names)
+{
+    for (const QString& n : names)
+        text.remove(n);
+    return !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+}
 
 TEST_F(MainFrmWork, EveryScreenChangePutsTheFocusOnTheScreensMainControl)
 {
@@ -183,7 +219,7 @@ TEST_F(MainFrmWork, ClosingAsksWhileASheetOrAnEditedDesignIsNotSaved)
         bool asks;
     };
     const std::array<Case, 6> cases{{
-        {"nothing but opening a picture", [&](TMainFrm& f) { Open(photo); }, false},
+        {"nothing but opening a picture", [&](TMainFrm&) { Open(photo); }, false},
         {"another kind chosen", [&](TMainFrm& f) { Open(photo); f.FlatDsnExecute(f.FlatDsn4); }, true},
         {"the name typed", [&](TMainFrm& f) { Open(photo); QTest::keyClicks(f.EditDsnName, QStringLiteral("x")); }, true},
         {"a sheet made", [&](TMainFrm& f) { Open(photo); f.FlatMakeExecute(); }, true},
@@ -302,6 +338,175 @@ TEST_F(MainFrmWork, ADroppedScreenshotAsksBeforeReplacingAnotherPlayer)
     EXPECT_NE(RegStr, registered);
     EXPECT_EQ(f.LabelName->text(), QStringLiteral("ミシン利用者: ゆうた さん / みなと 村"));
     EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+// ---- Always clear --------------------------------------------------------------
+
+TEST_F(MainFrmFirstStart, TheMenuSaysWhyMakingWaitsForARegistration)
+{
+    TMainFrm& f = *frm;
+    ASSERT_FALSE(f.FlatCloth->isEnabled());
+    EXPECT_EQ(f.LabelClothsub->text(), QStringLiteral("まず利用者登録をして下さい (ミシンのQRコードの画像から)"));
+    const QString why =
+        QStringLiteral("マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選びます。");
+    // A click on the greyed entry, its label or Ctrl+O: the message line says
+    // why, and no dialog opens.
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::array<Case, 3> cases{{
+        {"the tile", [&] { click(f.FlatCloth); }},
+        {"the label", [&] { click(f.LabelCloth); }},
+        {"Ctrl+O", [&] { Key(Qt::Key_O, Qt::ControlModifier); }},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.ErrorSet(QString(), 0xFFFF0000);
+        c.run();
+        EXPECT_TRUE(f.LabelError->isVisible());
+        EXPECT_EQ(f.LabelError->text(), why);
+        EXPECT_EQ(textColor(f.LabelError), QColor(Qt::red));
+        EXPECT_TRUE(dlg->opens.empty());
+        EXPECT_EQ(f.MenuMode, 0);
+    }
+    // Registering says so in the past tense, with the names, in black, and
+    // the entry reads as before.
+    dlg->openAnswers.push_back(Fixtures + QStringLiteral("/HNI_0001.jpg"));
+    f.FlatUserExecute();
+    EXPECT_EQ(f.LabelError->text(), QStringLiteral("あつこ さん / ひだまり 村 で登録しました。"));
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
+    EXPECT_EQ(f.LabelClothsub->text(), QStringLiteral("一枚の画像からマイデザインを作成します"));
+    EXPECT_TRUE(f.FlatCloth->isEnabled());
+}
+
+TEST_F(MainFrmFirstStart, ARedMessageGoesWhenADialogOrASuccessFollows)
+{
+    TMainFrm& f = *frm;
+    const QString photo = Picture(QStringLiteral("photo.png"));
+    // A picture that is not the sewing machine's: red.
+    dlg->openAnswers.push_back(photo);
+    f.FlatUserExecute();
+    ASSERT_TRUE(f.LabelError->isVisible());
+    ASSERT_EQ(textColor(f.LabelError), QColor(Qt::red));
+    // A box that tells of another failure replaces it.
+    QFile text(dir.filePath(QStringLiteral("notes.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    text.close();
+    f.OpenDesignFiles({text.fileName()});
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_FALSE(f.LabelError->isVisible());
+    // Red again, then a registration that works: its own words, in black.
+    dlg->openAnswers.push_back(photo);
+    f.FlatUserExecute();
+    ASSERT_EQ(textColor(f.LabelError), QColor(Qt::red));
+    dlg->openAnswers.push_back(Fixtures + QStringLiteral("/HNI_0001.jpg"));
+    f.FlatUserExecute();
+    EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
+}
+
+// The desktop is English here (the tests run without a Japanese locale):
+// the window still speaks Japanese, Qt's own texts included.
+TEST_F(MainFrmWork, EveryTextIsJapaneseOnAnEnglishDesktop)
+{
+    TMainFrm& f = *frm;
+    // What the player can read back by mistake, and saves that fail.
+    QFile text(dir.filePath(QStringLiteral("notes.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    text.close();
+    const QString jpeg = dir.filePath(QStringLiteral("cut.jpg"));
+    ASSERT_TRUE(QImage(Picture(QStringLiteral("whole.png"))).save(jpeg, "JPG"));
+    QFile cut(jpeg);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    cut.close();
+    QFile record(dir.filePath(QStringLiteral("short.acnl")));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("short");
+    record.close();
+    const QStringList names{QDir::toNativeSeparators(dir.path()), QStringLiteral("notes.png"),
+                            QStringLiteral("cut.jpg"), QStringLiteral("short.acnl"), QStringLiteral("missing/sheet.png"), QStringLiteral("PNG"),
+                            QStringLiteral("JPEG"), QStringLiteral("BMP")};
+    for (const QString& path : {text.fileName(), jpeg, record.fileName()})
+        f.OpenDesignFiles({path});
+    Open(Picture(QStringLiteral("photo.png")));
+    f.FlatMakeExecute();
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("missing/sheet.png")));
+    f.FlatSaveExecute();
+    ASSERT_EQ(dlg->errors.size(), 4);
+    for (const QString& e : dlg->errors)
+        EXPECT_TRUE(Japanese(e, names)) << e.toStdString();
+    EXPECT_EQ(dlg->saves.back().title, QStringLiteral("QRコードを保存します"));
+
+    // Qt's own texts: the file dialog's buttons and its overwrite question.
+    const QString overwrite = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", qPrintable(overwrite)), overwrite);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    // The desktop's own dialog would speak English: Qt's is used.
+    const TFileAsk ask{QStringLiteral("QRコードを保存します"), QStringLiteral("PNGファイル (*.png)"), dir.path(),
+                       QStringLiteral("a.png"), QStringLiteral("png")};
+    const auto english =
+        FileDialogCreate(&f, ask, QFileDialog::AcceptSave, QFileDialog::AnyFile, QLocale(QLocale::English));
+    EXPECT_TRUE(english->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(english->windowTitle(), ask.title);
+    const auto japanese =
+        FileDialogCreate(&f, ask, QFileDialog::AcceptSave, QFileDialog::AnyFile, QLocale(QLocale::Japanese));
+    EXPECT_FALSE(japanese->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+TEST_F(MainFrmWork, KindLineAndTemplateTitleNameTheKind)
+{
+    TMainFrm& f = *frm;
+    Open(Picture(QStringLiteral("photo.png")));
+    f.FlatDsnExecute(f.FlatDsn4);
+    // The name field says "デザイン名"; the line under it names the kind.
+    EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザインの種類 : PRO シャツ 長袖"));
+    f.FlatBackExecute();
+    f.FlatTmTpExecute();
+    f.FlatTempExecute();
+    ASSERT_FALSE(dlg->saves.empty());
+    EXPECT_EQ(dlg->saves.back().title, QStringLiteral("PRO シャツ 長袖 の型紙を保存します"));
+}
+
+TEST_F(MainFrmWork, TheMenuStaysInTheMiddleOfALargeWindow)
+{
+    TMainFrm& f = *frm;
+    const QPoint user = f.FlatUser->pos(), label = f.LabelUser->pos();
+    f.ErrorSet(QStringLiteral("テスト"), 0xFF000000);
+    const QPoint line = f.LabelError->pos();
+    f.resize(1280, 960);
+    QCoreApplication::processEvents();
+    const QPoint d((f.Layout0->width() - 640) / 2, (f.Layout0->height() - 420) / 2);
+    ASSERT_GT(d.x(), 0);
+    ASSERT_GT(d.y(), 0);
+    EXPECT_EQ(f.FlatUser->pos(), user + d);
+    EXPECT_EQ(f.LabelUser->pos(), label + d);
+    EXPECT_EQ(f.LabelError->pos(), line + d);
+    EXPECT_TRUE(f.LabelError->isVisible());
+    // The title band still spans the window.
+    EXPECT_EQ(f.RectTitle->width(), f.width());
+    f.resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.FlatUser->pos(), user);
+}
+
+// ---- Better designs from the first click -------------------------------------------
+
+TEST_F(MainFrmFirstStart, APlayerWhoNeverChoseATypeStartsOnTypeThree)
+{
+    EXPECT_EQ(RdcType, RdcTypePerceptual);
+    EXPECT_TRUE(frm->FlatRdc2->Down());
+    EXPECT_EQ(frm->LabelRdc->text(), QStringLiteral("減色タイプ : タイプ3"));
+    // A choice once stored is kept.
+    RdcType = 0;
+    frm->close();
+    ForgetSettings();
+    RdcType = 1;  // whatever was in memory, the file decides
+    Start();
+    EXPECT_EQ(RdcType, 0);
+    EXPECT_TRUE(frm->FlatRdc0->Down());
 }
 
 }  // namespace
