@@ -17,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
 
+#include <cerrno>
 #include <exception>
 #include <numeric>
 #include <functional>
@@ -1590,7 +1591,10 @@ bool TMainFrm::SaveFile(const QByteArray& bytes, const QString& path)
             reason = QStringLiteral("保存先のフォルダーがありません。");
         else if (!folder.isWritable())
             reason = QStringLiteral("このフォルダーには書き込めません。");
-        else  // the system's own words would be English in a Japanese box
+        // The system's own words would be English in a Japanese box.
+        else if (why.contains(qt_error_string(ENOSPC)))
+            reason = QStringLiteral("ディスクの空きが足りません。");
+        else
             reason = QStringLiteral("書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。");
     }
     if (reason.isEmpty())

@@ -52,5 +52,6 @@ TEST(CliBasic, WhoamiShowsNamesAndClampedValues)
     const CliResult none =
         RunCli({QStringLiteral("whoami"), QStringLiteral("--settings"), dir.filePath(QStringLiteral("none.ini"))});
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out, QStringLiteral("ミシン利用者: だれか さん / どこかの 村\nRdcType=0 DsnType=0\n"));
+    // No type stored: a new player's, タイプ3 (the window's numbering).
+    EXPECT_EQ(none.out, QStringLiteral("ミシン利用者: だれか さん / どこかの 村\nRdcType=3 DsnType=0\n"));
 }

@@ -153,7 +153,8 @@ TEST_F(MainFrm, FirstStartWithoutSettings)
     EXPECT_EQ(f.EditDsnName->text(), QStringLiteral("衣装"));
     EXPECT_TRUE(f.MasterBitmap.isNull());
     EXPECT_EQ(f.LabelDsn->text(), QStringLiteral("デザインの種類 : マイデザイン"));
-    EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ1"));
+    // A new player starts on the perceptual type.
+    EXPECT_EQ(f.LabelRdc->text(), QStringLiteral("減色タイプ : タイプ3"));
     EXPECT_TRUE(dlg->errors.isEmpty());
     // Without a web address the footer shows the maker's name, with nothing to open.
     if (ProductURL().isEmpty()) {
@@ -338,7 +339,9 @@ TEST_F(MainFrm, MinimumSizeAndRightAnchors)
     EXPECT_EQ(f.ImageViewer2->geometry(), QRect(0, 60, 900, 580));
     EXPECT_EQ(f.ScanView->geometry(), QRect(0, 60, 900, 580));
     EXPECT_EQ(At(f.LabelName).x() + f.LabelName->width(), 629 + dw);
-    EXPECT_EQ(f.LabelError->width(), 577 + dw);
+    // The menu's message line moves with the entries, in the middle.
+    EXPECT_EQ(f.LabelError->width(), 577);
+    EXPECT_EQ(f.LabelError->x(), 32 + dw / 2);
 
     // And back to the start size.
     f.resize(640, 480);
@@ -446,7 +449,8 @@ TEST_F(MainFrm, MessageLineFollowsTheScreen)
     f.FlatBackExecute();
     EXPECT_FALSE(f.LabelError->isVisible());
     EXPECT_EQ(f.LabelError->parentWidget(), f.Layout0);
-    EXPECT_EQ(f.LabelError->width(), 577 + 260);
+    EXPECT_EQ(f.LabelError->width(), 577);
+    EXPECT_EQ(f.LabelError->x(), 32 + 260 / 2);
 }
 
 // ---- Registration --------------------------------------------------------------
@@ -1573,7 +1577,7 @@ TEST_F(MainFrmRegistered, SavesGoThroughLinksAndKeepEarlierFiles)
     SetOutputWriteCall(nullptr);
     ASSERT_EQ(dlg->errors.size(), 2);
     for (const QString& e : dlg->errors)
-        EXPECT_TRUE(e.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.toStdString();
+        EXPECT_TRUE(e.contains(QStringLiteral("ディスクの空きが足りません。"))) << e.toStdString();
     QFile t(dir.filePath(QStringLiteral("target.png")));
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), earlier);
