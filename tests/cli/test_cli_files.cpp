@@ -240,7 +240,9 @@ TEST_F(CliFiles, WriteErrorsGiveTheirReason)
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const TRun r = cli(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "zembrik-cli: cannot write \"" + nowhere.toUtf8() + "\": No such file or directory\n");
+        // record-qr may first note what the record's checks found; the fault is the last line.
+        EXPECT_TRUE(r.err.endsWith("zembrik-cli: cannot write \"" + nowhere.toUtf8() + "\": No such file or directory\n"))
+            << r.err.toStdString();
     }
 }
 

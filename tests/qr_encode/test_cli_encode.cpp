@@ -77,7 +77,7 @@ TEST_F(CliEncode, RecordQrRefusesOtherSizes)
         const char* message;
     };
     const std::array<Case, 4> cases{{
-        {{QStringLiteral("record-qr"), Out("short.bin"), QStringLiteral("-o"), Out("x.png")}, 2, "619"},
+        {{QStringLiteral("record-qr"), Out("short.bin"), QStringLiteral("-o"), Out("x.png")}, 1, "619"},
         {{QStringLiteral("record-qr"), Out("short.bin")}, 2, "-o"},
         {{QStringLiteral("record-qr"), Out("missing.bin"), QStringLiteral("-o"), Out("x.png")}, 1, "cannot read"},
         {{QStringLiteral("record-qr"), QStringLiteral("-o"), Out("x.png")}, 2, "missing"},
