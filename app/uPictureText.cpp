@@ -29,7 +29,7 @@ QString PictureFaultTextJa(const TPictureLoad& load)
                           .arg(load.Size.width())
                           .arg(load.Size.height())
                           .arg((load.Memory + 999'999) / 1'000'000)
-                          .arg(MaxJpegMemory / 1'000'000);
+                          .arg(MaxPictureMemory / 1'000'000);
     case TPictureFault::Incomplete:
         return name + QStringLiteral("は画像のデータが途中で切れています。");
     case TPictureFault::Damaged:

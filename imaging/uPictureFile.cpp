@@ -33,7 +33,7 @@ constexpr int AllocationLimitMiB = static_cast<int>(MaxPicturePixels * 8 / (1024
 // The memory libjpeg itself may take: what a picture's coefficients may need
 // (refused from the file's headers before decoding when they need more), and
 // room for the decoder's own tables and rows.
-constexpr long JpegDecoderMemory = long(MaxJpegMemory + 16'000'000);
+constexpr long JpegDecoderMemory = long(MaxPictureMemory + 16'000'000);
 
 // Qt's JPEG reader sets libjpeg no memory limit, and libjpeg then takes all
 // that a picture's coefficients need; it does take one from JPEGMEM (in
@@ -210,6 +210,7 @@ TLayout walkPng(TByteReader& in)
         return incomplete();
     TLayout out;
     std::uint32_t width = 0, height = 0, channels = 0, depth = 0;
+    int bytesPerPixel = 4;
     qint64 idat = 0;
     for (bool first = true;; first = false) {
         std::uint8_t head[8];
@@ -247,6 +248,10 @@ TLayout walkPng(TByteReader& in)
                 h[11] != 0 || h[12] > 1)
                 return damaged();
             channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            // What Qt's reader decodes to, then the ARGB32 copy: 16-bit
+            // samples as 64-bit pixels (16-bit grey as 16), grey and palette
+            // pictures a byte a pixel; 8-bit colour converts in place.
+            bytesPerPixel = depth == 16 ? (colour == 0 ? 2 + 4 : 8 + 4) : colour == 0 || colour == 3 ? 1 + 4 : 4;
             out.Size = QSize(int(width), int(height));
         } else if (!in.Crc(length, crc)) {
             return incomplete();
@@ -265,6 +270,7 @@ TLayout walkPng(TByteReader& in)
     // filtered rows of a picture are a filter byte and the packed samples.
     const qint64 rowBytes = 1 + (qint64(width) * channels * depth + 7) / 8;
     out.Plausible = idat * 1032 + 64 * 1024 >= rowBytes * height;
+    out.Memory = qint64(width) * height * bytesPerPixel;
     return out;
 }
 
@@ -519,6 +525,9 @@ TLayout walkBmp(TByteReader& in)
         const qint64 need = 14 + qint64(infoSize) + rowBytes * (height - 1) + (width * bits + 7) / 8;
         out.Plausible = need <= in.Pos() + in.Left();
     }
+    // Up to 8 bits a pixel (run-length ones too) decode to a byte a pixel
+    // and are then copied to ARGB32; deeper ones convert in place.
+    out.Memory = width * height * (bits <= 8 ? 1 + 4 : 4);
     return out;
 }
 
@@ -650,7 +659,7 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
         }
         out.DecodeSize = largestWithinLimit(size);
     }
-    if (layout.Memory > MaxJpegMemory) {
+    if (layout.Memory > MaxPictureMemory) {
         load.Fault = TPictureFault::TooMuchMemory;
         load.Memory = layout.Memory;
         return;
@@ -949,13 +958,13 @@ QString PictureFaultText(const TPictureLoad& load)
             .arg(name)
             .arg(MaxJpegScans);
     case TPictureFault::TooMuchMemory:
-        return QStringLiteral("\"%1\" cannot be used: its %2 × %3 pixels are stored in several scans, and decoding "
-                              "them needs %4 MB, more than the %5 MB a picture may take.")
+        return QStringLiteral("\"%1\" cannot be used: decoding its %2 × %3 pixels needs %4 MB, more than the %5 MB "
+                              "a picture may take.")
             .arg(name)
             .arg(load.Size.width())
             .arg(load.Size.height())
             .arg((load.Memory + 999'999) / 1'000'000)
-            .arg(MaxJpegMemory / 1'000'000);
+            .arg(MaxPictureMemory / 1'000'000);
     case TPictureFault::Incomplete:
         return QStringLiteral("\"%1\" cannot be used: the picture is incomplete.").arg(name);
     case TPictureFault::Damaged:

@@ -22,12 +22,15 @@ inline constexpr int MaxPictureSide = 65535;
 // write about ten. This is the limit libjpeg-turbo's own fuzzing and its
 // TurboJPEG users put on them.
 inline constexpr int MaxJpegScans = 500;
-// Most memory the JPEG decoder may take for itself: a progressive (or
-// multi-scan) JPEG keeps 2 bytes for each coefficient of the whole picture,
-// whatever size it is decoded at. This lets a colour photo of up to about 85
-// megapixels through (4:2:0, 1.5 samples a pixel) and keeps the decoding of
-// any accepted picture well within a few hundred megabytes.
-inline constexpr qint64 MaxJpegMemory = 256'000'000;
+// Most memory the decoding of one picture may take, so that any picture
+// accepted is decoded within about 300 MB of the process. It bounds what a
+// decoder holds besides the rows it gives: a progressive (or multi-scan)
+// JPEG's coefficients, 2 bytes for each of the whole picture whatever size it
+// is decoded at (a colour photo of up to about 85 megapixels in the usual
+// 4:2:0); and the whole picture a PNG or BMP decodes to with its conversion
+// to ARGB32 (up to 12 bytes a pixel for 16-bit samples, 64 megapixels of
+// 8-bit colour).
+inline constexpr qint64 MaxPictureMemory = 256'000'000;
 
 // Why a picture could not be opened. The window and the command line each
 // word these in their own language.
@@ -42,7 +45,7 @@ enum class TPictureFault {
     Damaged,       // the decoder could not make sense of it (Reason holds its words)
     OutOfMemory,   // no memory for the decoded picture
     TooManyScans,  // a progressive JPEG of more than MaxJpegScans scans
-    TooMuchMemory, // a JPEG whose decoding needs more than MaxJpegMemory (Memory says how much)
+    TooMuchMemory, // decoding would need more than MaxPictureMemory (Memory says how much)
 };
 
 // What one load found. Size is what the file holds, before turning by its

@@ -1,8 +1,9 @@
-// JPEGs that cost a decoder far more than their size says: a progressive
-// picture of endless scans (each one a pass over the whole picture), and one
-// whose coefficients alone would take gigabytes. Both are refused from the
-// file's headers, on the row-by-row path and the whole loader alike, before
-// any decoding; the suite's files are small versions of the real bombs.
+// Pictures that cost a decoder far more than their size says: a progressive
+// JPEG of endless scans (each one a pass over the whole picture), one whose
+// coefficients alone would take gigabytes, a 16-bit PNG or a run-length BMP
+// of a few bytes that decode to hundreds of megabytes. Each is refused from
+// the file's headers, on the row-by-row path and the whole loader alike,
+// before any decoding; the suite's files are small versions of the real ones.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+
+#include <zlib.h>
 
 #include "imaging/uPictureFile.h"
 
@@ -242,8 +245,8 @@ TEST_F(PictureBombTest, ACoefficientBufferOverTheMemoryLimitIsRefusedWithItsSize
     EXPECT_EQ(load.Memory, 288'000'000);
     EXPECT_EQ(load.Size, QSize(12000, 12000));
     EXPECT_EQ(PictureFaultText(load).toStdString(),
-              "\"picture.jpg\" cannot be used: its 12000 × 12000 pixels are stored in several scans, and decoding them "
-              "needs 288 MB, more than the 256 MB a picture may take.");
+              "\"picture.jpg\" cannot be used: decoding its 12000 × 12000 pixels needs 288 MB, more than the 256 MB a "
+              "picture may take.");
     TPictureLoad rowsLoad;
     EXPECT_EQ(OpenPictureRows(progressive, rowsLoad), nullptr);
     EXPECT_EQ(rowsLoad.Fault, TPictureFault::TooMuchMemory);
@@ -253,6 +256,99 @@ TEST_F(PictureBombTest, ACoefficientBufferOverTheMemoryLimitIsRefusedWithItsSize
     const QString sequential = write(TFlatJpeg(12000, 12000, false).Sequential().End());
     EXPECT_EQ(OpenPictureRows(sequential, rowsLoad), nullptr);
     EXPECT_TRUE(rowsLoad.Ok()) << PictureFaultText(rowsLoad).toStdString();
+}
+
+// A PNG chunk: length, type, data, CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray out;
+    const auto n = quint32(data.size());
+    out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    const QByteArray body = QByteArray(type, 4) + data;
+    out.append(body);
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return out;
+}
+
+// A width x height PNG of the given colour type and depth whose rows are a
+// byte pattern (so that it packs no better than a picture would).
+QByteArray patternPng(int width, int height, int colour, int depth)
+{
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const qsizetype rowBytes = 1 + (qsizetype(width) * channels * depth + 7) / 8;
+    QByteArray row(rowBytes, '\0');
+    for (qsizetype k = 1; k < rowBytes; ++k)
+        row[k] = char(k * 7 % 251);
+    z_stream z{};
+    deflateInit(&z, 1);
+    QByteArray packed;
+    std::vector<unsigned char> buf(1 << 16);
+    for (int y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < height ? uInt(rowBytes) : 0;
+        do {
+            z.next_out = buf.data();
+            z.avail_out = uInt(buf.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            packed.append(reinterpret_cast<const char*>(buf.data()), qsizetype(buf.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    QByteArray ihdr;
+    for (const int v : {width, height})
+        ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    ihdr.append(char(depth)).append(char(colour)).append("\0\0\0", 3);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", packed) +
+           pngChunk("IEND", {});
+}
+
+// A run-length BMP (8 bits, two colours) whose data ends at once: the
+// decoder still makes the whole picture.
+QByteArray rleBmp(int width, int height)
+{
+    auto le = [](QByteArray& out, quint32 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out.append(char(v >> (8 * k)));
+    };
+    QByteArray out("BM", 2);
+    le(out, 64, 4), le(out, 0, 4), le(out, 62, 4);
+    le(out, 40, 4), le(out, quint32(width), 4), le(out, quint32(height), 4), le(out, 1, 2), le(out, 8, 2);
+    le(out, 1, 4), le(out, 2, 4), le(out, 2835, 4), le(out, 2835, 4), le(out, 2, 4), le(out, 0, 4);
+    le(out, 0x000000, 4), le(out, 0xFFFFFF, 4);
+    out.append("\x00\x01", 2);  // end of picture
+    return out;
+}
+
+TEST_F(PictureBombTest, PicturesWhoseDecodingNeedsTooMuchMemoryAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        qint64 memory;  // 0: accepted
+    };
+    const std::array cases{
+        // 16-bit samples decode to 8 bytes a pixel, then the ARGB32 copy.
+        Case{"16-bit RGBA PNG", patternPng(5000, 5000, 6, 16), 5000LL * 5000 * 12},
+        Case{"16-bit RGBA PNG within the limit", patternPng(400, 300, 6, 16), 0},
+        // 64 bytes of file: a byte a pixel, then the ARGB32 copy.
+        Case{"run-length BMP", rleBmp(10000, 10000), 10000LL * 10000 * 5},
+        Case{"run-length BMP within the limit", rleBmp(300, 200), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.file);
+        QImage picture;
+        const TPictureLoad load = LoadPicture(file, picture);
+        if (c.memory == 0) {
+            EXPECT_TRUE(load.Ok()) << PictureFaultText(load).toStdString();
+            continue;
+        }
+        EXPECT_EQ(load.Fault, TPictureFault::TooMuchMemory);
+        EXPECT_EQ(load.Memory, c.memory);
+        EXPECT_TRUE(picture.isNull());
+        EXPECT_TRUE(PictureFaultText(load).contains(QStringLiteral("needs %1 MB").arg(c.memory / 1'000'000)));
+    }
 }
 
 }  // namespace
