@@ -659,13 +659,13 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
         }
         out.DecodeSize = largestWithinLimit(size);
     }
+    if (!layout.Plausible) {
+        load.Fault = TPictureFault::Incomplete;
+        return;
+    }
     if (layout.Memory > MaxPictureMemory) {
         load.Fault = TPictureFault::TooMuchMemory;
         load.Memory = layout.Memory;
-        return;
-    }
-    if (!layout.Plausible) {
-        load.Fault = TPictureFault::Incomplete;
         return;
     }
     if (!file.seek(0)) {
