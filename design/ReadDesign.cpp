@@ -175,7 +175,12 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
     }
     if (taken > 0 || !failure.ok())
         return;
-    if (!unreadable.isEmpty())
+    if (found.exhausted)
+        failure = failed(TDesignReadFailure::TooBusy,
+                         QStringLiteral("\"%1\" holds too many patterns like those of QR codes to search them all; "
+                                        "use a picture of the QR codes alone")
+                             .arg(source));
+    else if (!unreadable.isEmpty())
         failure = failed(TDesignReadFailure::Unreadable,
                          QStringLiteral("the QR code in \"%1\" cannot be read (%2)").arg(source, unreadable));
     else if (found.strayFinders >= TurnedFinders)
@@ -416,6 +421,8 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     case TDesignReadFailure::SheetMismatch:
         return QStringLiteral("作成したQRコードを読み取って確かめたところ、デザインと一致しませんでした。"
                               "保存していません。");
+    case TDesignReadFailure::TooBusy:
+        return QStringLiteral("QRコードに似た模様が多すぎて、探しきれませんでした。QRコードだけを写した画像を選んでください。");
     }
     return read.detail;
 }

@@ -32,6 +32,7 @@ enum class TDesignReadFailure {
     SeveralDesigns,
     BadRecord,     // a record file of the wrong size or a PRO kind the game lacks
     SheetMismatch, // a sheet just made does not read back to its record
+    TooBusy,       // so many code-like patterns that the search stopped before it found a code
 };
 
 // The data of one readable symbol and where it came from.

@@ -315,45 +315,88 @@ TQRSymbolRead ReadQRSymbol(QImage& picture)
     return read;
 }
 
-TQRFindResult FindQRSymbols(const QImage& picture)
+TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget)
 {
     TQRFindResult result;
+    // Converted once: every candidate symbol is copied out of it.
+    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_ARGB32);
     int width = 0, height = 0;
-    const std::vector<std::uint8_t> dark = darkPixels(picture, width, height);
+    const std::vector<std::uint8_t> dark = darkPixels(argb, width, height);
     // A finder pattern crosses at least the three rows of its centre run; a
     // pattern met in one row only is a chance match in a busy picture.
     std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
     finders.erase(std::remove_if(finders.begin(), finders.end(), [](const TFinderPattern& f) { return f.hits < 2; }),
                   finders.end());
+    if (static_cast<int>(finders.size()) > budget.maxFinders) {
+        // The patterns confirmed in most rows are kept: a symbol's own are
+        // large and clean, a busy picture's chance ones are not.
+        std::stable_sort(finders.begin(), finders.end(),
+                         [](const TFinderPattern& p, const TFinderPattern& q) { return p.hits > q.hits; });
+        finders.resize(static_cast<std::size_t>(std::max(0, budget.maxFinders)));
+        result.exhausted = true;
+    }
     const int count = static_cast<int>(finders.size());
 
     // Upright symbols: a pattern with one to its right on the same row and
     // one below it in the same column, the two legs equally long and all
-    // three modules alike.
+    // three modules alike. Each pattern's row and column are looked up in
+    // the patterns sorted by y and by x, and matched by leg length from the
+    // shortest up, so that a grid of patterns costs its rows and columns,
+    // not every pair and triple of the picture.
     struct TTriple {
         int a, b, c;
         double leg;
     };
     std::vector<TTriple> triples;
-    for (int a = 0; a < count; ++a) {
+    std::vector<int> byY(count), byX(count);
+    for (int i = 0; i < count; ++i)
+        byY[i] = byX[i] = i;
+    std::sort(byY.begin(), byY.end(), [&](int p, int q) { return finders[p].y < finders[q].y; });
+    std::sort(byX.begin(), byX.end(), [&](int p, int q) { return finders[p].x < finders[q].x; });
+    std::vector<std::pair<double, int>> row, column;
+    for (int a = 0; a < count && !result.exhausted; ++a) {
         const TFinderPattern& A = finders[a];
         const double tol = std::max(1.5, 0.5 * A.module);
-        for (int b = 0; b < count; ++b) {
-            const TFinderPattern& B = finders[b];
-            if (b == a || B.x <= A.x || std::abs(B.y - A.y) > tol)
-                continue;
-            for (int c = 0; c < count; ++c) {
-                const TFinderPattern& C = finders[c];
-                if (c == a || c == b || C.y <= A.y || std::abs(C.x - A.x) > tol)
-                    continue;
-                const double dB = B.x - A.x, dC = C.y - A.y;
+        row.clear();
+        column.clear();
+        auto fromY = std::lower_bound(byY.begin(), byY.end(), A.y - tol,
+                                      [&](int p, double v) { return finders[p].y < v; });
+        for (; fromY != byY.end() && finders[*fromY].y <= A.y + tol; ++fromY)
+            if (finders[*fromY].x > A.x)
+                row.emplace_back(finders[*fromY].x - A.x, *fromY);
+        auto fromX = std::lower_bound(byX.begin(), byX.end(), A.x - tol,
+                                      [&](int p, double v) { return finders[p].x < v; });
+        for (; fromX != byX.end() && finders[*fromX].x <= A.x + tol; ++fromX)
+            if (finders[*fromX].y > A.y)
+                column.emplace_back(finders[*fromX].y - A.y, *fromX);
+        std::sort(row.begin(), row.end());
+        std::sort(column.begin(), column.end());
+        result.work += static_cast<std::int64_t>(row.size() + column.size());
+        const double legTol = std::max(2.0, A.module);
+        int taken = 0;
+        std::size_t first = 0;  // the first column pattern not too short for the current row one
+        for (const auto& [dB, b] : row) {
+            if (taken >= budget.triplesPerCorner)
+                break;
+            while (first < column.size() && column[first].first < dB - legTol)
+                ++first;
+            for (std::size_t k = first; k < column.size() && column[k].first <= dB + legTol; ++k) {
+                ++result.work;
+                const auto& [dC, c] = column[k];
+                const TFinderPattern &B = finders[b], &C = finders[c];
                 const double mMax = std::max({A.module, B.module, C.module});
                 const double mMin = std::min({A.module, B.module, C.module});
-                if (mMax > 1.5 * mMin || std::abs(dB - dC) > std::max(2.0, A.module))
+                if (mMax > 1.5 * mMin)
                     continue;
                 triples.push_back({a, b, c, (dB + dC) / 2});
+                if (++taken >= budget.triplesPerCorner)
+                    break;
             }
         }
+        if (result.work > budget.work)
+            result.exhausted = true;
     }
     // The shortest legs first: in a row of symbols, a pattern's own partners
     // are nearer than those of the next symbol.
@@ -363,6 +406,10 @@ TQRFindResult FindQRSymbols(const QImage& picture)
     std::vector<TQRSymbolRead> failed;
     std::vector<bool> triedAsCorner(count, false);
     for (const TTriple& t : triples) {
+        if (result.work > budget.work) {
+            result.exhausted = true;
+            break;
+        }
         if (used[t.a] || used[t.b] || used[t.c])
             continue;
         const TFinderPattern &A = finders[t.a], &B = finders[t.b], &C = finders[t.c];
@@ -381,12 +428,19 @@ TQRFindResult FindQRSymbols(const QImage& picture)
             const int n = 4 * v + 17;
             if (v < 1 || v > 40 || std::abs(nEst - n) > std::max(3.5, 0.05 * n))
                 continue;
+            if (result.work > budget.work) {
+                result.exhausted = true;
+                break;
+            }
             tried = true;
             const double m = t.leg / (n - 7);
             const double left = (A.x + C.x) / 2 - 3.5 * m;
             const double top = (A.y + B.y) / 2 - 3.5 * m;
             const int scale = std::max(1, static_cast<int>(std::lround(m)));
-            QImage crop = symbolCrop(picture, left, top, m, n, scale);
+            const std::int64_t side = static_cast<std::int64_t>(n + 2 * QuietModules) * scale;
+            result.work += side * side;
+            ++result.decodeAttempts;
+            QImage crop = symbolCrop(argb, left, top, m, n, scale);
             TQRSymbolRead read = ReadQRSymbol(crop);
             read.area = QRectF(left, top, n * m, n * m);
             read.moduleSize = m;

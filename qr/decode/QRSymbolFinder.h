@@ -54,12 +54,29 @@ struct TQRSymbolRead {
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 
+// Bounds on the work of one search, so that a picture made of finder-like
+// squares cannot hold a caller (the window's drag look-ahead, registration)
+// for minutes: the finder patterns kept (those confirmed in most rows), the
+// candidate symbols tried with each pattern as their upper-left corner, and
+// the work in all, counted as pairs of patterns compared plus pixels handed
+// to the decoder. Past the work budget the search stops and says so.
+struct TQRFindBudget {
+    int maxFinders = 2048;
+    int triplesPerCorner = 3;
+    std::int64_t work = 48'000'000;
+};
+
 struct TQRFindResult {
     // Read and unreadable symbols, top to bottom, then left to right.
     std::vector<TQRSymbolRead> symbols;
     // Finder patterns that belong to no upright symbol. Three or more with
     // no symbol read means a turned or distorted code.
     int strayFinders = 0;
+    // What the search cost (see TQRFindBudget), and whether it stopped
+    // short of trying every candidate because a bound was reached.
+    std::int64_t work = 0;
+    int decodeAttempts = 0;
+    bool exhausted = false;
 };
 
 // Finder patterns of a black-and-white picture (dark[y * width + x] non-zero
@@ -67,8 +84,8 @@ struct TQRFindResult {
 [[nodiscard]] std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width,
                                                              int height);
 
-// Every upright symbol of the picture, read.
-[[nodiscard]] TQRFindResult FindQRSymbols(const QImage& picture);
+// Every upright symbol of the picture, read, within the budget.
+[[nodiscard]] TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget = {});
 
 // Reads one symbol out of a picture that holds it alone on a white ground
 // (the decoder's own conditions), through the decoder's steps, taking a

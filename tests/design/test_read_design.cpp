@@ -24,6 +24,7 @@
 #include "imaging/DesignPicture.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
+#include "qr/decode/QRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"
 
 namespace {
@@ -285,6 +286,22 @@ TEST_F(ReadDesignTest, CodesThatHoldNoDesignAreRefused)
     const TDesignRead two = ReadDesignPictures(
         {{QStringLiteral("a.png"), OurSheet(FixtureBytes("HNI_0001.bin"), 2)}, {QStringLiteral("b.png"), OurSheet(second, 2)}});
     EXPECT_EQ(two.failure, TDesignReadFailure::SeveralDesigns);
+}
+
+TEST_F(ReadDesignTest, ASearchCutShortSaysSoWhenNothingWasRead)
+{
+    // The finder stopped at its work bound with no code read: the picture
+    // is named as too busy, not as holding no code.
+    TQRFindResult cut;
+    cut.exhausted = true;
+    cut.strayFinders = 500;
+    std::vector<TDesignPart> parts;
+    TDesignRead failure;
+    CollectDesignParts(cut, QStringLiteral("lattice.png"), parts, failure);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(failure.failure, TDesignReadFailure::TooBusy);
+    EXPECT_TRUE(failure.detail.contains(QStringLiteral("\"lattice.png\" holds too many patterns"))) << failure.detail.toStdString();
+    EXPECT_TRUE(DesignReadErrorText(failure, true).contains(QStringLiteral("多すぎて")));
 }
 
 TEST_F(ReadDesignTest, RecordChecks)

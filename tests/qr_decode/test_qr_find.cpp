@@ -205,3 +205,77 @@ TEST(QRSymbolFinder, NothingInAPictureWithoutSymbols)
     EXPECT_EQ(found.strayFinders, 0);
     EXPECT_TRUE(FindQRSymbols(QImage()).symbols.empty());
 }
+
+namespace {
+
+// A grid of finder-shaped squares, one module a pixel, spaced so that every
+// row and column of them offers upright triples of every symbol size.
+QImage FinderLattice(int across, int spacing)
+{
+    const int side = across * spacing + 8;
+    QImage lattice(side, side, QImage::Format_ARGB32);
+    lattice.fill(Qt::white);
+    QPainter p(&lattice);
+    for (int gy = 0; gy < across; ++gy)
+        for (int gx = 0; gx < across; ++gx) {
+            const int x = 4 + gx * spacing, y = 4 + gy * spacing;
+            p.fillRect(x, y, 7, 7, Qt::black);
+            p.fillRect(x + 1, y + 1, 5, 5, Qt::white);
+            p.fillRect(x + 2, y + 2, 3, 3, Qt::black);
+        }
+    p.end();
+    return lattice;
+}
+
+}  // namespace
+
+TEST(QRSymbolFinder, ALatticeOfFinderPatternsCostsABoundedSearch)
+{
+    // 24 x 24 patterns 16 modules apart: each is the corner of 23 upright
+    // triples whose legs fit a version, some 13,000 in all, and none reads.
+    const QImage lattice = FinderLattice(24, 16);
+    const int patterns = 24 * 24;
+    const TQRFindBudget budget;
+    const TQRFindResult found = FindQRSymbols(lattice, budget);
+    EXPECT_TRUE(found.symbols.empty());
+    EXPECT_FALSE(found.exhausted);
+    // At most the kept triples of each corner, each at up to three versions.
+    EXPECT_GT(found.decodeAttempts, 0);
+    EXPECT_LE(found.decodeAttempts, patterns * budget.triplesPerCorner * 3);
+
+    // A smaller budget stops the search and says so; the work done passes
+    // the budget by at most one candidate's copy (a version 40 symbol here).
+    struct Case {
+        const char* name;
+        TQRFindBudget budget;
+    };
+    const std::array<Case, 2> cases{{{"little work", {2048, 3, 200'000}}, {"few patterns", {100, 3, 48'000'000}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TQRFindResult cut = FindQRSymbols(lattice, c.budget);
+        EXPECT_TRUE(cut.symbols.empty());
+        EXPECT_TRUE(cut.exhausted);
+        EXPECT_LE(cut.work, c.budget.work + 181 * 181);
+        EXPECT_LT(cut.decodeAttempts, found.decodeAttempts);
+    }
+}
+
+TEST(QRSymbolFinder, ManyReadableSymbolsAreEachTriedOnce)
+{
+    // 36 copies of one symbol on a grey picture: each read once, no
+    // candidate tried twice for a symbol that has been read.
+    const QImage one = OurSymbols(FixtureBytes("HNI_0001.bin"), 1, 1);
+    ASSERT_FALSE(one.isNull());
+    QImage sheet(one.width() * 6, one.height() * 6, QImage::Format_Grayscale8);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (int k = 0; k < 36; ++k)
+        p.drawImage((k % 6) * one.width(), (k / 6) * one.height(), one);
+    p.end();
+    const TQRFindResult found = FindQRSymbols(sheet);
+    ASSERT_EQ(found.symbols.size(), 36u);
+    for (const TQRSymbolRead& s : found.symbols)
+        EXPECT_TRUE(s.ok()) << s.error.toStdString();
+    EXPECT_FALSE(found.exhausted);
+    EXPECT_LE(found.decodeAttempts, 2 * 36);
+}
