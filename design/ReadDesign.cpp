@@ -50,6 +50,18 @@ QString partWords(const QList<int>& parts)
     return partList(parts.first(parts.size() - 1)) + QStringLiteral(" and ") + QString::number(parts.last());
 }
 
+// Why the decoder gave a symbol up, in words.
+QString UnreadableReason(const QString& error)
+{
+    if (error.contains(QLatin1String("Error Correction")))
+        return QStringLiteral("more of it is misread than error correction can repair");
+    if (error.contains(QLatin1String("Format Info")))
+        return QStringLiteral("its format information cannot be read");
+    if (error.contains(QLatin1String("Version")))
+        return QStringLiteral("its version information cannot be read");
+    return QStringLiteral("the decoder reports \"%1\"").arg(error);
+}
+
 TDesignRead failed(TDesignReadFailure why, const QString& detail)
 {
     TDesignRead r;
@@ -162,19 +174,31 @@ QString DesignKindName(int dsnType)
 void CollectDesignParts(const TQRFindResult& found, const QString& source, std::vector<TDesignPart>& parts,
                         TDesignRead& failure)
 {
-    int taken = 0;
+    int taken = 0, unreadableCount = 0;
     QString unreadable;
     for (const TQRSymbolRead& s : found.symbols) {
         if (!s.ok()) {
             if (unreadable.isEmpty())
-                unreadable = s.error;
+                unreadable = UnreadableReason(s.error);
+            ++unreadableCount;
             continue;
         }
         parts.push_back({source, s.seqIndex, s.seqCount, s.seqParity, s.bytesOnly, s.bytes});
         ++taken;
     }
-    if (taken > 0 || !failure.ok())
+    if (!failure.ok())
         return;
+    // A code seen but not read beside readable ones is kept as this
+    // picture's failure: when the set turns out incomplete, it names the
+    // part that is there but could not be read.
+    if (taken > 0) {
+        if (unreadableCount > 0) {
+            failure = failed(TDesignReadFailure::Unreadable,
+                             QStringLiteral("a QR code in \"%1\" cannot be read: %2").arg(source, unreadable));
+            failure.partCount = unreadableCount;  // codes seen unread, until the set names them
+        }
+        return;
+    }
     if (found.exhausted)
         failure = failed(TDesignReadFailure::TooBusy,
                          QStringLiteral("\"%1\" holds too many patterns like those of QR codes to search them all; "
@@ -182,11 +206,11 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
                              .arg(source));
     else if (!unreadable.isEmpty())
         failure = failed(TDesignReadFailure::Unreadable,
-                         QStringLiteral("the QR code in \"%1\" cannot be read (%2)").arg(source, unreadable));
+                         QStringLiteral("the QR code in \"%1\" cannot be read: %2").arg(source, unreadable));
     else if (found.strayFinders >= TurnedFinders)
         failure = failed(TDesignReadFailure::Turned,
-                         QStringLiteral("the QR code in \"%1\" is turned or distorted; only upright, "
-                                        "straight codes (a sheet, a screenshot, a scan) can be read")
+                         QStringLiteral("\"%1\" shows the corner marks of a QR code, but no code could be made out "
+                                        "from them (cut off, folded or too distorted)")
                              .arg(source));
     else
         failure = failed(TDesignReadFailure::NoSymbol, QStringLiteral("no QR code found in \"%1\"").arg(source));
@@ -281,6 +305,21 @@ TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&
             firstFailure = std::move(failure);
     }
     TDesignRead r = AssembleDesign(parts);
+    // Parts missing from a set while as many codes were seen but not read:
+    // those are the missing parts, there but unreadable.
+    if (r.failure == TDesignReadFailure::PartsMissing && firstFailure.failure == TDesignReadFailure::Unreadable &&
+        firstFailure.partCount == r.parts.size()) {
+        TDesignRead named = failed(TDesignReadFailure::Unreadable,
+                                   QStringLiteral("%1 of %2 %3 there but cannot be read (%4)")
+                                       .arg(r.parts.size() == 1 ? QStringLiteral("part %1").arg(partList(r.parts))
+                                                                : QStringLiteral("parts %1").arg(partList(r.parts)))
+                                       .arg(r.partCount)
+                                       .arg(r.parts.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                                       .arg(firstFailure.detail));
+        named.parts = r.parts;
+        named.partCount = r.partCount;
+        return named;
+    }
     // A picture without a readable code matters most when the design is
     // incomplete or absent: say which picture it was.
     if (!r.ok() && !firstFailure.ok() &&
@@ -405,9 +444,12 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     case TDesignReadFailure::None: return {};
     case TDesignReadFailure::NoSymbol: return QStringLiteral("画像にQRコードが見つかりませんでした。");
     case TDesignReadFailure::Turned:
-        return QStringLiteral("QRコードが傾いているか歪んでいます。まっすぐなQRコードの画像(保存したシート、"
-                              "スクリーンショット、スキャン)を選んでください。");
-    case TDesignReadFailure::Unreadable: return QStringLiteral("QRコードを読み取れませんでした。");
+        return QStringLiteral("QRコードの角の印は見つかりましたが、コードを読み取れませんでした(切れている、折れている、"
+                              "または歪みが大きすぎます)。");
+    case TDesignReadFailure::Unreadable:
+        if (!read.parts.isEmpty())
+            return QStringLiteral("%1枚組のQRコードのうち %2 枚目を読み取れませんでした。").arg(read.partCount).arg(parts);
+        return QStringLiteral("QRコードを読み取れませんでした。");
     case TDesignReadFailure::NotDesign: return QStringLiteral("このQRコードはマイデザインではありません。");
     case TDesignReadFailure::PartsMissing:
         return QStringLiteral("%1枚組のQRコードのうち %2 枚目がありません。").arg(read.partCount).arg(parts);

@@ -23,8 +23,8 @@ struct TQRFindResult;
 enum class TDesignReadFailure {
     None,
     NoSymbol,      // no QR code in the picture
-    Turned,        // finder patterns, but no upright symbol
-    Unreadable,    // an upright symbol the decoder could not read
+    Turned,        // finder patterns, but no symbol made out of them
+    Unreadable,    // a symbol the decoder could not read (parts: which of a set, when known)
     NotDesign,     // a readable code whose data is no design record
     PartsMissing,  // a linked set with parts missing
     PartsRepeated, // a part given twice
@@ -61,8 +61,9 @@ struct TDesignRead {
 };
 
 // Collects what the finder read in one picture: readable parts into parts;
-// the first failure of the picture (nothing found, a turned or an
-// unreadable code) into failure when no part could be taken from it.
+// the first failure of the picture (nothing found, corner marks without a
+// code, an unreadable code) into failure when no part could be taken from
+// it, or an unreadable code beside parts taken (partCount: how many).
 void CollectDesignParts(const TQRFindResult& found, const QString& source, std::vector<TDesignPart>& parts,
                         TDesignRead& failure);
 

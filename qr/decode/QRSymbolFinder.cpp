@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include <QtGui/QImage>
 
+#include "qr/decode/QRDetector.h"
 #include "qr/decode/uQRDeCode.h"
 
 namespace {
@@ -315,7 +318,11 @@ TQRSymbolRead ReadQRSymbol(QImage& picture)
     return read;
 }
 
-TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget)
+namespace {
+
+// Upright symbols drawn on the pixel grid (sheets, screenshots, 1:1 scans),
+// found by the fixed threshold and read at their own pixels.
+TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
 {
     TQRFindResult result;
     // Converted once: every candidate symbol is copied out of it.
@@ -497,5 +504,72 @@ TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget)
         if (!covered)
             ++result.strayFinders;
     }
+    return result;
+}
+
+void sortForReading(std::vector<TQRSymbolRead>& symbols)
+{
+    std::stable_sort(symbols.begin(), symbols.end(), [](const TQRSymbolRead& p, const TQRSymbolRead& q) {
+        const double rowTol = std::min(p.area.height(), q.area.height()) / 2;
+        if (std::abs(p.area.top() - q.area.top()) > rowTol)
+            return p.area.top() < q.area.top();
+        return p.area.left() < q.area.left();
+    });
+}
+
+}  // namespace
+
+TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget)
+{
+    // Sheets and screenshots as they were saved read exactly and fast on
+    // their own pixels; whatever that leaves (a symbol enlarged smoothly,
+    // turned, photographed, lit unevenly, a pattern no symbol took) goes to
+    // the detector, which leaves the symbols read alone.
+    TQRFindResult result = findUpright(picture, budget);
+    // A set with parts not found (a part lit too dimly for the fixed
+    // threshold leaves no pattern behind) is not done either.
+    const auto isRead = [](const TQRSymbolRead& s) { return s.ok(); };
+    std::map<std::pair<int, int>, std::set<int>> sets;  // count, parity: indexes read
+    for (const TQRSymbolRead& s : result.symbols)
+        if (s.ok() && s.seqIndex >= 0)
+            sets[{s.seqCount, s.seqParity}].insert(s.seqIndex);
+    const bool whole = std::all_of(sets.begin(), sets.end(),
+                                   [](const auto& set) { return static_cast<int>(set.second.size()) >= set.first.first; });
+    const bool clean = !result.symbols.empty() && result.strayFinders == 0 && whole &&
+                       std::all_of(result.symbols.begin(), result.symbols.end(), isRead);
+    if (clean)
+        return result;
+    std::vector<QRectF> known;
+    for (const TQRSymbolRead& s : result.symbols)
+        if (s.ok())
+            known.push_back(s.area);
+    TQRFindResult more = DetectQRSymbols(picture, budget, known);
+
+    // The detector looked at every pattern the upright search left and
+    // reports the unreadable symbols among them itself; the upright
+    // search's failures were often patterns of turned symbols put together
+    // wrongly.
+    std::vector<TQRSymbolRead> symbols, unread;
+    for (TQRSymbolRead& s : result.symbols)
+        if (s.ok())
+            symbols.push_back(std::move(s));
+    for (TQRSymbolRead& s : more.symbols)
+        (s.ok() ? symbols : unread).push_back(std::move(s));
+    // An unreadable candidate is reported once, and not at all where a
+    // symbol was read.
+    for (TQRSymbolRead& u : unread) {
+        const QPointF middle = u.area.center();
+        const bool taken = std::any_of(symbols.begin(), symbols.end(), [&](const TQRSymbolRead& s) {
+            return s.area.contains(middle) || u.area.contains(s.area.center());
+        });
+        if (!taken)
+            symbols.push_back(std::move(u));
+    }
+    sortForReading(symbols);
+    result.symbols = std::move(symbols);
+    result.strayFinders = more.strayFinders;
+    result.work += more.work;
+    result.decodeAttempts += more.decodeAttempts;
+    result.exhausted = result.exhausted || more.exhausted;
     return result;
 }

@@ -1,18 +1,20 @@
 #pragma once
-// Finding every upright QR symbol in a clean picture: a sheet of one or more
-// codes at any module size of a pixel or more, a screenshot, a 1:1 scan, with
-// a light or busy background around each symbol.
+// Finding every QR symbol of a picture: a sheet of one or more codes at any
+// module size of a pixel or more, a screenshot, a scan, an enlargement, a
+// photo, with a light or busy background around each symbol.
 //
-// Steps: the picture is made black and white with the decoder's threshold;
-// finder patterns are located by their 1:1:3:1:1 runs across and then down;
-// three patterns whose centres form an upright right angle with equal legs
-// (upper-left, upper-right, lower-left) make one symbol; its area is copied
-// onto a white ground at a whole number of pixels a module and read with the
-// decoder's own steps (TQRDeCode). Structured-append headers are taken apart
-// here, because a set's parts must be joined before anything reads them.
-//
-// Turned and perspective-distorted symbols (photos of a screen) are not read:
-// their finder patterns are counted as stray so that callers can say why.
+// Two steps. First the upright symbols drawn on the pixel grid: the picture
+// is made black and white with the decoder's threshold; finder patterns are
+// located by their 1:1:3:1:1 runs across and then down; three patterns whose
+// centres form an upright right angle with equal legs (upper-left,
+// upper-right, lower-left) make one symbol; its area is copied onto a white
+// ground at a whole number of pixels a module and read with the decoder's
+// own steps (TQRDeCode). This reads saved sheets and screenshots exactly and
+// fast. When it leaves anything (no symbol, an unreadable one, a finder
+// pattern no symbol took), the detector (QRDetector.h) looks at the rest as
+// a camera reader would: turned, enlarged smoothly, in perspective, lit
+// unevenly or mirrored. Structured-append headers are taken apart here,
+// because a set's parts must be joined before anything reads them.
 
 #include <cstdint>
 #include <vector>
@@ -58,19 +60,21 @@ struct TQRSymbolRead {
 // squares cannot hold a caller (the window's drag look-ahead, registration)
 // for minutes: the finder patterns kept (those confirmed in most rows), the
 // candidate symbols tried with each pattern as their upper-left corner, and
-// the work in all, counted as pairs of patterns compared plus pixels handed
-// to the decoder. Past the work budget the search stops and says so.
+// the work in all, counted as pairs of patterns compared plus modules
+// sampled and pixels handed to the decoder. Past the work budget the search
+// stops and says so. Each of the two steps has the whole budget; on one
+// core a budget's worth of work takes about a second.
 struct TQRFindBudget {
     int maxFinders = 2048;
     int triplesPerCorner = 3;
-    std::int64_t work = 48'000'000;
+    std::int64_t work = 10'000'000;
 };
 
 struct TQRFindResult {
     // Read and unreadable symbols, top to bottom, then left to right.
     std::vector<TQRSymbolRead> symbols;
-    // Finder patterns that belong to no upright symbol. Three or more with
-    // no symbol read means a turned or distorted code.
+    // Finder patterns that belong to no symbol read or reported. Three or
+    // more with no symbol means a code too distorted or damaged to make out.
     int strayFinders = 0;
     // What the search cost (see TQRFindBudget), and whether it stopped
     // short of trying every candidate because a bound was reached.
@@ -84,7 +88,7 @@ struct TQRFindResult {
 [[nodiscard]] std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width,
                                                              int height);
 
-// Every upright symbol of the picture, read, within the budget.
+// Every symbol of the picture, read, within the budget.
 [[nodiscard]] TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget = {});
 
 // Reads one symbol out of a picture that holds it alone on a white ground

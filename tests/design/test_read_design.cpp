@@ -254,11 +254,46 @@ TEST_F(ReadDesignTest, SetsWithPartsMissingDoubledOrForeign)
     }
 }
 
+TEST_F(ReadDesignTest, AnUnreadablePartOfASheetIsNamed)
+{
+    // A PRO set on one picture, turned a little, its third code blotted
+    // beyond what error correction repairs: the part is named as there but
+    // unreadable, not as missing.
+    const std::vector<QImage> set = Qrencode(FixtureBytes("pro_shirt_short.bin"), {"-v", "18", "-l", "M", "-s", "2"}, true);
+    ASSERT_EQ(set.size(), 4u);
+    const int side = set[0].width();
+    QImage sheet(2 * side, 2 * side, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        for (int k = 0; k < 4; ++k)
+            p.drawImage((k % 2) * side, (k / 2) * side, set[k]);
+        p.fillRect(QRect(60, side + 60, 90, 90), Qt::black);
+    }
+    const QImage turned = sheet.transformed(QTransform().rotate(90));
+    const TDesignRead r = ReadDesignPictures({{QStringLiteral("sheet.png"), turned}});
+    EXPECT_EQ(r.failure, TDesignReadFailure::Unreadable) << r.detail.toStdString();
+    EXPECT_EQ(r.parts, QList<int>{3});
+    EXPECT_TRUE(r.detail.startsWith(QStringLiteral("part 3 of 4 is there but cannot be read"))) << r.detail.toStdString();
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("error correction"))) << r.detail.toStdString();
+    EXPECT_TRUE(DesignReadErrorText(r, true).contains(QStringLiteral("3 枚目を読み取れませんでした")));
+}
+
 TEST_F(ReadDesignTest, CodesThatHoldNoDesignAreRefused)
 {
     QImage blank(200, 200, QImage::Format_ARGB32);
     blank.fill(Qt::white);
-    QImage turned = OurSheet(FixtureBytes("HNI_0001.bin"), 2).transformed(QTransform().rotate(90));
+    // Three corner marks of a symbol with nothing between them.
+    QImage marks(160, 160, QImage::Format_ARGB32);
+    marks.fill(Qt::white);
+    {
+        QPainter p(&marks);
+        for (const QPoint at : {QPoint(16, 16), QPoint(16 + 72, 16), QPoint(16, 16 + 72)}) {
+            p.fillRect(QRect(at, QSize(28, 28)), Qt::black);
+            p.fillRect(QRect(at + QPoint(4, 4), QSize(20, 20)), Qt::white);
+            p.fillRect(QRect(at + QPoint(8, 8), QSize(12, 12)), Qt::black);
+        }
+    }
     struct Case {
         const char* name;
         QImage picture;
@@ -271,7 +306,7 @@ TEST_F(ReadDesignTest, CodesThatHoldNoDesignAreRefused)
         {"619 bytes", Qrencode(FixtureBytes("HNI_0001.bin").left(619), {"-s", "3"}, false).front(),
          TDesignReadFailure::NotDesign, "holds 619 bytes"},
         {"no code at all", blank, TDesignReadFailure::NoSymbol, "no QR code found"},
-        {"a turned code", turned, TDesignReadFailure::Turned, "turned or distorted"},
+        {"corner marks without a code", marks, TDesignReadFailure::Turned, "no code could be made out"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

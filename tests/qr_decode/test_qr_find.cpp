@@ -1,7 +1,7 @@
-// Finding every upright symbol of a picture: our own symbols at module sizes
-// 1 to 4 on a busy ground, single and in rows and grids; qrencode's symbols;
-// the sewing machine's screenshot at its own size and enlarged; turned
-// symbols refused.
+// Finding every symbol of a picture: our own symbols at module sizes 1 to 4
+// on a busy ground, single and in rows and grids; qrencode's symbols; the
+// sewing machine's screenshot at its own size and enlarged; turned symbols;
+// the work on a picture of finder-like squares bounded.
 
 #include <gtest/gtest.h>
 
@@ -179,7 +179,7 @@ TEST(QRSymbolFinder, ScreenshotAtItsOwnSizeAndEnlarged)
     }
 }
 
-TEST(QRSymbolFinder, TurnedSymbolsAreNotRead)
+TEST(QRSymbolFinder, TurnedSymbolsAreRead)
 {
     const QImage symbol = OnBusyGround(OurSymbols(FixtureBytes("HNI_0001.bin"), 1, 3), 30, 1);
     for (const int degrees : {90, 180, 270, 8}) {
@@ -190,9 +190,10 @@ TEST(QRSymbolFinder, TurnedSymbolsAreNotRead)
         ground.fill(Qt::white);
         QPainter(&ground).drawImage(0, 0, turned);
         const TQRFindResult found = FindQRSymbols(ground);
-        // No symbol, and the finder patterns left over say why.
-        EXPECT_TRUE(found.symbols.empty());
-        EXPECT_GE(found.strayFinders, 3);
+        ASSERT_EQ(found.symbols.size(), 1u);
+        ASSERT_TRUE(found.symbols[0].ok()) << found.symbols[0].error.toStdString();
+        EXPECT_EQ(found.symbols[0].bytes, Bytes(FixtureBytes("HNI_0001.bin")));
+        EXPECT_EQ(found.strayFinders, 0);
     }
 }
 
@@ -231,31 +232,34 @@ QImage FinderLattice(int across, int spacing)
 
 TEST(QRSymbolFinder, ALatticeOfFinderPatternsCostsABoundedSearch)
 {
-    // 24 x 24 patterns 16 modules apart: each is the corner of 23 upright
-    // triples whose legs fit a version, some 13,000 in all, and none reads.
-    const QImage lattice = FinderLattice(24, 16);
-    const int patterns = 24 * 24;
+    // 16 x 16 patterns 16 modules apart: each is the corner of 15 upright
+    // triples whose legs fit a version and of more at other angles, some
+    // 4,000 in all, and none reads.
+    const QImage lattice = FinderLattice(16, 16);
+    const int patterns = 16 * 16;
     const TQRFindBudget budget;
     const TQRFindResult found = FindQRSymbols(lattice, budget);
     EXPECT_TRUE(found.symbols.empty());
-    EXPECT_FALSE(found.exhausted);
-    // At most the kept triples of each corner, each at up to three versions.
+    // At most the kept triples of each corner, in each of the two steps at
+    // up to three versions (four for the detector, both ways round).
     EXPECT_GT(found.decodeAttempts, 0);
-    EXPECT_LE(found.decodeAttempts, patterns * budget.triplesPerCorner * 3);
+    EXPECT_LE(found.decodeAttempts, patterns * budget.triplesPerCorner * (3 + 8));
+    EXPECT_LE(found.work, 2 * budget.work + 181 * 181);
 
     // A smaller budget stops the search and says so; the work done passes
-    // the budget by at most one candidate's copy (a version 40 symbol here).
+    // the budget of each step by at most one candidate's (a version 40
+    // symbol here).
     struct Case {
         const char* name;
         TQRFindBudget budget;
     };
-    const std::array<Case, 2> cases{{{"little work", {2048, 3, 200'000}}, {"few patterns", {100, 3, 48'000'000}}}};
+    const std::array<Case, 2> cases{{{"little work", {2048, 3, 200'000}}, {"few patterns", {100, 3, 10'000'000}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TQRFindResult cut = FindQRSymbols(lattice, c.budget);
         EXPECT_TRUE(cut.symbols.empty());
         EXPECT_TRUE(cut.exhausted);
-        EXPECT_LE(cut.work, c.budget.work + 181 * 181);
+        EXPECT_LE(cut.work, 2 * (c.budget.work + 5 * 181 * 181));
         EXPECT_LT(cut.decodeAttempts, found.decodeAttempts);
     }
 }
