@@ -84,13 +84,18 @@ int CmdRegister(const QStringList& args)
     MoriClear(mori);
     bool ok = false;
     int corrected = 0;
+    QString reason;
     try {
-        ok = MoriFromAnyPicture(picture, mori, &corrected);
-    } catch (const std::exception&) {
+        ok = MoriFromAnyPicture(picture, mori, &corrected, &reason);
+    } catch (const std::exception& e) {
         ok = false;
+        reason = QString::fromLocal8Bit(e.what());
     }
-    if (!ok)
+    if (!ok) {
+        if (!reason.isEmpty())
+            PrintErr(QStringLiteral("zembrik-cli: ") + reason);
         return Failure(RegisterFailed);
+    }
     reportCorrections(corrected);
 
     RegStrSet(mori);
@@ -124,19 +129,34 @@ int CmdReadScreenshot(const QStringList& args)
     QString why;
     if (!loadPicture(parser.positionalArguments().at(0), picture, why))
         return Failure(why);
-    if (!ScreenshotCrop(picture))
-        return Failure(QStringLiteral("the picture is %1 x %2, not the 400 x 240 screenshot")
-                           .arg(picture.width())
-                           .arg(picture.height()));
-    TQRDeCode decoder;
-    const QString text = decoder.getContsnts(picture);
-    if (!decoder.InternalError().isEmpty())
-        return Failure(QStringLiteral("no readable QR code: ") + decoder.InternalError().trimmed());
+    // The screenshot is read at its QR area first, as the sewing machine
+    // saves it; a screenshot enlarged, photographed or cut is then searched
+    // for its one code. Either way only a plain design's code is taken.
     TMori mori{};
     MoriClear(mori);
-    if (!MoriFromText(text, mori))
-        return Failure(QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size()));
-    reportCorrections(decoder.correctedCodewords());
+    int corrected = 0;
+    QString atQrArea;
+    QImage crop = picture;
+    if (ScreenshotCrop(crop)) {
+        TQRDeCode decoder;
+        const QString text = decoder.getContsnts(crop);
+        if (!decoder.InternalError().isEmpty())
+            atQrArea = QStringLiteral("no readable QR code: ") + decoder.InternalError().trimmed();
+        else if (!MoriFromText(text, mori))
+            atQrArea = QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size());
+        else
+            corrected = decoder.correctedCodewords();
+    } else {
+        atQrArea = QStringLiteral("the picture is %1 x %2, not the 400 x 240 screenshot")
+                       .arg(picture.width())
+                       .arg(picture.height());
+    }
+    if (!atQrArea.isEmpty()) {
+        QString elsewhere;
+        if (!MoriFromAnyPicture(picture, mori, &corrected, &elsewhere))
+            return Failure(crop.size() != picture.size() ? atQrArea : atQrArea + QStringLiteral("; ") + elsewhere);
+    }
+    reportCorrections(corrected);
 
     if (!WriteOutput(out, QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), &status))
         return status;

@@ -469,7 +469,7 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     return read.detail;
 }
 
-bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected)
+bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected, QString* why)
 {
     // The sewing machine's screenshot is read as it always was.
     QImage crop = picture;
@@ -478,12 +478,36 @@ bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected)
         mori = record;
         return true;
     }
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     const TQRFindResult found = FindQRSymbols(picture);
+    if (found.symbols.empty()) {
+        if (found.exhausted)
+            return refuse(QStringLiteral("the picture holds too many patterns like those of QR codes to search them all"));
+        if (found.strayFinders >= TurnedFinders)
+            return refuse(QStringLiteral("the picture shows the corner marks of a QR code, but no code could be made "
+                                         "out from them (cut off, folded or too distorted)"));
+        return refuse(QStringLiteral("no QR code found in the picture"));
+    }
     if (found.symbols.size() != 1)
-        return false;
+        return refuse(QStringLiteral("the picture holds %1 QR codes; registering needs the one code of a plain design")
+                          .arg(found.symbols.size()));
     const TQRSymbolRead& s = found.symbols.front();
-    if (!s.ok() || s.seqIndex >= 0 || !s.bytesOnly || static_cast<int>(s.bytes.size()) != MoriPlainSize)
-        return false;
+    if (!s.ok())
+        return refuse(QStringLiteral("the QR code cannot be read: ") + UnreadableReason(s.error));
+    if (s.seqIndex >= 0)
+        return refuse(QStringLiteral("the QR code is part %1 of %2 of a PRO design, not the code of a plain design")
+                          .arg(s.seqIndex + 1)
+                          .arg(s.seqCount));
+    if (!s.bytesOnly)
+        return refuse(QStringLiteral("the QR code holds text, not the data of a plain design"));
+    if (static_cast<int>(s.bytes.size()) != MoriPlainSize)
+        return refuse(QStringLiteral("the QR code holds %1 bytes, not the %2 of a plain design")
+                          .arg(s.bytes.size())
+                          .arg(MoriPlainSize));
     std::copy(s.bytes.begin(), s.bytes.end(), mori.begin());
     if (corrected)
         *corrected = s.corrected;

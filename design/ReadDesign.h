@@ -129,5 +129,6 @@ void SetSheetSeam(void (*seam)(QImage& sheet));
 // bytes: the sewing machine's 400 x 240 screenshot by its QR area as ever,
 // otherwise the one symbol the picture holds. mori is written only on
 // success. *corrected, when given, counts the codewords error correction
-// repaired.
-[[nodiscard]] bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected = nullptr);
+// repaired; *why, when given, says in English why a picture gave nothing.
+[[nodiscard]] bool MoriFromAnyPicture(const QImage& picture, TMori& mori, int* corrected = nullptr,
+                                      QString* why = nullptr);

@@ -98,8 +98,15 @@ TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
     ASSERT_TRUE(registered.contains("RegStr="));
 
     // Pictures that hold no plain design of the game that can be read.
-    const QString big = dir.filePath(QStringLiteral("HNI_0003.jpg"));
-    ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).scaled(640, 480).save(big));
+    const QString blank = dir.filePath(QStringLiteral("HNI_0003.png"));
+    {
+        QImage b(400, 240, QImage::Format_RGB32);
+        b.fill(Qt::white);
+        ASSERT_TRUE(b.save(blank));
+    }
+    // A screenshot enlarged smoothly, as a zoomed page or a scan gives it.
+    const QString big = dir.filePath(QStringLiteral("HNI_0005.jpg"));
+    ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).scaled(1200, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(big));
     const QString tall = dir.filePath(QStringLiteral("HNI_0004.png"));
     {
         QImage t(400, 241, QImage::Format_ARGB32);
@@ -110,19 +117,32 @@ TEST(CliDecode, RegisterStoresTheIdentityAndKeepsItOnFailure)
                 t.setPixel(x, y, shot.pixel(x, y));
         ASSERT_TRUE(t.save(tall));
     }
-    for (const QString& file : {big, Fixture("HNI_0002.jpg"), dir.filePath(QStringLiteral("missing.jpg"))}) {
+    struct Refused {
+        QString file;
+        QString why;  // the line before the request for the right picture
+    };
+    const Refused refused[] = {
+        {blank, QStringLiteral("no QR code found in the picture")},
+        {Fixture("HNI_0002.jpg"), QStringLiteral("of a PRO design, not the code of a plain design")},
+        {dir.filePath(QStringLiteral("missing.jpg")), QStringLiteral("missing.jpg")},
+    };
+    for (const auto& [file, why] : refused) {
         SCOPED_TRACE(file.toStdString());
         const CliResult r = RunCli({QStringLiteral("register"), file, QStringLiteral("--settings"), ini});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.endsWith(RegisterFailed)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(why)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(ReadAll(ini), registered);
     }
-    // Not the screenshot's size, but a clean picture of the same code: the
-    // same identity.
-    const CliResult again = RunCli({QStringLiteral("register"), tall, QStringLiteral("--settings"), ini});
-    EXPECT_EQ(again.status, 0) << again.err.toStdString();
-    EXPECT_EQ(ReadAll(ini), registered);
+    // Not the screenshot's size, but pictures of the same code: the same
+    // identity.
+    for (const QString& file : {tall, big}) {
+        SCOPED_TRACE(file.toStdString());
+        const CliResult again = RunCli({QStringLiteral("register"), file, QStringLiteral("--settings"), ini});
+        EXPECT_EQ(again.status, 0) << again.err.toStdString();
+        EXPECT_EQ(ReadAll(ini), registered);
+    }
 }
 
 TEST(CliDecode, ReadScreenshotWritesTheRecordBytes)
@@ -137,6 +157,26 @@ TEST(CliDecode, ReadScreenshotWritesTheRecordBytes)
     const CliResult pro = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0002.jpg"), QStringLiteral("-o"), none});
     EXPECT_EQ(pro.status, 1);
     EXPECT_TRUE(pro.err.contains(QStringLiteral("unknown mode:0011"))) << pro.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+
+    // A screenshot enlarged smoothly (a zoomed page, a scan) reads the same;
+    // a picture of another size without a code says both why.
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    ASSERT_TRUE(QImage(Fixture("HNI_0001.jpg")).scaled(1200, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(big));
+    const QString fromBig = dir.filePath(QStringLiteral("big.bin"));
+    const CliResult enlarged = RunCli({QStringLiteral("read-screenshot"), big, QStringLiteral("-o"), fromBig});
+    EXPECT_EQ(enlarged.status, 0) << enlarged.err.toStdString();
+    EXPECT_EQ(ReadAll(fromBig), ReadAll(Fixture("HNI_0001.bin")));
+    const QString blank = dir.filePath(QStringLiteral("blank.png"));
+    {
+        QImage b(300, 200, QImage::Format_RGB32);
+        b.fill(Qt::white);
+        ASSERT_TRUE(b.save(blank));
+    }
+    const CliResult nothing = RunCli({QStringLiteral("read-screenshot"), blank, QStringLiteral("-o"), none});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.err, QStringLiteral("zembrik-cli: the picture is 300 x 200, not the 400 x 240 screenshot; no QR "
+                                          "code found in the picture\n"));
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg")}).status, 2);
 }
@@ -160,7 +200,9 @@ TEST(CliDecode, ErrorCorrectionIsReportedAndItsFailureRefused)
 
     const CliResult beyond = RunCli({QStringLiteral("register"), Fixture("HNI_0004.png"), QStringLiteral("--settings"), ini});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_EQ(beyond.err, QStringLiteral("zembrik-cli: ") + RegisterFailed);
+    EXPECT_EQ(beyond.err, QStringLiteral("zembrik-cli: the QR code cannot be read: more of it is misread than error "
+                                         "correction can repair\nzembrik-cli: ") +
+                              RegisterFailed);
     EXPECT_TRUE(beyond.out.isEmpty());
     EXPECT_EQ(ReadAll(ini), registered);
 

@@ -95,7 +95,7 @@ TEST_F(CliReadTest, ReadsAProSetInAnyOrderAndNamesAMissingPart)
     EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("pro_shirt_short.bin")));
 }
 
-TEST_F(CliReadTest, RefusesTurnedCodesAndOtherData)
+TEST_F(CliReadTest, ReadsTurnedCodesAndRefusesOtherData)
 {
     const QString sheet = file(QStringLiteral("QR.png"));
     ASSERT_EQ(RunCli({"record-qr", Fixture("HNI_0001.bin"), "-o", sheet}).status, 0);
@@ -107,13 +107,18 @@ TEST_F(CliReadTest, RefusesTurnedCodesAndOtherData)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(700, '\0'));
     }
+    // A sheet turned a quarter, as a scanner or a phone may save it.
+    const QString rec = file(QStringLiteral("turned.bin"));
+    const CliResult read = RunCli({"read-design", turned, "-o", rec});
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(ReadAll(rec), ReadAll(Fixture("HNI_0001.bin")));
+
     struct Case {
         const char* name;
         QString file;
         const char* says;
     };
     const Case cases[] = {
-        {"turned", turned, "is turned or distorted"},
         {"a record file of 700 bytes", odd, "has 700 bytes"},
         {"a picture without codes", Fixture("HNI_0001.jpg").replace("HNI_0001.jpg", "missing.png"), "missing.png"},
     };
