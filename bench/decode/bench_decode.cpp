@@ -3,6 +3,7 @@
 // only. Both must give the 620 record bytes; ours works on a fresh copy each
 // time because it binarizes the picture in place.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTransform>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -159,6 +162,101 @@ void BM_SheetCheck(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SheetCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- Whole sheets: the four codes of a PRO sheet, and a photo of one ----
+
+// The framed sheet of a PRO design, as the program saves it.
+const QImage& ProSheet()
+{
+    static const QImage sheet = [] {
+        TMori mori{};
+        for (std::size_t i = 0; i < mori.size(); ++i)
+            mori[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        mori[MoriKindOffset] = 0;
+        QImage s;
+        MoriToProQR(mori, s);
+        FrameQRSheet(s, QStringLiteral("bench"), 1, QString());
+        return s.convertToFormat(QImage::Format_ARGB32);
+    }();
+    return sheet;
+}
+
+// A 12-megapixel photo of that sheet: enlarged smoothly to about a third of
+// the frame, turned 3 degrees, on paper lit from one side, with sensor
+// noise. Both readers must find all four codes in it.
+const QImage& SheetPhoto()
+{
+    static const QImage photo = [] {
+        QImage p(4000, 3000, QImage::Format_ARGB32);
+        for (int y = 0; y < p.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(p.scanLine(y));
+            for (int x = 0; x < p.width(); ++x) {
+                const std::uint32_t v = 150 + static_cast<std::uint32_t>(x * 60 / 4000);
+                row[x] = 0xFF000000u | v << 16 | v << 8 | v;
+            }
+        }
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(2000, 1500);
+        painter.rotate(3);
+        const QImage& sheet = ProSheet();
+        const double scale = 1800.0 / sheet.width();
+        painter.scale(scale, scale);
+        painter.drawImage(QPointF(-sheet.width() / 2.0, -sheet.height() / 2.0), sheet);
+        painter.end();
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < p.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(p.scanLine(y));
+            for (int x = 0; x < p.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int n = static_cast<int>(seed >> 28) - 8;  // -8 .. 7
+                std::uint32_t px = row[x];
+                std::uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int c = std::clamp(static_cast<int>((px >> shift) & 0xFF) * 7 / 8 + n, 0, 255);
+                    out |= static_cast<std::uint32_t>(c) << shift;
+                }
+                row[x] = out;
+            }
+        }
+        return p;
+    }();
+    return photo;
+}
+
+void findFour(benchmark::State& state, const QImage& picture)
+{
+    for (auto _ : state) {
+        const TQRFindResult r = FindQRSymbols(picture);
+        const auto read = std::count_if(r.symbols.begin(), r.symbols.end(), [](const TQRSymbolRead& s) { return s.ok(); });
+        if (read != 4)
+            state.SkipWithError("not all four codes read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void zxingFour(benchmark::State& state, const QImage& picture)
+{
+    const ZXing::ImageView view(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::BGRX,
+                                static_cast<int>(picture.bytesPerLine()));
+    const ZXing::DecodeHints hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode);
+    for (auto _ : state) {
+        const ZXing::Results r = ZXing::ReadBarcodes(view, hints);
+        const auto read = std::count_if(r.begin(), r.end(), [](const ZXing::Result& x) { return x.isValid(); });
+        if (read != 4)
+            state.SkipWithError("not all four codes read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_FindQRSymbols_ProSheet(benchmark::State& state) { findFour(state, ProSheet()); }
+BENCHMARK(BM_FindQRSymbols_ProSheet)->Unit(benchmark::kMillisecond);
+void BM_ZXingReadBarcodes_ProSheet(benchmark::State& state) { zxingFour(state, ProSheet()); }
+BENCHMARK(BM_ZXingReadBarcodes_ProSheet)->Unit(benchmark::kMillisecond);
+void BM_FindQRSymbols_SheetPhoto12MP(benchmark::State& state) { findFour(state, SheetPhoto()); }
+BENCHMARK(BM_FindQRSymbols_SheetPhoto12MP)->Unit(benchmark::kMillisecond);
+void BM_ZXingReadBarcodes_SheetPhoto12MP(benchmark::State& state) { zxingFour(state, SheetPhoto()); }
+BENCHMARK(BM_ZXingReadBarcodes_SheetPhoto12MP)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
