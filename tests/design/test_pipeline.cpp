@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 
 #include <QtCore/QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QtGui/QImageWriter>
 
 #include "design/uDesignPipeline.h"
+#include "design/uMural.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uPictureFile.h"
 
@@ -98,6 +100,63 @@ TEST_F(PipelineTest, RecordsOfEveryKindAndTypeAreTheKnownOnes)
             EXPECT_EQ(d.Record[MoriPaletteOffset + i], static_cast<std::uint8_t>(d.Codes[i] & 0xFF));
         for (int i = d.RecordSize(); i < MoriSize; ++i)
             ASSERT_EQ(d.Record[i], 0) << i;
+    }
+}
+
+// The choices beyond kind and the first two types: the perceptual type on
+// every kind, dithering, and mural tiles with shared and with their own
+// colours. Pinned like the records above, so that moving the reduction's
+// code around cannot change a design unseen.
+TEST_F(PipelineTest, PerceptualDitheredAndMuralRecordsAreTheKnownOnes)
+{
+    struct Case {
+        const char* what;
+        std::function<QByteArray(const QImage&)> make;
+        const char* sha;
+    };
+    const TMoriIdentity id = identityAbcXyz(false);
+    auto design = [id](int kind, int rdcType, bool dither) {
+        return [=](const QImage& picture) {
+            TDesignOptions options;
+            options.Dither = dither;
+            return recordBytes(MakeDesign(picture, kind, rdcType, QStringLiteral("衣装"), id, options));
+        };
+    };
+    auto mural = [id](TMuralGrid grid, bool dither, bool ownColors) {
+        return [=](const QImage& picture) {
+            TMuralOptions options;
+            options.Dither = dither;
+            options.PerTilePalette = ownColors;
+            QByteArray all;
+            for (const TDesign& tile : MakeMural(picture, grid, 2, QStringLiteral("壁"), id, options).Tiles)
+                all += recordBytes(tile);
+            return all;
+        };
+    };
+    const std::array<Case, 15> cases = {{
+        {"plain, type 3", design(0, 2, false), "7965335516f2e694"},
+        {"PRO 1, type 3", design(1, 2, false), "d08f1c74d2a8cd18"},
+        {"PRO 2, type 3", design(2, 2, false), "cd64d5fedf1aa39d"},
+        {"PRO 3, type 3", design(3, 2, false), "b24a64d6df9e14f8"},
+        {"PRO 4, type 3", design(4, 2, false), "5eaf8dc75a4eb9bd"},
+        {"PRO 5, type 3", design(5, 2, false), "e367e17002f500af"},
+        {"PRO 6, type 3", design(6, 2, false), "91ebf8efd5142082"},
+        {"plain, type 1 dithered", design(0, 0, true), "2aa3212f34415438"},
+        {"plain, type 2 dithered", design(0, 1, true), "97a389a7ad4916d5"},
+        {"plain, type 3 dithered", design(0, 2, true), "7cf3800a56b6c52d"},
+        {"PRO 4, type 3 dithered", design(4, 2, true), "78c127dc12acff63"},
+        {"PRO 1, type 1 dithered", design(1, 0, true), "bae05042051042dd"},
+        {"mural 2x2, shared colours", mural({2, 2}, false, false), "2e3770dc10945fc7"},
+        {"mural 3x1, shared colours, dithered", mural({3, 1}, true, false), "3860d0424f176b39"},
+        {"mural 2x2, own colours, dithered", mural({2, 2}, true, true), "56fb1ecd8fb8f4cc"},
+    }};
+    const QImage picture = goldenPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = c.make(picture);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(sha.left(16).toStdString(), std::string(c.sha));
     }
 }
 
