@@ -15,6 +15,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 
 #include <cerrno>
@@ -28,6 +29,7 @@
 #include "app/uPictureText.h"
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
+#include "design/uNewIdentity.h"
 #include "design/uDesignPipeline.h"
 #include "imaging/OutputFile.h"
 #include "imaging/uDesignShape.h"
@@ -64,6 +66,8 @@ constexpr QRect MessageMenuPlace(32, 378, 577, 42);  // below the last menu entr
 constexpr int MessageMenuFont = 24, MessageFooterFont = 15;
 constexpr int MessageFooterH = 30, MessageFooterGap = 8;
 constexpr int TemplateViewerRightGap = 80;  // keeps the save button clear
+// Registration by names, at the right of the registration entry.
+constexpr int RegNamesX = 392, RegNamesLabelW = 44, RegNamesEditW = 104, RegNamesButtonW = 90;
 
 constexpr TAlphaColor White = 0xFFFFFFFF;
 constexpr TAlphaColor FooterColor = 0xFF95A5A6;
@@ -109,9 +113,9 @@ const QString SavedText = QStringLiteral("保存しました: ");
 const QString CloseUnsavedText =
     QStringLiteral("保存していないQRコードまたはデザインがあります。保存しないで終了しますか?");
 const QString ClothSubText = QStringLiteral("一枚の画像からマイデザインを作成します");
-const QString ClothNeedsUserSubText = QStringLiteral("まず利用者登録をして下さい (ミシンのQRコードの画像から)");
-const QString ClothNeedsUserText =
-    QStringLiteral("マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選びます。");
+const QString ClothNeedsUserSubText = QStringLiteral("まず利用者登録をして下さい (QRコードの画像か名前で)");
+const QString ClothNeedsUserText = QStringLiteral(
+    "マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、名前と村の名前を入力します。");
 const QString SheetSaveTitle = QStringLiteral("QRコードを保存します");
 const QString SaveOverSourceText = QStringLiteral("デザインの元になったファイルには保存できません。\n");
 const QString SheetNameSuffix = QStringLiteral("_QR");
@@ -525,6 +529,24 @@ void TMainFrm::ControlsCreate()
     makeClickable(labelUser, [this] { Guard([this] { FlatUserExecute(); }); });
     LabelUser = labelUser;
     LabelUserSub = makeLabel(Layout0, QStringLiteral("ミシンのQRコードから作成者名を登録します"), 12, {116, 140});
+    // Beside it, for players without a 3DS: the names, typed.
+    LabelRegPlayer = makeLabel(Layout0, QStringLiteral("名前"), 12, {RegNamesX, 104}, {RegNamesLabelW, 24});
+    LabelRegVillage = makeLabel(Layout0, QStringLiteral("村"), 12, {RegNamesX, 134}, {RegNamesLabelW, 24});
+    const auto makeNameEdit = [this](QLabel* label, int y) {
+        auto* edit = new QLineEdit(Layout0);
+        edit->setGeometry(RegNamesX + RegNamesLabelW, y, RegNamesEditW, 24);
+        // The game's fields take 8 characters; a few more may be typed so
+        // that a name too long is refused with a word, not cut unseen.
+        edit->setMaxLength(RegNameMaxUnits + 4);
+        label->setBuddy(edit);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { Guard([this] { RegisterByNames(); }); });
+        return edit;
+    };
+    EditRegPlayer = makeNameEdit(LabelRegPlayer, 104);
+    EditRegVillage = makeNameEdit(LabelRegVillage, 134);
+    ButtonRegNames = new QPushButton(QStringLiteral("名前で登録"), Layout0);
+    ButtonRegNames->setGeometry(RegNamesX + RegNamesLabelW + RegNamesEditW + 6, 104, RegNamesButtonW, 54);
+    connect(ButtonRegNames, &QPushButton::clicked, this, [this] { Guard([this] { RegisterByNames(); }); });
     auto* labelCloth = makeLabel(Layout0, QStringLiteral("マイデザインの作成"), 30, {116, 172});
     makeClickable(labelCloth, [this] { Guard([this] { FlatClothExecute(); }); });
     LabelCloth = labelCloth;
@@ -753,6 +775,10 @@ void TMainFrm::HintsSet()
     }};
     for (const auto& [button, hint] : hints)
         button->setToolTip(QString::fromUtf8(hint));
+    for (QLineEdit* edit : {EditRegPlayer, EditRegVillage})
+        edit->setToolTip(QStringLiteral("3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します")
+                             .arg(RegNameMaxUnits));
+    ButtonRegNames->setToolTip(EditRegPlayer->toolTip());
     SpinMuralColumns->setToolTip(QStringLiteral(
         "壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
     SpinMuralRows->setToolTip(QStringLiteral(
@@ -767,7 +793,8 @@ void TMainFrm::TabOrderSet()
     // keys); the scan view after the result's header buttons.
     // The mural's columns and rows sit under the plain kind, so they come
     // after the first row of kinds.
-    const std::array<QWidget*, 32> order{FlatUser,    FlatCloth,   FlatTmTp,   FlatRead,
+    const std::array<QWidget*, 35> order{FlatUser,    EditRegPlayer, EditRegVillage, ButtonRegNames,
+                                         FlatCloth,   FlatTmTp,   FlatRead,
                                          CropView,    EditDsnName, FlatDsn0,   FlatDsn1,
                                          FlatDsn2,    FlatDsn3,    SpinMuralColumns, SpinMuralRows,
                                          FlatDsn4,    FlatDsn5,
@@ -1150,21 +1177,75 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
     const QString newUser = QString::fromStdU16String(user), newVillage = QString::fromStdU16String(village);
     const QString before = RegStr;
     RegStrSet(read);
-    if (askToReplace && !before.isEmpty() && RegStr != before &&
-        !FDialogs->Confirm(this, QStringLiteral("登録を\n%1 さん / %2 村\nから\n%3 さん / %4 村\nに変えますか?")
-                                     .arg(UserName, VillageName, newUser, newVillage))) {
+    if (askToReplace && !before.isEmpty() && RegStr != before && !ConfirmReplaceRegistration(newUser, newVillage)) {
         RegStr = before;
         return;
     }
     Mori = read;
-    UserName = newUser;
-    VillageName = newVillage;
+    Registered(newUser, newVillage);
+}
+
+bool TMainFrm::ConfirmReplaceRegistration(const QString& user, const QString& village)
+{
+    return FDialogs->Confirm(this, QStringLiteral("登録を\n%1 さん / %2 村\nから\n%3 さん / %4 村\nに変えますか?")
+                                       .arg(UserName, VillageName, user, village));
+}
+
+void TMainFrm::Registered(const QString& user, const QString& village)
+{
+    UserName = user;
+    VillageName = village;
     NameSet();
     ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録しました。"), Black);
     MenuSet();
     // Kept at once: a crash or a power cut before the window closes must not
     // cost the player the registration.
     SettingsStore();
+}
+
+void TMainFrm::RegisterByNames()
+{
+    const QString user = EditRegPlayer->text().trimmed(), village = EditRegVillage->text().trimmed();
+    const auto fault = [](TRegNameFault f, const QString& what) -> QString {
+        switch (f) {
+        case TRegNameFault::None: return {};
+        case TRegNameFault::Empty: return QStringLiteral("%1を入力して下さい。").arg(what);
+        case TRegNameFault::TooLong:
+            return QStringLiteral("%1は%2文字までです。").arg(what).arg(RegNameMaxUnits);
+        case TRegNameFault::OutsideBasicPlane:
+            return QStringLiteral("%1に、ゲームで表示できない文字 (絵文字など) が入っています。").arg(what);
+        case TRegNameFault::NotShowable:
+            return QStringLiteral("%1に、ゲームで表示できない文字が入っています。").arg(what);
+        }
+        return {};
+    };
+    const std::u16string user16 = user.toStdU16String(), village16 = village.toStdU16String();
+    for (const auto& [text, edit] : {std::pair{fault(RegNameCheck(user16), QStringLiteral("名前")), EditRegPlayer},
+                                     std::pair{fault(RegNameCheck(village16), QStringLiteral("村の名前")),
+                                               EditRegVillage}})
+        if (!text.isEmpty()) {
+            ErrorSet(text, Red);
+            edit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (!RegStr.isEmpty()) {
+        // The same names again: the registration stays, IDs included, so the
+        // player's designs stay theirs in the game.
+        if (MoriIdentityHasNames(RegIdentity(), user16, village16)) {
+            ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録しています。"),
+                     Black);
+            return;
+        }
+        if (!ConfirmReplaceRegistration(user, village))
+            return;
+    }
+    TMori identity{};
+    MoriPutIdentity(identity, MoriNewIdentity(user16, village16, IdentityRandom()));
+    RegStrSet(identity);
+    RegStrToMori(Mori);
+    EditRegPlayer->clear();
+    EditRegVillage->clear();
+    Registered(user, village);
 }
 
 // ---- Design making -----------------------------------------------------------

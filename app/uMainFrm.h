@@ -20,6 +20,7 @@ class TDesignSource;
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class TDesignViewScreen;
 class QShortcut;
@@ -99,6 +100,15 @@ public:
     // registration of another player is only replaced when the player says
     // so (a file dropped on the menu, where a slip of the mouse is easy).
     void RegisterFromFile(const QString& path, bool askToReplace = false);
+    // Registration for a player without a design of their own: the typed
+    // player and village names and a new identity (ButtonRegNames, Enter in
+    // either field). Asks before replacing a registration under other names;
+    // the registered names typed again keep the registration as it is.
+    void RegisterByNames();
+    // The one question before a registration is replaced; true for yes.
+    bool ConfirmReplaceRegistration(const QString& user, const QString& village);
+    // Shows and keeps a new registration of RegStr under these names.
+    void Registered(const QString& user, const QString& village);
     // Starts loading path as the master picture; once it has landed the
     // design-making screen shows it. Decoding and the first shrink run on a
     // worker thread while the message line says so; the controls that make a
@@ -147,6 +157,12 @@ public:
     QLabel* LabelComment0 = nullptr;
     QLabel* LabelUser = nullptr;
     QLabel* LabelUserSub = nullptr;
+    // The second way to register: names typed by a player without a 3DS.
+    QLabel* LabelRegPlayer = nullptr;
+    QLineEdit* EditRegPlayer = nullptr;
+    QLabel* LabelRegVillage = nullptr;
+    QLineEdit* EditRegVillage = nullptr;
+    QPushButton* ButtonRegNames = nullptr;
     QLabel* LabelCloth = nullptr;
     QLabel* LabelClothsub = nullptr;
     QLabel* LabelTemp = nullptr;

@@ -32,6 +32,8 @@ const char* const HelpText =
     "  whoami [--settings FILE]            show the registered player and village\n"
     "  register PICTURE [--settings FILE]\n"
     "                                      register from a picture of your own design's QR code\n"
+    "  register --name NAME --village VILLAGE [--replace] [--settings FILE]\n"
+    "                                      register without a 3DS: your player and village names\n"
     "  read-screenshot SCREENSHOT -o RECORD.bin\n"
     "                                      write the 620 record bytes of a screenshot\n"
     "  make PICTURE [--kind 0..6] [--reduction 0|1|2] [--dither] [--background RRGGBB] [--title T] [-o OUT.png]\n"

@@ -112,10 +112,31 @@ std::u16string MoriGetText(const TMori& mori, int o, int n)
     return text;
 }
 
+namespace {
+
+// The Japanese edition's names fill at most the field's first 6 units; a
+// longer name (the English edition allows 8) runs on into the rest of the
+// 20-byte field up to a zero unit. Past a shorter name the rest of the field
+// is not the name's and is not read.
+std::u16string getName(const TMori& mori, int o)
+{
+    std::u16string name = MoriGetText(mori, o, MoriNameUnits);
+    if (name.size() < static_cast<std::size_t>(MoriNameUnits))
+        return name;
+    for (int i = MoriNameUnits; i < MoriNameFieldUnits; ++i) {
+        const char16_t unit = static_cast<char16_t>(mori[o + 2 * i] | (mori[o + 2 * i + 1] << 8));
+        if (unit == 0)
+            break;
+        name.push_back(unit);
+    }
+    return name;
+}
+
+}  // namespace
+
 std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori)
 {
-    return {MoriGetText(mori, MoriPlayerOffset, MoriNameUnits),
-            MoriGetText(mori, MoriVillageOffset, MoriNameUnits)};
+    return {getName(mori, MoriPlayerOffset), getName(mori, MoriVillageOffset)};
 }
 
 void MoriSetDesign(TMori& mori, const std::u16string& name, const TMoriColors& colors,

@@ -29,7 +29,8 @@ using TMoriSleeve = std::array<std::int32_t, MoriSleeveCols * MoriSleeveRows>;
 inline constexpr int MoriTitleOffset = 0, MoriTitleUnits = 12;
 inline constexpr int MoriIdHeadOffset = 42, MoriIdHeadSize = 46;    // 42..87
 inline constexpr int MoriPlayerOffset = 44, MoriVillageOffset = 66; // 6 units each
-inline constexpr int MoriNameUnits = 6;
+inline constexpr int MoriNameUnits = 6;        // what the Japanese edition fills
+inline constexpr int MoriNameFieldUnits = 10;  // the whole 20-byte field
 inline constexpr int MoriPaletteOffset = 88;                         // 88..102
 inline constexpr int MoriIdTailOffset = 103, MoriIdTailSize = 5;    // 103..107
 inline constexpr int MoriKindOffset = 105;
@@ -57,7 +58,9 @@ void MoriPutIdentity(TMori& mori, const TMoriIdentity& identity);
 void MoriPutText(TMori& mori, const std::u16string& text, int o, int n);
 // Reads n units at offset o; zero units are skipped, not taken as the end.
 [[nodiscard]] std::u16string MoriGetText(const TMori& mori, int o, int n);
-// Player name and village name.
+// Player name and village name: the first 6 units of each field, zero units
+// skipped, and when all 6 are letters, the field's further units up to the
+// first zero (the English edition's names of 7 and 8 letters).
 [[nodiscard]] std::pair<std::u16string, std::u16string> MoriGetNames(const TMori& mori);
 
 // Both fill routines store MoriTitle(name). A plain design's kind byte 105

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -220,4 +222,130 @@ TEST(CliDecode, ErrorCorrectionIsReportedAndItsFailureRefused)
     const CliResult clean = RunCli({QStringLiteral("read-screenshot"), Fixture("HNI_0001.jpg"), QStringLiteral("-o"), none});
     EXPECT_EQ(clean.status, 0);
     EXPECT_TRUE(clean.err.isEmpty());
+}
+
+namespace {
+
+// The identity bytes (record bytes 42..87, then 103..107) of the
+// registration an INI file holds, decoded by hand.
+QByteArray IdentityIn(const QString& ini)
+{
+    for (const QByteArray& line : ReadAll(ini).split('\n'))
+        if (line.startsWith("RegStr=")) {
+            QByteArray id = QByteArray::fromHex(line.mid(7).trimmed());
+            for (char& b : id)
+                b = static_cast<char>(~b);
+            return id;
+        }
+    return {};
+}
+
+QStringList NamesArgs(const QString& player, const QString& village, const QString& ini)
+{
+    return {QStringLiteral("register"), QStringLiteral("--name"), player, QStringLiteral("--village"), village,
+            QStringLiteral("--settings"), ini};
+}
+
+}  // namespace
+
+TEST(CliDecode, RegisterByNamesRefusesNamesTheGameCannotHold)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        const char* says;
+    };
+    const std::array<Case, 7> cases = {{
+        {"empty name", NamesArgs({}, u"Seaside"_qs, ini), 1, "the player name (--name) is empty"},
+        {"blank village", NamesArgs(u"Mia"_qs, u" "_qs, ini), 1, "the village name (--village) is empty"},
+        {"9 letters", NamesArgs(u"あいうえおかきくけ"_qs, u"Seaside"_qs, ini), 1, "longer than 8 characters"},
+        {"an emoji", NamesArgs(u"Mia"_qs, u"Sea\U0001F30Aside"_qs, ini), 1, "a character the game cannot show"},
+        {"a name alone", {u"register"_qs, u"--name"_qs, u"Mia"_qs, u"--settings"_qs, ini}, 2,
+         "--name and --village go together"},
+        {"a picture too", NamesArgs(u"Mia"_qs, u"Seaside"_qs, ini) << Fixture("HNI_0001.jpg"), 2, "not both"},
+        {"--replace alone", {u"register"_qs, Fixture("HNI_0001.jpg"), u"--replace"_qs, u"--settings"_qs, ini}, 2,
+         "--replace goes with --name"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(ini));
+    }
+}
+
+// A player without a 3DS registers by names; the designs made then carry the
+// new identity, and reading them back gives the typed names.
+TEST(CliDecode, RegisterByNamesGivesANewIdentityThatDesignsCarry)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    const CliResult ok = RunCli(NamesArgs(u" Bartholo"_qs, u"あおぞら"_qs, ini));
+    ASSERT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, QStringLiteral("ミシン利用者: Bartholo さん / あおぞら 村\n"));
+    const QByteArray id = IdentityIn(ini);
+    ASSERT_EQ(id.size(), 51);
+    const auto word = [&id](int r) { return static_cast<unsigned char>(id[r - 42]) | static_cast<unsigned char>(id[r - 41]) << 8; };
+    for (const int at : {42, 64}) {
+        EXPECT_NE(word(at), 0x0000);
+        EXPECT_NE(word(at), 0xFFFF);
+    }
+    EXPECT_EQ(id.mid(44 - 42, 20), QByteArray("B\0a\0r\0t\0h\0o\0l\0o\0\0\0\0\0", 20));
+    EXPECT_EQ(id.mid(46 + 104 - 103, 4), QByteArray("\x0A\x09\0\0", 4));
+    EXPECT_TRUE(RunCli({u"whoami"_qs, u"--settings"_qs, ini}).out.startsWith(u"ミシン利用者: Bartholo さん / あおぞら 村\n"_qs));
+
+    // A design of each sort carries the identity; read back, the names.
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(picture));
+    for (const char* kind : {"0", "4"}) {
+        SCOPED_TRACE(kind);
+        const QString sheet = dir.filePath(QStringLiteral("sheet.png")), rec = dir.filePath(QStringLiteral("r.bin"));
+        const CliResult made = RunCli({u"make"_qs, picture, u"--kind"_qs, QString::fromLatin1(kind), u"-o"_qs, sheet,
+                                       u"--record"_qs, rec, u"--settings"_qs, ini});
+        ASSERT_EQ(made.status, 0) << made.err.toStdString();
+        const QByteArray record = ReadAll(rec);
+        ASSERT_GE(record.size(), 620);
+        EXPECT_EQ(record.mid(42, 46), id.left(46));
+        EXPECT_EQ(record[104], '\x0A');
+        EXPECT_EQ(record[105], kind[0] == '0' ? '\x09' : '\x03');
+        EXPECT_EQ(record.mid(106, 2), QByteArray("\0\0", 2));
+        const CliResult read = RunCli({u"read-design"_qs, sheet});
+        ASSERT_EQ(read.status, 0) << read.err.toStdString();
+        EXPECT_TRUE(read.out.contains(u"player: Bartholo\nvillage: あおぞら\n"_qs)) << read.out.toStdString();
+    }
+}
+
+// Other names replace a registration only when asked to; the same names
+// keep it, IDs included.
+TEST(CliDecode, RegisterByNamesReplacesOnlyWithReplace)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Setup.ini"));
+    ASSERT_EQ(RunCli({u"register"_qs, Fixture("HNI_0001.jpg"), u"--settings"_qs, ini}).status, 0);
+    const QByteArray fromShot = ReadAll(ini);
+
+    const CliResult refused = RunCli(NamesArgs(u"Mia"_qs, u"Seaside"_qs, ini));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(u"already registered as あつこ さん / ひだまり 村; add --replace"_qs))
+        << refused.err.toStdString();
+    EXPECT_EQ(ReadAll(ini), fromShot);
+
+    const CliResult same = RunCli(NamesArgs(u"あつこ"_qs, u"ひだまり"_qs, ini));
+    EXPECT_EQ(same.status, 0) << same.err.toStdString();
+    EXPECT_EQ(ReadAll(ini), fromShot);
+
+    const CliResult replaced = RunCli(NamesArgs(u"Mia"_qs, u"Seaside"_qs, ini) << u"--replace"_qs);
+    EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
+    EXPECT_EQ(replaced.out, u"ミシン利用者: Mia さん / Seaside 村\n"_qs);
+    const QByteArray mia = ReadAll(ini);
+    EXPECT_NE(mia, fromShot);
+    // Registering the same names again does not draw new IDs.
+    EXPECT_EQ(RunCli(NamesArgs(u"Mia"_qs, u"Seaside"_qs, ini)).status, 0);
+    EXPECT_EQ(ReadAll(ini), mia);
 }

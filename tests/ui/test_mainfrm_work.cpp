@@ -346,9 +346,10 @@ TEST_F(MainFrmFirstStart, TheMenuSaysWhyMakingWaitsForARegistration)
 {
     TMainFrm& f = *frm;
     ASSERT_FALSE(f.FlatCloth->isEnabled());
-    EXPECT_EQ(f.LabelClothsub->text(), QStringLiteral("まず利用者登録をして下さい (ミシンのQRコードの画像から)"));
+    EXPECT_EQ(f.LabelClothsub->text(), QStringLiteral("まず利用者登録をして下さい (QRコードの画像か名前で)"));
     const QString why =
-        QStringLiteral("マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選びます。");
+        QStringLiteral("マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、"
+                       "名前と村の名前を入力します。");
     // A click on the greyed entry, its label or Ctrl+O: the message line says
     // why, and no dialog opens.
     struct Case {
