@@ -1409,7 +1409,9 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     using Chain = std::vector<QWidget*>;
-    EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.FlatCloth, f.FlatTmTp, f.FlatRead, f.FlatClose}));
+    // The names for a registration without a 3DS come right after its tile.
+    EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.EditRegPlayer, f.EditRegVillage, f.ButtonRegNames, f.FlatCloth,
+                                           f.FlatTmTp, f.FlatRead, f.FlatClose}));
 
     Open(Picture(QStringLiteral("photo.png")));
     ASSERT_EQ(f.MenuMode, 1);
