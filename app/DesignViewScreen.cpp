@@ -60,10 +60,10 @@ TDesignViewScreen::TDesignViewScreen(TDialogs& dialogs, QWidget* parent, const Q
         std::function<void()> run;
     };
     const Def defs[] = {
-        {&FlatPicture, "SAVE", "画像を保存 (実寸)", 0xFF3498DB, [this] { SavePicture(1); }},
-        {&FlatPicture10, "SAVE", "画像を保存 (10倍)", 0xFF3498DB, [this] { SavePicture(LargeScale); }},
-        {&FlatRecord, "SAVE", "デザインのファイルを保存", 0xFFE67E22, [this] { SaveRecord(); }},
-        {&FlatQR, "QRCODE", "QRコードを作り直す", 0xFF1ABC9C, [this] {
+        {&FlatPicture, "SAVE", QT_TR_NOOP("画像を保存 (実寸)"), 0xFF3498DB, [this] { SavePicture(1); }},
+        {&FlatPicture10, "SAVE", QT_TR_NOOP("画像を保存 (10倍)"), 0xFF3498DB, [this] { SavePicture(LargeScale); }},
+        {&FlatRecord, "SAVE", QT_TR_NOOP("デザインのファイルを保存"), 0xFFE67E22, [this] { SaveRecord(); }},
+        {&FlatQR, "QRCODE", QT_TR_NOOP("QRコードを作り直す"), 0xFF1ABC9C, [this] {
              if (OnMakeSheet)
                  OnMakeSheet();
          }},
@@ -74,14 +74,15 @@ TDesignViewScreen::TDesignViewScreen(TDialogs& dialogs, QWidget* parent, const Q
         b->move(10, y);
         b->SetColor(d.colour);
         (void)b->BitmapResSet(QString::fromLatin1(d.glyph));
-        b->setToolTip(QString::fromUtf8(d.caption));
         b->SetOnExecute([run = d.run](TFlatButton2*) { run(); });
         auto* l = columnLabel(column, y + 18);
         l->move(80, y + 18);
-        l->setText(QString::fromUtf8(d.caption));
+        FCaptions.push_back({b, l, d.caption});
         *d.field = b;
         y += ButtonStep - 12;
     }
+
+    TextsSet();
 
     Viewer = new TImageViewer(this);
     Viewer->setGeometry(0, 0, w - ColumnW, h);
@@ -98,19 +99,31 @@ void TDesignViewScreen::SetDesign(const TDesignRead& design, const QString& name
 {
     FDesign = design;
     FName = name;
-    const auto [player, village] = MoriGetNames(design.record);
-    LabelTitle->setText(QStringLiteral("タイトル : ") +
-                        QString::fromStdU16String(MoriGetText(design.record, MoriTitleOffset, MoriTitleUnits)));
-    LabelAuthor->setText(QStringLiteral("作者 : ") + QString::fromStdU16String(player));
-    LabelVillage->setText(QStringLiteral("村 : ") + QString::fromStdU16String(village));
-    LabelKind->setText(QStringLiteral("種類 : ") + DesignKindName(design.dsnType()));
-    LabelNote->setText(design.notes.isEmpty()
-                           ? QString()
-                           : QStringLiteral("ゲームにない色が含まれています (透明で表示しています)。"));
+    FShown = true;
+    TextsSet();
     const QImage picture = DesignPicture(design.record, design.size, LargeScale);
     Viewer->SetBitmap(picture);
     if (picture.height() > 0)
         Viewer->SetBitmapScale(double(Viewer->height()) / picture.height() * ViewerFill);
+}
+
+void TDesignViewScreen::TextsSet()
+{
+    for (const TCaption& c : FCaptions) {
+        c.button->setToolTip(tr(c.source));
+        c.label->setText(tr(c.source));
+    }
+    if (!FShown)
+        return;
+    // The design's own texts are the game's and are shown as they are.
+    const auto [player, village] = MoriGetNames(FDesign.record);
+    LabelTitle->setText(
+        tr("タイトル : %1").arg(QString::fromStdU16String(MoriGetText(FDesign.record, MoriTitleOffset, MoriTitleUnits))));
+    LabelAuthor->setText(tr("作者 : %1").arg(QString::fromStdU16String(player)));
+    LabelVillage->setText(tr("村 : %1").arg(QString::fromStdU16String(village)));
+    LabelKind->setText(tr("種類 : %1").arg(DesignKindName(FDesign.dsnType())));
+    LabelNote->setText(FDesign.notes.isEmpty() ? QString()
+                                               : tr("ゲームにない色が含まれています (透明で表示しています)。"));
 }
 
 void TDesignViewScreen::SavePicture(int scale)
@@ -119,17 +132,16 @@ void TDesignViewScreen::SavePicture(int scale)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!DesignPicture(FDesign.record, FDesign.size, scale).save(&buffer, "PNG")) {
-        FDialogs.ShowError(this, QStringLiteral("画像を作れませんでした。"));
+        FDialogs.ShowError(this, tr("画像を作れませんでした。"));
         return;
     }
     const QString name = scale == 1 ? FName : FName + QStringLiteral("_x%1").arg(scale);
-    Save(QStringLiteral("デザインの画像を保存します"), QStringLiteral("PNGファイル (*.png)"), QStringLiteral("png"), name,
-         png);
+    Save(tr("デザインの画像を保存します"), tr("PNGファイル (*.png)"), QStringLiteral("png"), name, png);
 }
 
 void TDesignViewScreen::SaveRecord()
 {
-    Save(QStringLiteral("デザインのファイルを保存します"), QStringLiteral("デザインファイル (*.acnl)"),
+    Save(tr("デザインのファイルを保存します"), tr("デザインファイル (*.acnl)"),
          QStringLiteral("acnl"), FName,
          QByteArray(reinterpret_cast<const char*>(FDesign.record.data()), FDesign.size));
 }

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "design/ReadDesign.h"
 
@@ -26,6 +27,8 @@ public:
     // Shows a design that was read; name (a file name without folder and
     // extension) is offered for the files saved.
     void SetDesign(const TDesignRead& design, const QString& name);
+    // The screen's texts anew, in the language now installed.
+    void TextsSet();
     [[nodiscard]] const TDesignRead& Design() const { return FDesign; }
 
     // The picture at scale pixels a design pixel (1 or 10), as PNG.
@@ -53,6 +56,14 @@ private:
     // Asks for a path and hands bytes to OnWrite.
     void Save(const QString& title, const QString& filter, const QString& suffix, const QString& name,
               const QByteArray& bytes);
+
+    struct TCaption {
+        TFlatButton2* button;
+        QLabel* label;
+        const char* source;
+    };
+    std::vector<TCaption> FCaptions;  // each save button's caption, its hint too
+    bool FShown = false;              // a design was set
 
     TDialogs& FDialogs;
     TDesignRead FDesign;

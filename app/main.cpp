@@ -19,14 +19,16 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         // The technical text of an exception would put English into the
-        // message; the user learns what happened in Japanese.
+        // message; the user learns what happened in the window's language.
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::bad_alloc&) {
-            MessageBoxCreate(activeWindow(), QStringLiteral("メモリーが足りません。小さな画像で試して下さい。"), false)
+            MessageBoxCreate(activeWindow(),
+                             QCoreApplication::translate("TMainFrm", "メモリーが足りません。小さな画像で試して下さい。"), false)
                 ->exec();
         } catch (...) {
-            MessageBoxCreate(activeWindow(), QStringLiteral("予期しないエラーが発生しました。"), false)->exec();
+            MessageBoxCreate(activeWindow(), QCoreApplication::translate("TMainFrm", "予期しないエラーが発生しました。"), false)
+                ->exec();
         }
         return false;
     }

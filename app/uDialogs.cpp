@@ -1,8 +1,8 @@
 #include "app/uDialogs.h"
 
+#include "app/uLanguage.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLibraryInfo>
-#include <QtCore/QTranslator>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -61,7 +61,7 @@ std::unique_ptr<QFileDialog> FileDialogCreate(QWidget* parent, const TFileAsk& a
                                               QFileDialog::FileMode fileMode, const QLocale& system)
 {
     auto dlg = std::make_unique<QFileDialog>(parent);
-    if (system.language() != QLocale::Japanese)
+    if (DesktopLanguage(system.uiLanguages()) != LanguageInstalled())
         dlg->setOption(QFileDialog::DontUseNativeDialog);
     dlg->setWindowTitle(ask.title);
     dlg->setNameFilter(ask.filter);
@@ -84,39 +84,12 @@ std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& te
                                              QMessageBox::NoButton, parent);
     if (question) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
-        box->button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+        box->button(QMessageBox::Yes)->setText(QCoreApplication::translate("TDialogs", "はい"));
+        box->button(QMessageBox::No)->setText(QCoreApplication::translate("TDialogs", "いいえ"));
         box->setDefaultButton(QMessageBox::No);
     } else {
         box->setStandardButtons(QMessageBox::Ok);
-        box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("TDialogs", "OK"));
     }
     return box;
-}
-
-namespace {
-QTranslator* qtJapanese = nullptr;
-}
-
-bool InstallQtJapanese()
-{
-    if (qtJapanese)
-        return true;
-    auto* t = new QTranslator;
-    if (!t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(t)) {
-        delete t;
-        return false;
-    }
-    qtJapanese = t;
-    return true;
-}
-
-void RemoveQtJapanese()
-{
-    if (!qtJapanese)
-        return;
-    QCoreApplication::removeTranslator(qtJapanese);
-    delete qtJapanese;
-    qtJapanese = nullptr;
 }

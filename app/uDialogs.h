@@ -46,21 +46,14 @@ public:
 [[nodiscard]] std::unique_ptr<TDialogs> MakeStandardDialogs();
 
 // The file dialog the window shows, set up for ask. The desktop's own dialog
-// speaks the desktop's language, so where that is not Japanese (system) it is
-// Qt's dialog, which speaks the window's.
+// speaks the desktop's language, so where that is not the window's (system)
+// it is Qt's dialog, which speaks the window's.
 [[nodiscard]] std::unique_ptr<QFileDialog> FileDialogCreate(QWidget* parent, const TFileAsk& ask,
                                                             QFileDialog::AcceptMode mode,
                                                             QFileDialog::FileMode fileMode,
                                                             const QLocale& system = QLocale::system());
 
 // The message box the window shows: a warning with "OK", or a question with
-// "はい" and "いいえ" (no the default). Its buttons speak Japanese whatever
-// the system's language, as every text of the window does.
+// "はい" and "いいえ" (no the default). Its buttons speak the window's
+// language, whatever the system's, as every text of the window does.
 [[nodiscard]] std::unique_ptr<QMessageBox> MessageBoxCreate(QWidget* parent, const QString& text, bool question);
-
-// Installs Qt's own Japanese texts (file dialogs, their overwrite question,
-// standard buttons) from the system's Qt translations, whatever the desktop's
-// language (the window starts it); false when they are not installed.
-// RemoveQtJapanese undoes it.
-bool InstallQtJapanese();
-void RemoveQtJapanese();

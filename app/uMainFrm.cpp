@@ -12,6 +12,7 @@
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -27,6 +28,7 @@
 
 #include "app/DesignViewScreen.h"
 #include "app/uPictureText.h"
+#include "app/uLanguage.h"
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uNewIdentity.h"
@@ -68,6 +70,7 @@ constexpr int MessageFooterH = 30, MessageFooterGap = 8;
 constexpr int TemplateViewerRightGap = 80;  // keeps the save button clear
 // Registration by names, at the right of the registration entry.
 constexpr int RegNamesX = 392, RegNamesLabelW = 44, RegNamesEditW = 104, RegNamesButtonW = 90;
+constexpr int LanguageButtonW = 64;
 
 constexpr TAlphaColor White = 0xFFFFFFFF;
 constexpr TAlphaColor FooterColor = 0xFF95A5A6;
@@ -78,46 +81,65 @@ constexpr TAlphaColor Black = 0xFF000000;
 
 // ---- Texts -------------------------------------------------------------------
 
-const QString RegisterFailText = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
-const QString DesignFilter = QStringLiteral(
-    "QRコードの画像・デザインファイル (*.png *.jpg *.jpeg *.bmp *.acnl *.bin *.PNG *.JPG *.JPEG *.BMP *.ACNL *.BIN)");
-
-const QString DsnPrefix = QStringLiteral("デザインの種類 : ");
-// The kinds' names, which also name their template files.
-const std::array<QString, 7> KindNames = {
-    QStringLiteral("マイデザイン"),
-    QStringLiteral("PRO ワンピース 長袖"),
-    QStringLiteral("PRO ワンピース 半袖"),
-    QStringLiteral("PRO ワンピース ノースリーブ"),
-    QStringLiteral("PRO シャツ 長袖"),
-    QStringLiteral("PRO シャツ 半袖"),
-    QStringLiteral("PRO シャツ ノースリーブ"),
+// Every text the window shows is written here in Japanese, the language the
+// program was made in, and shown through T() in the window's language. The
+// game's own texts (a design's title, the player's and the village's names)
+// are shown as they are.
+struct TText {
+    const char* source;
 };
-const QString DsnUnknownText = DsnPrefix + QStringLiteral("不明");
-const std::array<QString, 2> RdcTexts = {QStringLiteral("減色タイプ : タイプ1"),
-                                         QStringLiteral("減色タイプ : タイプ2")};
-const QString RdcPerceptualText = QStringLiteral("減色タイプ : タイプ3");
-const QString RdcUnknownText = QStringLiteral("減色タイプ : 不明");
-const QString RdcDitherSuffix = QStringLiteral(" ディザ");
 
-const QString UnexpectedText = QStringLiteral("予期しないエラーが発生しました。");
-const QString OutOfMemoryText = QStringLiteral("メモリーが足りません。小さな画像で試して下さい。");
-const QString SettingsLoadFailText =
-    QStringLiteral("設定ファイルを読み込めませんでした。利用者登録のないまま始めます。");
-const QString SettingsLoadNoteText =
-    QStringLiteral("設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。");
-const QString SettingsSaveFailText =
-    QStringLiteral("設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。");
-const QString SaveFailText = QStringLiteral("画像を保存できませんでした。");
-const QString SavedText = QStringLiteral("保存しました: ");
-const QString CloseUnsavedText =
-    QStringLiteral("保存していないQRコードまたはデザインがあります。保存しないで終了しますか?");
-const QString ClothSubText = QStringLiteral("一枚の画像からマイデザインを作成します");
-const QString ClothNeedsUserSubText = QStringLiteral("まず利用者登録をして下さい (QRコードの画像か名前で)");
-const QString ClothNeedsUserText = QStringLiteral(
-    "マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、名前と村の名前を入力します。");
-const QString SheetSaveTitle = QStringLiteral("QRコードを保存します");
-const QString SaveOverSourceText = QStringLiteral("デザインの元になったファイルには保存できません。\n");
+QString T(TText text)
+{
+    return QCoreApplication::translate("TMainFrm", text.source);
+}
+
+constexpr TText RegisterFailText{QT_TRANSLATE_NOOP("TMainFrm", "あなたがミシンで保存したQRコードの画像を指定して下さい。")};
+constexpr TText DesignFilterText{QT_TRANSLATE_NOOP("TMainFrm", "QRコードの画像・デザインファイル (%1)")};
+const QString DesignPatterns = QStringLiteral("*.png *.jpg *.jpeg *.bmp *.acnl *.bin *.PNG *.JPG *.JPEG *.BMP *.ACNL *.BIN");
+
+constexpr TText DsnText{QT_TRANSLATE_NOOP("TMainFrm", "デザインの種類 : %1")};
+// The kinds' names, which also name their template files.
+constexpr std::array<TText, 7> KindNames = {{
+    {QT_TRANSLATE_NOOP("TMainFrm", "マイデザイン")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO ワンピース 長袖")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO ワンピース 半袖")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO ワンピース ノースリーブ")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO シャツ 長袖")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO シャツ 半袖")},
+    {QT_TRANSLATE_NOOP("TMainFrm", "PRO シャツ ノースリーブ")},
+}};
+constexpr TText UnknownText{QT_TRANSLATE_NOOP("TMainFrm", "不明")};
+constexpr std::array<TText, 2> RdcTexts = {{{QT_TRANSLATE_NOOP("TMainFrm", "減色タイプ : タイプ1")},
+                                            {QT_TRANSLATE_NOOP("TMainFrm", "減色タイプ : タイプ2")}}};
+constexpr TText RdcPerceptualText{QT_TRANSLATE_NOOP("TMainFrm", "減色タイプ : タイプ3")};
+constexpr TText RdcUnknownText{QT_TRANSLATE_NOOP("TMainFrm", "減色タイプ : 不明")};
+constexpr TText RdcDitherSuffix{QT_TRANSLATE_NOOP("TMainFrm", " ディザ")};
+
+constexpr TText UnexpectedText{QT_TRANSLATE_NOOP("TMainFrm", "予期しないエラーが発生しました。")};
+constexpr TText OutOfMemoryText{QT_TRANSLATE_NOOP("TMainFrm", "メモリーが足りません。小さな画像で試して下さい。")};
+constexpr TText SettingsLoadFailText{
+    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルを読み込めませんでした。利用者登録のないまま始めます。")};
+constexpr TText SettingsLoadNoteText{
+    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。")};
+constexpr TText SettingsSaveFailText{QT_TRANSLATE_NOOP(
+    "TMainFrm", "設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。")};
+constexpr TText SaveFailText{QT_TRANSLATE_NOOP("TMainFrm", "画像を保存できませんでした。")};
+constexpr TText SavedText{QT_TRANSLATE_NOOP("TMainFrm", "保存しました: %1")};
+constexpr TText CloseUnsavedText{
+    QT_TRANSLATE_NOOP("TMainFrm", "保存していないQRコードまたはデザインがあります。保存しないで終了しますか?")};
+constexpr TText ClothSubText{QT_TRANSLATE_NOOP("TMainFrm", "一枚の画像からマイデザインを作成します")};
+constexpr TText ClothNeedsUserSubText{QT_TRANSLATE_NOOP("TMainFrm", "まず利用者登録をして下さい (QRコードの画像か名前で)")};
+constexpr TText ClothNeedsUserText{QT_TRANSLATE_NOOP(
+    "TMainFrm", "マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、名前と村の名前を入力します。")};
+constexpr TText SheetSaveTitle{QT_TRANSLATE_NOOP("TMainFrm", "QRコードを保存します")};
+constexpr TText SaveOverSourceText{QT_TRANSLATE_NOOP("TMainFrm", "デザインの元になったファイルには保存できません。\n%1")};
+constexpr TText PngFilterText{QT_TRANSLATE_NOOP("TMainFrm", "PNGファイル (*.png)")};
+constexpr TText MakeFailText{QT_TRANSLATE_NOOP("TMainFrm", "QRコードを作成できませんでした。")};
+constexpr TText OpenPictureFailText{QT_TRANSLATE_NOOP("TMainFrm", "画像を開けませんでした。\n%1")};
+constexpr TText RegisteredText{QT_TRANSLATE_NOOP("TMainFrm", "%1 さん / %2 村 で登録しました。")};
+constexpr TText ReplaceRegistrationText{
+    QT_TRANSLATE_NOOP("TMainFrm", "登録を\n%1 さん / %2 村\nから\n%3 さん / %4 村\nに変えますか?")};
 const QString SheetNameSuffix = QStringLiteral("_QR");
 
 // A file pattern that matches whatever the case of its letters: the desktop's
@@ -144,11 +166,17 @@ QString anyCasePatterns(std::initializer_list<const char*> patterns)
 }
 
 const QString PicturePatterns = anyCasePatterns({"*.jpg", "*.jpeg", "*.png", "*.bmp"});
-const QString PictureFilter = QStringLiteral("マイデザイン画像ファイル (") + PicturePatterns + QLatin1Char(')');
+QString PictureFilter()
+{
+    return QCoreApplication::translate("TMainFrm", "マイデザイン画像ファイル (%1)").arg(PicturePatterns);
+}
 // The sewing machine's pictures by their name, any number; renamed copies
 // through the second filter.
-const QString ScreenshotFilter = QStringLiteral("3DS画像ファイル (") + anyCasePatterns({"HNI_*.jpg"}) +
-                                 QStringLiteral(");;すべての画像 (") + PicturePatterns + QLatin1Char(')');
+QString ScreenshotFilter()
+{
+    return QCoreApplication::translate("TMainFrm", "3DS画像ファイル (%1)").arg(anyCasePatterns({"HNI_*.jpg"})) +
+           QStringLiteral(";;") + QCoreApplication::translate("TMainFrm", "すべての画像 (%1)").arg(PicturePatterns);
+}
 
 // What a drag that read nothing keeps.
 TDesignRead NoDesignRead()
@@ -254,6 +282,30 @@ TLabel* makeLabel(QWidget* parent, const QString& text, int px, QPoint pos, QSiz
     return l;
 }
 
+// A control's text in the source language, kept so that a change of the
+// window's language can show it anew (TMainFrm::TextsSet); and whether the
+// control takes the size of its text.
+const char* const SourceTextProperty = "zembrikSourceText";
+const char* const FitTextProperty = "zembrikFitText";
+
+template <typename W>
+W* texted(W* w, TText text, bool fit = false)
+{
+    w->setProperty(SourceTextProperty, QByteArray(text.source));
+    w->setProperty(FitTextProperty, fit);
+    return w;
+}
+
+TLabel* makeLabel(QWidget* parent, TText text, int px, QPoint pos, QSize size = {})
+{
+    return texted(makeLabel(parent, T(text), px, pos, size), text, !size.isValid());
+}
+
+QPushButton* makeButton(QWidget* parent, TText text)
+{
+    return texted(new QPushButton(T(text), parent), text);
+}
+
 void setTextColor(QWidget* w, TAlphaColor c)
 {
     QPalette pal = w->palette();
@@ -320,9 +372,9 @@ void TMainFrm::Guard(F&& handler)
     try {
         handler();
     } catch (const std::bad_alloc&) {
-        ShowError(OutOfMemoryText);
+        ShowError(T(OutOfMemoryText));
     } catch (...) {
-        ShowError(UnexpectedText);
+        ShowError(T(UnexpectedText));
     }
 }
 
@@ -368,23 +420,25 @@ TMainFrm::~TMainFrm()
 
 void TMainFrm::FormCreate()
 {
-    // Every text of the window is Japanese, whatever the desktop's language:
-    // so are Qt's own (file dialogs, the overwrite question, standard buttons).
-    InstallQtJapanese();
+    // The window speaks the player's choice of language, or the desktop's:
+    // Japanese on a Japanese desktop, English on any other. Qt's own texts
+    // (file dialogs, the overwrite question, standard buttons) follow it.
+    const QString loadError = SettingsLoad(Mori);
+    LanguageInstall(WindowLanguage(Language));
     ControlsCreate();
     LabelVersion->setText(VersionString());
-    const QString loadError = SettingsLoad(Mori);
     if (!RegStr.isEmpty()) {
         const auto [user, village] = MoriGetNames(Mori);
         UserName = QString::fromStdU16String(user);
         VillageName = QString::fromStdU16String(village);
     } else {
-        UserName = QStringLiteral("だれか");
-        VillageName = QStringLiteral("どこかの");
+        UserName.clear();
+        VillageName.clear();
     }
     NameSet();
     FlatButtonsCreate();
     HintsSet();
+    LanguageButtonsSet();
     ShortcutsCreate();
     MenuMode = 0;
     MenuSet();
@@ -396,7 +450,7 @@ void TMainFrm::FormCreate()
     // Starting unregistered is safe, but the user must learn that the
     // registration or choices could not be read.
     if (!loadError.isEmpty())
-        ShowError((RegStr.isEmpty() ? SettingsLoadFailText : SettingsLoadNoteText) + QLatin1Char('\n') +
+        ShowError(T(RegStr.isEmpty() ? SettingsLoadFailText : SettingsLoadNoteText) + QLatin1Char('\n') +
                   QDir::toNativeSeparators(SettingsFilePath()));
 }
 
@@ -417,13 +471,13 @@ bool TMainFrm::SettingsStore()
 {
     if (SettingsSave().isEmpty())
         return true;
-    ShowError(SettingsSaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(SettingsFilePath()));
+    ShowError(T(SettingsSaveFailText) + QLatin1Char('\n') + QDir::toNativeSeparators(SettingsFilePath()));
     return false;
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
-    if (!FDestroyed && Unsaved && !FDialogs->Confirm(this, CloseUnsavedText)) {
+    if (!FDestroyed && Unsaved && !FDialogs->Confirm(this, T(CloseUnsavedText))) {
         event->ignore();
         return;
     }
@@ -469,7 +523,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (LabelCloth->geometry().contains(at) || FlatCloth->geometry().contains(at) ||
             LabelClothsub->geometry().contains(at)) {
-            ErrorSet(ClothNeedsUserText, Red);
+            ErrorSet(T(ClothNeedsUserText), Red);
             return true;
         }
     }
@@ -524,14 +578,25 @@ void TMainFrm::ControlsCreate()
     LabelName = makeLabel(RectTitle, QString(), 12, {190, 32}, {439, 20});
     LabelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetAnchors(LabelName, topRight);
-    LabelComment0 = makeLabel(Layout0, QStringLiteral("とびだせ動物の森マイデザインを画像から作成します"), 12, {12, 68});
-    auto* labelUser = makeLabel(Layout0, QStringLiteral("利用者登録"), 30, {116, 100});
+    LabelComment0 = makeLabel(Layout0, TText{QT_TR_NOOP("とびだせ動物の森マイデザインを画像から作成します")}, 12, {12, 68});
+    // The language of the window, each named in its own language.
+    const auto makeLanguageButton = [this](const QString& name, const QString& language, int x) {
+        auto* b = new QPushButton(name, Layout0);
+        b->setGeometry(x, 64, LanguageButtonW, 24);
+        b->setCheckable(true);
+        b->setFlat(true);
+        connect(b, &QPushButton::clicked, this, [this, language] { Guard([this, language] { LanguageSet(language); }); });
+        return b;
+    };
+    ButtonJapanese = makeLanguageButton(QStringLiteral("日本語"), LanguageJapanese, FormW - 2 * LanguageButtonW - 10);
+    ButtonEnglish = makeLanguageButton(QStringLiteral("English"), LanguageEnglish, FormW - LanguageButtonW - 10);
+    auto* labelUser = makeLabel(Layout0, TText{QT_TR_NOOP("利用者登録")}, 30, {116, 100});
     makeClickable(labelUser, [this] { Guard([this] { FlatUserExecute(); }); });
     LabelUser = labelUser;
-    LabelUserSub = makeLabel(Layout0, QStringLiteral("ミシンのQRコードから作成者名を登録します"), 12, {116, 140});
+    LabelUserSub = makeLabel(Layout0, TText{QT_TR_NOOP("ミシンのQRコードから作成者名を登録します")}, 12, {116, 140});
     // Beside it, for players without a 3DS: the names, typed.
-    LabelRegPlayer = makeLabel(Layout0, QStringLiteral("名前"), 12, {RegNamesX, 104}, {RegNamesLabelW, 24});
-    LabelRegVillage = makeLabel(Layout0, QStringLiteral("村"), 12, {RegNamesX, 134}, {RegNamesLabelW, 24});
+    LabelRegPlayer = makeLabel(Layout0, TText{QT_TR_NOOP("名前")}, 12, {RegNamesX, 104}, {RegNamesLabelW, 24});
+    LabelRegVillage = makeLabel(Layout0, TText{QT_TR_NOOP("村")}, 12, {RegNamesX, 134}, {RegNamesLabelW, 24});
     const auto makeNameEdit = [this](QLabel* label, int y) {
         auto* edit = new QLineEdit(Layout0);
         edit->setGeometry(RegNamesX + RegNamesLabelW, y, RegNamesEditW, 24);
@@ -544,21 +609,21 @@ void TMainFrm::ControlsCreate()
     };
     EditRegPlayer = makeNameEdit(LabelRegPlayer, 104);
     EditRegVillage = makeNameEdit(LabelRegVillage, 134);
-    ButtonRegNames = new QPushButton(QStringLiteral("名前で登録"), Layout0);
+    ButtonRegNames = makeButton(Layout0, TText{QT_TR_NOOP("名前で登録")});
     ButtonRegNames->setGeometry(RegNamesX + RegNamesLabelW + RegNamesEditW + 6, 104, RegNamesButtonW, 54);
     connect(ButtonRegNames, &QPushButton::clicked, this, [this] { Guard([this] { RegisterByNames(); }); });
-    auto* labelCloth = makeLabel(Layout0, QStringLiteral("マイデザインの作成"), 30, {116, 172});
+    auto* labelCloth = makeLabel(Layout0, TText{QT_TR_NOOP("マイデザインの作成")}, 30, {116, 172});
     makeClickable(labelCloth, [this] { Guard([this] { FlatClothExecute(); }); });
     LabelCloth = labelCloth;
-    LabelClothsub = makeLabel(Layout0, QStringLiteral("一枚の画像からマイデザインを作成します"), 12, {116, 212});
-    auto* labelTemp = makeLabel(Layout0, QStringLiteral("型紙を保存"), 30, {116, 244});
+    LabelClothsub = makeLabel(Layout0, T(ClothSubText), 12, {116, 212});
+    auto* labelTemp = makeLabel(Layout0, TText{QT_TR_NOOP("型紙を保存")}, 30, {116, 244});
     makeClickable(labelTemp, [this] { Guard([this] { FlatTmTpExecute(); }); });
     LabelTemp = labelTemp;
-    LabelTempSub = makeLabel(Layout0, QStringLiteral("マイデザインの配置がわかる画像を保存します"), 12, {116, 284});
-    auto* labelRead = makeLabel(Layout0, QStringLiteral("QRコードを読み込む"), 30, {116, 312});
+    LabelTempSub = makeLabel(Layout0, TText{QT_TR_NOOP("マイデザインの配置がわかる画像を保存します")}, 12, {116, 284});
+    auto* labelRead = makeLabel(Layout0, TText{QT_TR_NOOP("QRコードを読み込む")}, 30, {116, 312});
     makeClickable(labelRead, [this] { Guard([this] { FlatReadExecute(); }); });
     LabelRead = labelRead;
-    LabelReadSub = makeLabel(Layout0, QStringLiteral("QRコードの画像やデザインのファイルを開きます"), 12, {116, 352});
+    LabelReadSub = makeLabel(Layout0, TText{QT_TR_NOOP("QRコードの画像やデザインのファイルを開きます")}, 12, {116, 352});
     // The message line moves between the menu and the footer band with the
     // screen (MessageLinePlace); it keeps its anchors in both.
     auto* labelError = makeLabel(ToolRect, QString(), MessageFooterFont,
@@ -580,10 +645,10 @@ void TMainFrm::ControlsCreate()
     SetAnchors(Layout1, all);
     Layout1T = makeArea(Layout1, {FormW - SettingsColumnW, 0, SettingsColumnW, ScreenH});
     SetAnchors(Layout1T, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
-    auto* labelFile = makeLabel(Layout1T, QStringLiteral("ファイル名"), 12, {8, 10}, {273, 17});
+    auto* labelFile = makeLabel(Layout1T, TText{QT_TR_NOOP("ファイル名")}, 12, {8, 10}, {273, 17});
     labelFile->Elide = true;
     LabelFile = labelFile;
-    LabelDsnName = makeLabel(Layout1T, QStringLiteral("デザイン名："), 12, {8, 37});
+    LabelDsnName = makeLabel(Layout1T, TText{QT_TR_NOOP("デザイン名：")}, 12, {8, 37});
     LabelDsnName->resize(LabelDsnName->width(), 22);
     EditDsnName = new QLineEdit(QStringLiteral("衣装"), Layout1T);
     EditDsnName->setGeometry(76, 36, 205, 22);
@@ -595,7 +660,7 @@ void TMainFrm::ControlsCreate()
             Guard([this] { FlatMakeExecute(); });
     });
     LayoutDsn = makeArea(Layout1T, {0, 70, SettingsColumnW, 170});
-    LabelDsn = makeLabel(LayoutDsn, DsnUnknownText, 12, {8, 0});
+    LabelDsn = makeLabel(LayoutDsn, QString(), 12, {8, 0});
     // A mural's columns and rows, in the free place under the plain kind's
     // button: the plain kind is what a mural is made of.
     const auto makeSpin = [this](const QString& prefix, int y) {
@@ -615,9 +680,9 @@ void TMainFrm::ControlsCreate()
         });
         return spin;
     };
-    SpinMuralColumns = makeSpin(QStringLiteral("横 "), 100);
-    SpinMuralRows = makeSpin(QStringLiteral("縦 "), 133);
-    LabelRdc = makeLabel(Layout1T, RdcUnknownText, 12, {8, 238});
+    SpinMuralColumns = makeSpin(tr("横 "), 100);
+    SpinMuralRows = makeSpin(tr("縦 "), 133);
+    LabelRdc = makeLabel(Layout1T, QString(), 12, {8, 238});
     DesignArea = new TDesignArea(Layout1);
     DesignArea->setGeometry(0, 0, FormW - SettingsColumnW, ScreenH);
     SetAnchors(DesignArea, all);
@@ -630,7 +695,7 @@ void TMainFrm::ControlsCreate()
     SetAnchors(Layout2, all);
     Layout2T = makeArea(Layout2, {0, 0, FormW, HeaderH});
     SetAnchors(Layout2T, top);
-    Label3 = makeLabel(Layout2T, QStringLiteral("ZEMBRIK(ゼンブリク)"), 40, {10, 3});
+    Label3 = makeLabel(Layout2T, TText{QT_TR_NOOP("ZEMBRIK(ゼンブリク)")}, 40, {10, 3});
     ImageViewer2 = new TImageViewer(Layout2);
     ImageViewer2->SetShowBackground(true);
     ImageViewer2->setGeometry(0, HeaderH, FormW, ScreenH - HeaderH);
@@ -649,7 +714,7 @@ void TMainFrm::ControlsCreate()
     SetAnchors(Layout3, all);
     RectTempType = makeArea(Layout3, {0, 0, FormW, HeaderH}, HeaderColor);
     SetAnchors(RectTempType, top);
-    LabelTempType = makeLabel(RectTempType, QStringLiteral("保存する型紙の服の種類を選んでください"), 25, {10, 12});
+    LabelTempType = makeLabel(RectTempType, TText{QT_TR_NOOP("保存する型紙の服の種類を選んでください")}, 25, {10, 12});
     // The template about to be saved, beside the kind buttons.
     ImageViewer3 = new TImageViewer(Layout3);
     ImageViewer3->SetShowBackground(true);
@@ -665,7 +730,7 @@ void TMainFrm::ControlsCreate()
     Layout4->OnMakeSheet = [this] { Guard([this] { MakeReadDesignSheet(); }); };
     Layout4->OnWrite = [this](const QString& path, const QByteArray& bytes) {
         if (SaveFile(bytes, path))
-            ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+            ErrorSet(T(SavedText).arg(QDir::toNativeSeparators(path)), Black);
     };
 
     ToolRect->raise();
@@ -749,40 +814,37 @@ void TMainFrm::FlatButtonsCreate()
 void TMainFrm::HintsSet()
 {
     const std::array<std::pair<TFlatButton2*, const char*>, 23> hints{{
-        {FlatUser, "利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します"},
-        {FlatCloth, "マイデザインの作成: 元にする画像を開きます (Ctrl+O)"},
-        {FlatTmTp, "型紙を保存: 服の種類を選んで型紙の画像を保存します"},
-        {FlatRead, "QRコードを読み込む: QRコードの画像やデザインのファイル (*.acnl, *.bin) を開きます"},
-        {FlatDsn0, "マイデザイン: 32×32 の一枚のデザインにします"},
-        {FlatDsn1, "PRO ワンピース 長袖: 前・後ろ・両袖のデザインにします"},
-        {FlatDsn2, "PRO ワンピース 半袖: 前・後ろ・両袖のデザインにします"},
-        {FlatDsn3, "PRO ワンピース ノースリーブ: 前と後ろのデザインにします"},
-        {FlatDsn4, "PRO シャツ 長袖: 前・後ろ・両袖のデザインにします"},
-        {FlatDsn5, "PRO シャツ 半袖: 前・後ろ・両袖のデザインにします"},
-        {FlatDsn6, "PRO シャツ ノースリーブ: 前と後ろのデザインにします"},
-        {FlatRdc0, "減色タイプ1: 画像に多く使われている色を選びます。広い面の色がそのまま残ります"},
-        {FlatRdc1, "減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります"},
-        {FlatRdc2, "減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます"},
-        {FlatDither, "ディザ: 色の誤差を周りに散らして、なめらかな色の変化に見せます (オン/オフ)"},
-        {FlatCrop, "切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグで動かし、角で大きさを変えます"},
-        {FlatReal, "デザインを実際の大きさでも表示します (オン/オフ)"},
-        {FlatMake, "QRコードを作成します (デザイン名の欄で Enter)"},
-        {FlatScan, "QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)"},
-        {FlatSave, "QRコードの画像を保存します (Ctrl+S)"},
-        {FlatTemp, "型紙の画像を保存します (Ctrl+S)"},
-        {FlatBack, "前の画面に戻ります (Esc)"},
-        {FlatClose, "ZEMBRIK を終了します"},
+        {FlatUser, QT_TR_NOOP("利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します")},
+        {FlatCloth, QT_TR_NOOP("マイデザインの作成: 元にする画像を開きます (Ctrl+O)")},
+        {FlatTmTp, QT_TR_NOOP("型紙を保存: 服の種類を選んで型紙の画像を保存します")},
+        {FlatRead, QT_TR_NOOP("QRコードを読み込む: QRコードの画像やデザインのファイル (*.acnl, *.bin) を開きます")},
+        {FlatDsn0, QT_TR_NOOP("マイデザイン: 32×32 の一枚のデザインにします")},
+        {FlatDsn1, QT_TR_NOOP("PRO ワンピース 長袖: 前・後ろ・両袖のデザインにします")},
+        {FlatDsn2, QT_TR_NOOP("PRO ワンピース 半袖: 前・後ろ・両袖のデザインにします")},
+        {FlatDsn3, QT_TR_NOOP("PRO ワンピース ノースリーブ: 前と後ろのデザインにします")},
+        {FlatDsn4, QT_TR_NOOP("PRO シャツ 長袖: 前・後ろ・両袖のデザインにします")},
+        {FlatDsn5, QT_TR_NOOP("PRO シャツ 半袖: 前・後ろ・両袖のデザインにします")},
+        {FlatDsn6, QT_TR_NOOP("PRO シャツ ノースリーブ: 前と後ろのデザインにします")},
+        {FlatRdc0, QT_TR_NOOP("減色タイプ1: 画像に多く使われている色を選びます。広い面の色がそのまま残ります")},
+        {FlatRdc1, QT_TR_NOOP("減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります")},
+        {FlatRdc2, QT_TR_NOOP("減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます")},
+        {FlatDither, QT_TR_NOOP("ディザ: 色の誤差を周りに散らして、なめらかな色の変化に見せます (オン/オフ)")},
+        {FlatCrop, QT_TR_NOOP("切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグで動かし、角で大きさを変えます")},
+        {FlatReal, QT_TR_NOOP("デザインを実際の大きさでも表示します (オン/オフ)")},
+        {FlatMake, QT_TR_NOOP("QRコードを作成します (デザイン名の欄で Enter)")},
+        {FlatScan, QT_TR_NOOP("QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)")},
+        {FlatSave, QT_TR_NOOP("QRコードの画像を保存します (Ctrl+S)")},
+        {FlatTemp, QT_TR_NOOP("型紙の画像を保存します (Ctrl+S)")},
+        {FlatBack, QT_TR_NOOP("前の画面に戻ります (Esc)")},
+        {FlatClose, QT_TR_NOOP("ZEMBRIK を終了します")},
     }};
     for (const auto& [button, hint] : hints)
-        button->setToolTip(QString::fromUtf8(hint));
+        button->setToolTip(tr(hint));
     for (QLineEdit* edit : {EditRegPlayer, EditRegVillage})
-        edit->setToolTip(QStringLiteral("3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します")
-                             .arg(RegNameMaxUnits));
+        edit->setToolTip(tr("3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します").arg(RegNameMaxUnits));
     ButtonRegNames->setToolTip(EditRegPlayer->toolTip());
-    SpinMuralColumns->setToolTip(QStringLiteral(
-        "壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
-    SpinMuralRows->setToolTip(QStringLiteral(
-        "壁画: 縦に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
+    SpinMuralColumns->setToolTip(tr("壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
+    SpinMuralRows->setToolTip(tr("壁画: 縦に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
 }
 
 void TMainFrm::TabOrderSet()
@@ -793,8 +855,8 @@ void TMainFrm::TabOrderSet()
     // keys); the scan view after the result's header buttons.
     // The mural's columns and rows sit under the plain kind, so they come
     // after the first row of kinds.
-    const std::array<QWidget*, 35> order{FlatUser,    EditRegPlayer, EditRegVillage, ButtonRegNames,
-                                         FlatCloth,   FlatTmTp,   FlatRead,
+    const std::array<QWidget*, 37> order{FlatUser,    EditRegPlayer, EditRegVillage, ButtonRegNames,
+                                         FlatCloth,   FlatTmTp,   FlatRead, ButtonJapanese, ButtonEnglish,
                                          CropView,    EditDsnName, FlatDsn0,   FlatDsn1,
                                          FlatDsn2,    FlatDsn3,    SpinMuralColumns, SpinMuralRows,
                                          FlatDsn4,    FlatDsn5,
@@ -866,7 +928,7 @@ void TMainFrm::MenuSet()
     LabelCloth->setEnabled(registered);
     FlatCloth->setEnabled(registered);
     // Greyed out alone, the entry would not say why.
-    LabelClothsub->setText(registered ? ClothSubText : ClothNeedsUserSubText);
+    LabelClothsub->setText(T(registered ? ClothSubText : ClothNeedsUserSubText));
     LabelClothsub->adjustSize();
     MessageLinePlace();
     if (MenuMode == 3)
@@ -927,8 +989,58 @@ void TMainFrm::MessageLinePlace()
 
 void TMainFrm::NameSet()
 {
-    LabelName->setText(QStringLiteral("ミシン利用者: ") + UserName + QStringLiteral(" さん / ") + VillageName +
-                       QStringLiteral(" 村"));
+    // Nobody registered: "someone from somewhere", as the game says it.
+    LabelName->setText(RegStr.isEmpty() ? tr("ミシン利用者: だれか さん / どこかの 村")
+                                        : tr("ミシン利用者: %1 さん / %2 村").arg(UserName, VillageName));
+}
+
+void TMainFrm::LanguageSet(const QString& language)
+{
+    Language = language;
+    LanguageInstall(language);
+    TextsSet();
+    // Kept at once, as a registration is: the choice is made once.
+    SettingsStore();
+}
+
+void TMainFrm::LanguageButtonsSet()
+{
+    ButtonJapanese->setChecked(LanguageInstalled() == LanguageJapanese);
+    ButtonEnglish->setChecked(LanguageInstalled() == LanguageEnglish);
+}
+
+void TMainFrm::TextsSet()
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QByteArray source = w->property(SourceTextProperty).toByteArray();
+        if (source.isEmpty())
+            continue;
+        const QString text = T(TText{source.constData()});
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(text);
+            if (w->property(FitTextProperty).toBool())
+                l->resize(l->sizeHint().width(), l->height());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(text);
+        }
+    }
+    SpinMuralColumns->setPrefix(tr("横 "));
+    SpinMuralRows->setPrefix(tr("縦 "));
+    LabelClothsub->setText(T(RegStr.isEmpty() ? ClothNeedsUserSubText : ClothSubText));
+    LabelClothsub->adjustSize();
+    if (!MasterFileName.isEmpty())
+        LabelFile->setText(tr("ファイル名 : %1").arg(QFileInfo(MasterFileName).fileName()));
+    Layout4->TextsSet();
+    HintsSet();
+    NameSet();
+    DsnXSet();
+    RdcXSet();
+    LanguageButtonsSet();
+    // A message given in the other language is gone.
+    ErrorSet(QString(), Red);
+    if (MenuMode == 3)
+        ImageViewer3Set();
+    CropViewSet();
 }
 
 void TMainFrm::ErrorSet(const QString& s, TAlphaColor c)
@@ -953,8 +1065,8 @@ void TMainFrm::DsnXSet()
     const auto buttons = FlatDsns();
     for (int i = 0; i < int(buttons.size()); ++i)
         buttons[i]->SetDown(i == DsnType);
-    LabelDsn->setText(DsnType >= 0 && DsnType < int(KindNames.size()) ? DsnPrefix + KindNames[DsnType]
-                                                                       : DsnUnknownText);
+    LabelDsn->setText(T(DsnText).arg(T(DsnType >= 0 && DsnType < int(KindNames.size()) ? KindNames[DsnType]
+                                                                                       : UnknownText)));
     LabelDsn->adjustSize();
     MuralGridSet();
     CropViewSet();
@@ -980,11 +1092,11 @@ void TMainFrm::RdcXSet()
     FlatRdc1->SetDown(RdcType == 1);
     FlatRdc2->SetDown(RdcType == RdcTypePerceptual);
     FlatDither->SetDown(RdcDither);
-    QString text = RdcType >= 0 && RdcType < int(RdcTexts.size()) ? RdcTexts[RdcType]
-                   : RdcType == RdcTypePerceptual                 ? RdcPerceptualText
-                                                                  : RdcUnknownText;
+    QString text = T(RdcType >= 0 && RdcType < int(RdcTexts.size()) ? RdcTexts[RdcType]
+                     : RdcType == RdcTypePerceptual                 ? RdcPerceptualText
+                                                                    : RdcUnknownText);
     if (RdcDither)
-        text += RdcDitherSuffix;
+        text += T(RdcDitherSuffix);
     LabelRdc->setText(text);
     LabelRdc->adjustSize();
 }
@@ -1031,11 +1143,11 @@ void TMainFrm::CropViewSet()
         // Colours and marks as on the template sheet.
         const TProSplit s = ProSplit(DsnType - 1, 1, 1);
         const auto area = [](const TPicRect& r) { return QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)); };
-        parts.push_back({area(s.Front), QStringLiteral("前"), QColor(255, 45, 45)});
-        parts.push_back({area(s.Back), QStringLiteral("後"), QColor(255, 140, 45)});
+        parts.push_back({area(s.Front), tr("前"), QColor(255, 45, 45)});
+        parts.push_back({area(s.Back), tr("後"), QColor(255, 140, 45)});
         if (s.SleevePartW > 0) {
-            parts.push_back({area(s.RightSleeve), QStringLiteral("右"), QColor(45, 255, 255)});
-            parts.push_back({area(s.LeftSleeve), QStringLiteral("左"), QColor(45, 255, 45)});
+            parts.push_back({area(s.RightSleeve), tr("右"), QColor(45, 255, 255)});
+            parts.push_back({area(s.LeftSleeve), tr("左"), QColor(45, 255, 45)});
         }
     }
     CropView->SetParts(std::move(parts));
@@ -1102,7 +1214,7 @@ void TMainFrm::ImageViewer3Update()
 void TMainFrm::LabelURLClick()
 {
     if (!OpenURL(LabelURL->text()))
-        ShowError(QStringLiteral("ウェブページを開けませんでした。\n") + LabelURL->text());
+        ShowError(tr("ウェブページを開けませんでした。\n%1").arg(LabelURL->text()));
 }
 
 void TMainFrm::LabelErrorClick()
@@ -1143,7 +1255,7 @@ void TMainFrm::FlatUserExecute()
 {
     MoriClear(Mori);
     const QString path = FDialogs->OpenFileName(
-        this, {QStringLiteral("3DSで保存したあなたのQRコードの画像"), ScreenshotFilter, StartFolder(),
+        this, {tr("3DSで保存したあなたのQRコードの画像"), ScreenshotFilter(), StartFolder(),
                QStringLiteral("HNI_00*.jpg"), QStringLiteral("jpg")});
     if (path.isEmpty())
         return;
@@ -1155,7 +1267,7 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
 {
     QImage picture;
     if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
-        ShowError(QStringLiteral("画像を開けませんでした。\n") + PictureFaultTextJa(load));
+        ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(load)));
         return;
     }
     if (picture.isNull())
@@ -1170,7 +1282,7 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
         ok = false;
     }
     if (!ok) {
-        ErrorSet(RegisterFailText, Red);
+        ErrorSet(T(RegisterFailText), Red);
         return;
     }
     const auto [user, village] = MoriGetNames(read);
@@ -1187,8 +1299,7 @@ void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
 
 bool TMainFrm::ConfirmReplaceRegistration(const QString& user, const QString& village)
 {
-    return FDialogs->Confirm(this, QStringLiteral("登録を\n%1 さん / %2 村\nから\n%3 さん / %4 村\nに変えますか?")
-                                       .arg(UserName, VillageName, user, village));
+    return FDialogs->Confirm(this, T(ReplaceRegistrationText).arg(UserName, VillageName, user, village));
 }
 
 void TMainFrm::Registered(const QString& user, const QString& village)
@@ -1196,7 +1307,7 @@ void TMainFrm::Registered(const QString& user, const QString& village)
     UserName = user;
     VillageName = village;
     NameSet();
-    ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録しました。"), Black);
+    ErrorSet(T(RegisteredText).arg(UserName, VillageName), Black);
     MenuSet();
     // Kept at once: a crash or a power cut before the window closes must not
     // cost the player the registration.
@@ -1206,23 +1317,25 @@ void TMainFrm::Registered(const QString& user, const QString& village)
 void TMainFrm::RegisterByNames()
 {
     const QString user = EditRegPlayer->text().trimmed(), village = EditRegVillage->text().trimmed();
-    const auto fault = [](TRegNameFault f, const QString& what) -> QString {
+    // Whole sentences for each name, so that each language can word them.
+    const auto fault = [](TRegNameFault f, bool village) -> QString {
         switch (f) {
         case TRegNameFault::None: return {};
-        case TRegNameFault::Empty: return QStringLiteral("%1を入力して下さい。").arg(what);
+        case TRegNameFault::Empty: return village ? tr("村の名前を入力して下さい。") : tr("名前を入力して下さい。");
         case TRegNameFault::TooLong:
-            return QStringLiteral("%1は%2文字までです。").arg(what).arg(RegNameMaxUnits);
+            return (village ? tr("村の名前は%1文字までです。") : tr("名前は%1文字までです。")).arg(RegNameMaxUnits);
         case TRegNameFault::OutsideBasicPlane:
-            return QStringLiteral("%1に、ゲームで表示できない文字 (絵文字など) が入っています。").arg(what);
+            return village ? tr("村の名前に、ゲームで表示できない文字 (絵文字など) が入っています。")
+                           : tr("名前に、ゲームで表示できない文字 (絵文字など) が入っています。");
         case TRegNameFault::NotShowable:
-            return QStringLiteral("%1に、ゲームで表示できない文字が入っています。").arg(what);
+            return village ? tr("村の名前に、ゲームで表示できない文字が入っています。")
+                           : tr("名前に、ゲームで表示できない文字が入っています。");
         }
         return {};
     };
     const std::u16string user16 = user.toStdU16String(), village16 = village.toStdU16String();
-    for (const auto& [text, edit] : {std::pair{fault(RegNameCheck(user16), QStringLiteral("名前")), EditRegPlayer},
-                                     std::pair{fault(RegNameCheck(village16), QStringLiteral("村の名前")),
-                                               EditRegVillage}})
+    for (const auto& [text, edit] : {std::pair{fault(RegNameCheck(user16), false), EditRegPlayer},
+                                     std::pair{fault(RegNameCheck(village16), true), EditRegVillage}})
         if (!text.isEmpty()) {
             ErrorSet(text, Red);
             edit->setFocus(Qt::OtherFocusReason);
@@ -1232,8 +1345,7 @@ void TMainFrm::RegisterByNames()
         // The same names again: the registration stays, IDs included, so the
         // player's designs stay theirs in the game.
         if (MoriIdentityHasNames(RegIdentity(), user16, village16)) {
-            ErrorSet(UserName + QStringLiteral(" さん / ") + VillageName + QStringLiteral(" 村 で登録しています。"),
-                     Black);
+            ErrorSet(tr("%1 さん / %2 村 で登録しています。").arg(UserName, VillageName), Black);
             return;
         }
         if (!ConfirmReplaceRegistration(user, village))
@@ -1253,11 +1365,11 @@ void TMainFrm::RegisterByNames()
 void TMainFrm::FlatClothExecute()
 {
     if (RegStr.isEmpty()) {
-        ErrorSet(ClothNeedsUserText, Red);
+        ErrorSet(T(ClothNeedsUserText), Red);
         return;
     }
     const QString path = FDialogs->OpenFileName(
-        this, {QStringLiteral("マイデザインの画像を選択"), PictureFilter, StartFolder(),
+        this, {tr("マイデザインの画像を選択"), PictureFilter(), StartFolder(),
                QStringLiteral("*.jpg;*.png;*.bmp"), QStringLiteral("jpg")});
     if (path.isEmpty())
         return;
@@ -1287,8 +1399,8 @@ void TMainFrm::PictureLoadBegin(const QString& path)
 {
     FLoadScreen = MenuMode;
     // The file's name when the line has room for it on one line.
-    const QString text = QStringLiteral("画像を読み込んでいます…");
-    const QString named = text + QStringLiteral("「") + QFileInfo(path).fileName() + QStringLiteral("」");
+    const QString text = tr("画像を読み込んでいます…");
+    const QString named = tr("画像を読み込んでいます…「%1」").arg(QFileInfo(path).fileName());
     const bool fits = LabelError->fontMetrics().horizontalAdvance(named) <= LabelError->contentsRect().width();
     ErrorSet(fits ? named : text, Black);
     FLoadMessage = LabelError->text();
@@ -1315,8 +1427,8 @@ void TMainFrm::PictureLoaded(TLoadedPicture& loaded)
     if (loaded.Failure)
         std::rethrow_exception(loaded.Failure);
     if (!loaded.Load.Ok() || !loaded.Source) {
-        ShowError(QStringLiteral("画像を開けませんでした。\n") +
-                  (loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path) : PictureFaultTextJa(loaded.Load)));
+        ShowError(T(OpenPictureFailText)
+                      .arg(loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path) : PictureFaultWindowText(loaded.Load)));
         return;
     }
     // The worker's source becomes the kept one: it already holds the shrink
@@ -1355,7 +1467,7 @@ void TMainFrm::SetPictureDecoder(TPictureLoading::TDecoder decoder)
 void TMainFrm::FileNameSet()
 {
     const QString name = QFileInfo(MasterFileName).fileName();
-    LabelFile->setText(QStringLiteral("ファイル名 : ") + name);
+    LabelFile->setText(tr("ファイル名 : %1").arg(name));
     LabelFile->setToolTip(QDir::toNativeSeparators(MasterFileName));
     QString title = name;
     const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
@@ -1445,7 +1557,7 @@ void TMainFrm::FlatMakeExecute()
         sheet = MakeDesignSheet(Mori, EditDsnName->text(), DsnType, QRSheetFooter());
     }
     if (sheet.isNull()) {
-        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        ShowError(T(MakeFailText));
         return;
     }
     // A sheet that does not read back to its design is never shown to be saved.
@@ -1466,7 +1578,7 @@ void TMainFrm::FlatMakeExecute()
     ScanView->SetSheet(ImageViewer2->Bitmap(), QRSheetSymbols(ImageViewer2->Bitmap().size(), DsnType), MoriQRModule);
     ScanSet(false);
     const int codes = DsnType == 0 ? 1 : 4;
-    ErrorSet(QStringLiteral("QRコード %1 枚のシートを作りました。").arg(codes), Black);
+    ErrorSet(tr("QRコード %n 枚のシートを作りました。", nullptr, codes), Black);
 }
 
 void TMainFrm::FlatSaveExecute()
@@ -1479,13 +1591,13 @@ void TMainFrm::FlatSaveExecute()
         return;
     }
     const QString folder = SaveFolder();
-    const QString path = AskSavePath({SheetSaveTitle, QStringLiteral("PNGファイル (*.png)"),
+    const QString path = AskSavePath({T(SheetSaveTitle), T(PngFilterText),
                                       folder, SheetFileName(folder), QStringLiteral("png")});
     if (path.isEmpty() || !SheetSourcesSpared({path}))
         return;
     if (SavePng(sheet, path)) {
         Unsaved = false;
-        ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+        ErrorSet(T(SavedText).arg(QDir::toNativeSeparators(path)), Black);
     }
 }
 
@@ -1517,7 +1629,7 @@ bool TMainFrm::SheetSourcesSpared(const QStringList& paths)
             sources.push_back({s, s});
     for (const TNamedFile& out : outputs)
         if (!sources.empty() && !FindSameFile({out}, sources).isEmpty()) {
-            ShowError(SaveOverSourceText + QDir::toNativeSeparators(out.path));
+            ShowError(T(SaveOverSourceText).arg(QDir::toNativeSeparators(out.path)));
             return false;
         }
     return true;
@@ -1537,8 +1649,7 @@ void TMainFrm::MuralMake()
             &failure, &symbols);
     }
     if (!failure.isEmpty() || pages.empty()) {
-        ShowError(failure.isEmpty() ? QStringLiteral("QRコードを作成できませんでした。")
-                                    : QStringLiteral("タイル ") + failure);
+        ShowError(failure.isEmpty() ? T(MakeFailText) : tr("タイル %1").arg(failure));
         return;
     }
     // The pages one above the other, with the symbols where they lie on it.
@@ -1549,7 +1660,7 @@ void TMainFrm::MuralMake()
     }
     QImage shown(width, height, QImage::Format_ARGB32);
     if (shown.isNull()) {
-        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        ShowError(T(MakeFailText));
         return;
     }
     shown.fill(Qt::white);
@@ -1576,19 +1687,19 @@ void TMainFrm::MuralMake()
     ScanView->SetSheet(ImageViewer2->Bitmap(), std::move(all), MoriQRModule);
     ScanSet(false);
     const TMuralGrid g = FMural.Grid;
-    QString text = QStringLiteral("壁画 %1×%2: QRコード %3 枚のシートを作りました。")
+    QString text = tr("壁画 %1×%2: QRコード %3 枚のシートを作りました。")
                        .arg(g.Columns)
                        .arg(g.Rows)
                        .arg(g.Columns * g.Rows);
     if (FSheetPages.size() > 1)
-        text += QStringLiteral(" (%1 ページ)").arg(FSheetPages.size());
+        text += tr(" (%1 ページ)").arg(FSheetPages.size());
     ErrorSet(text, Black);
 }
 
 void TMainFrm::MuralSave()
 {
     const QString folder = SaveFolder();
-    const QString path = AskSavePath({SheetSaveTitle, QStringLiteral("PNGファイル (*.png)"),
+    const QString path = AskSavePath({T(SheetSaveTitle), T(PngFilterText),
                                       folder, SheetFileName(folder), QStringLiteral("png")});
     if (path.isEmpty())
         return;
@@ -1604,13 +1715,13 @@ void TMainFrm::MuralSave()
     if (!SheetSourcesSpared(files))
         return;
     if (!existing.isEmpty() &&
-        !FDialogs->Confirm(this, existing.join(QLatin1Char('\n')) + QStringLiteral("\nは既に存在します。\n上書きしますか?")))
+        !FDialogs->Confirm(this, tr("%1\nは既に存在します。\n上書きしますか?").arg(existing.join(QLatin1Char('\n')))))
         return;
     for (int n = 0; n < files.size(); ++n)
         if (!SavePng(FSheetPages[std::size_t(n)], files[n]))
             return;
     Unsaved = false;
-    ErrorSet(SavedText + QDir::toNativeSeparators(files.front()) + QStringLiteral(" ほか %1 ページ").arg(files.size() - 1),
+    ErrorSet(tr("保存しました: %1 ほか %2 ページ").arg(QDir::toNativeSeparators(files.front())).arg(files.size() - 1),
              Black);
 }
 
@@ -1618,16 +1729,15 @@ void TMainFrm::FlatTempExecute()
 {
     if (DsnType < 1 || DsnType > 6)
         return;
-    const QString kind = KindNames[DsnType];
+    const QString kind = T(KindNames[DsnType]);
     // A name of its own: offering the last one saved (usually the QR sheet)
     // would overwrite it at a press of Enter.
-    const QString path = AskSavePath({kind + QStringLiteral(" の型紙を保存します"),
-                                      kind + QStringLiteral(" の型紙画像ファイル (*.png)"), SaveFolder(),
-                                      FileNameOf(KindNames[DsnType], QStringLiteral("template")) +
-                                          QStringLiteral("_型紙.png"),
+    const QString path = AskSavePath({tr("%1 の型紙を保存します").arg(kind), tr("%1 の型紙画像ファイル (*.png)").arg(kind),
+                                      SaveFolder(),
+                                      tr("%1_型紙.png").arg(FileNameOf(kind, QStringLiteral("template"))),
                                       QStringLiteral("png")});
     if (!path.isEmpty() && SavePng(TemplateSheet(DsnType - 1), path))
-        ErrorSet(SavedText + QDir::toNativeSeparators(path), Black);
+        ErrorSet(T(SavedText).arg(QDir::toNativeSeparators(path)), Black);
 }
 
 QString TMainFrm::SaveFolder() const
@@ -1645,8 +1755,7 @@ QString TMainFrm::AskSavePath(const TFileAsk& ask)
     // ".png" form, which may be another file that is already there.
     const QString path = pngPath(chosen);
     if (QFileInfo(path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath() && QFileInfo::exists(path) &&
-        !FDialogs->Confirm(this, QDir::toNativeSeparators(path) +
-                                     QStringLiteral(" は既に存在します。\n上書きしますか?")))
+        !FDialogs->Confirm(this, tr("%1 は既に存在します。\n上書きしますか?").arg(QDir::toNativeSeparators(path))))
         return {};
     return path;
 }
@@ -1655,8 +1764,8 @@ bool TMainFrm::SavePng(const QImage& picture, const QString& path)
 {
     const QByteArray png = PngBytes(picture);
     if (png.isEmpty()) {
-        ShowError(SaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
-                  QStringLiteral("PNG 形式に変換できませんでした。"));
+        ShowError(T(SaveFailText) + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+                  tr("PNG 形式に変換できませんでした。"));
         return false;
     }
     return SaveFile(png, path);
@@ -1669,18 +1778,19 @@ bool TMainFrm::SaveFile(const QByteArray& bytes, const QString& path)
     if (const QString why = WriteOutputFile(path, bytes); !why.isEmpty()) {
         const QFileInfo folder(QFileInfo(path).absolutePath());
         if (!folder.isDir())
-            reason = QStringLiteral("保存先のフォルダーがありません。");
+            reason = tr("保存先のフォルダーがありません。");
         else if (!folder.isWritable())
-            reason = QStringLiteral("このフォルダーには書き込めません。");
-        // The system's own words would be English in a Japanese box.
+            reason = tr("このフォルダーには書き込めません。");
+        // The system's own words would be English in a Japanese box, and
+        // technical in an English one.
         else if (why.contains(qt_error_string(ENOSPC)))
-            reason = QStringLiteral("ディスクの空きが足りません。");
+            reason = tr("ディスクの空きが足りません。");
         else
-            reason = QStringLiteral("書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。");
+            reason = tr("書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。");
     }
     if (reason.isEmpty())
         return true;
-    ShowError(SaveFailText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);
+    ShowError(T(SaveFailText) + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);
     return false;
 }
 
@@ -1689,7 +1799,7 @@ bool TMainFrm::SaveFile(const QByteArray& bytes, const QString& path)
 void TMainFrm::FlatReadExecute()
 {
     const QStringList paths = FDialogs->OpenFileNames(
-        this, {QStringLiteral("QRコードの画像またはデザインのファイルを選択"), DesignFilter, StartFolder(), QString(),
+        this, {tr("QRコードの画像またはデザインのファイルを選択"), T(DesignFilterText).arg(DesignPatterns), StartFolder(), QString(),
                QStringLiteral("png")});
     if (paths.isEmpty())
         return;
@@ -1706,7 +1816,7 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
         if (paths.size() == 1 && IsDesignRecordFile(first)) {
             QFile f(first);
             if (!f.open(QIODevice::ReadOnly)) {
-                ShowError(QStringLiteral("ファイルを開けませんでした。\n") + QDir::toNativeSeparators(first));
+                ShowError(tr("ファイルを開けませんでした。\n%1").arg(QDir::toNativeSeparators(first)));
                 return;
             }
             read = ReadDesignRecord(f.read(MoriSize + 1), QFileInfo(first).fileName());
@@ -1715,7 +1825,7 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
             for (const QString& path : paths) {
                 QImage picture;
                 if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
-                    ShowError(QStringLiteral("画像を開けませんでした。\n") + PictureFaultTextJa(load));
+                    ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(load)));
                     return;
                 }
                 pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
@@ -1751,7 +1861,7 @@ void TMainFrm::MakeReadDesignSheet()
         result = MakeDesignSheet(design.record, title, design.dsnType(), QRSheetFooter());
     }
     if (result.isNull()) {
-        ShowError(QStringLiteral("QRコードを作成できませんでした。"));
+        ShowError(T(MakeFailText));
         return;
     }
     if (const QString err = SheetCheckError(result, design.record, design.size, true); !err.isEmpty()) {

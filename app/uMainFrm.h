@@ -54,6 +54,11 @@ public:
     // template's save button, the design read back.
     void FocusSet();
     void NameSet();
+    // Every text of the window anew, in the language now installed.
+    void TextsSet();
+    // The player's choice of language ("ja" or "en"), kept in the settings.
+    void LanguageSet(const QString& language);
+    void LanguageButtonsSet();
     // Shows s on the message line in colour c; an empty s hides the line.
     void ErrorSet(const QString& s, TAlphaColor c);
     void DsnXSet();
@@ -163,6 +168,9 @@ public:
     QLabel* LabelRegVillage = nullptr;
     QLineEdit* EditRegVillage = nullptr;
     QPushButton* ButtonRegNames = nullptr;
+    // The window's language: 日本語 / English, on the menu.
+    QPushButton* ButtonJapanese = nullptr;
+    QPushButton* ButtonEnglish = nullptr;
     QLabel* LabelCloth = nullptr;
     QLabel* LabelClothsub = nullptr;
     QLabel* LabelTemp = nullptr;

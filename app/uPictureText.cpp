@@ -1,41 +1,43 @@
 #include "app/uPictureText.h"
 
+#include <QtCore/QCoreApplication>
+
 #include "imaging/uPictureFile.h"
 
-QString PictureFaultTextJa(const TPictureLoad& load)
+QString PictureFaultWindowText(const TPictureLoad& load)
 {
-    const QString name = QStringLiteral("「") + load.Name + QStringLiteral("」");
+    const QString& name = load.Name;
+    const QString width = QString::number(load.Size.width()), height = QString::number(load.Size.height());
     switch (load.Fault) {
     case TPictureFault::None:
         return {};
     case TPictureFault::NotAFile:
-        return name + QStringLiteral("はファイルではないか、見つかりません。");
+        return QCoreApplication::translate("TPictureText", "「%1」はファイルではないか、見つかりません。").arg(name);
     case TPictureFault::NoPermission:
-        return name + QStringLiteral("を読む権限がありません。");
+        return QCoreApplication::translate("TPictureText", "「%1」を読む権限がありません。").arg(name);
     case TPictureFault::ReadFailed:
-        return name + QStringLiteral("を読み込めませんでした。");
+        return QCoreApplication::translate("TPictureText", "「%1」を読み込めませんでした。").arg(name);
     case TPictureFault::NotAPicture:
-        return name + QStringLiteral("は JPEG、PNG、BMP のどの画像でもありません。");
+        return QCoreApplication::translate("TPictureText", "「%1」は JPEG、PNG、BMP のどの画像でもありません。").arg(name);
     case TPictureFault::TooLarge:
-        return name + QStringLiteral("は大きすぎます（%1 × %2 ピクセル）。使える画像は %3 メガピクセル、一辺 %4 ピクセルまでです。")
-                          .arg(load.Size.width())
-                          .arg(load.Size.height())
-                          .arg(MaxPicturePixels / 1'000'000)
-                          .arg(MaxPictureSide);
+        return QCoreApplication::translate("TPictureText", "「%1」は大きすぎます（%2 × %3 ピクセル）。"
+                                                           "使える画像は %4 メガピクセル、一辺 %5 ピクセルまでです。")
+            .arg(name, width, height, QString::number(MaxPicturePixels / 1'000'000), QString::number(MaxPictureSide));
     case TPictureFault::TooManyScans:
-        return name + QStringLiteral("はスキャンが %1 を超える JPEG で、読み込むと時間がかかりすぎます。").arg(MaxJpegScans);
+        return QCoreApplication::translate("TPictureText",
+                                           "「%1」はスキャンが %2 を超える JPEG で、読み込むと時間がかかりすぎます。")
+            .arg(name, QString::number(MaxJpegScans));
     case TPictureFault::TooMuchMemory:
-        return name + QStringLiteral("（%1 × %2 ピクセル）は読み込むのに %3 MB のメモリーが必要で、上限の %4 MB を超えます。")
-                          .arg(load.Size.width())
-                          .arg(load.Size.height())
-                          .arg((load.Memory + 999'999) / 1'000'000)
-                          .arg(MaxPictureMemory / 1'000'000);
+        return QCoreApplication::translate("TPictureText", "「%1」（%2 × %3 ピクセル）は読み込むのに %4 MB の"
+                                                           "メモリーが必要で、上限の %5 MB を超えます。")
+            .arg(name, width, height, QString::number((load.Memory + 999'999) / 1'000'000),
+                 QString::number(MaxPictureMemory / 1'000'000));
     case TPictureFault::Incomplete:
-        return name + QStringLiteral("は画像のデータが途中で切れています。");
+        return QCoreApplication::translate("TPictureText", "「%1」は画像のデータが途中で切れています。").arg(name);
     case TPictureFault::Damaged:
-        return name + QStringLiteral("は画像のデータが壊れています。");
+        return QCoreApplication::translate("TPictureText", "「%1」は画像のデータが壊れています。").arg(name);
     case TPictureFault::OutOfMemory:
-        return name + QStringLiteral("は大きすぎてメモリーに読み込めません。");
+        return QCoreApplication::translate("TPictureText", "「%1」は大きすぎてメモリーに読み込めません。").arg(name);
     }
     return {};
 }

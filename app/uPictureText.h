@@ -5,5 +5,5 @@
 
 struct TPictureLoad;
 
-// One Japanese sentence naming the file, for the window's message box.
-[[nodiscard]] QString PictureFaultTextJa(const TPictureLoad& load);
+// One sentence naming the file, in the window's language, for its message box.
+[[nodiscard]] QString PictureFaultWindowText(const TPictureLoad& load);

@@ -19,6 +19,7 @@ int RdcType = 0;
 int DsnType = 0;
 QString OpenFolder;
 bool RdcDither = false;
+QString Language;
 
 namespace {
 
@@ -29,6 +30,7 @@ const QString KeyDsnType = QStringLiteral("Setup/DsnType");
 const QString KeyOpenFolder = QStringLiteral("Setup/OpenFolder");
 const QString KeyRdcType3 = QStringLiteral("Setup/RdcType3");
 const QString KeyDither = QStringLiteral("Setup/Dither");
+const QString KeyLanguage = QStringLiteral("Setup/Language");
 
 const QString BackupSuffix = QStringLiteral(".bak");
 
@@ -41,12 +43,13 @@ struct TValues {
     int dsnType = 0;
     QString openFolder;
     bool dither = false;
+    QString language;
     bool operator==(const TValues&) const = default;
 };
 
 TValues current()
 {
-    return {RegStr, RdcType, DsnType, OpenFolder, RdcDither};
+    return {RegStr, RdcType, DsnType, OpenFolder, RdcDither, Language};
 }
 
 // What the last load found: whether the whole file could be read, and the
@@ -216,6 +219,7 @@ QString SettingsLoad(TMori& mori)
         DsnType = readInt(s, KeyDsnType, DsnType);
         OpenFolder = s.value(KeyOpenFolder, OpenFolder).toString();
         RdcDither = readInt(s, KeyDither, RdcDither ? 1 : 0) == 1;
+        Language = s.value(KeyLanguage, Language).toString();
         return QString();
     };
     if (!text.isEmpty()) {
@@ -239,6 +243,9 @@ QString SettingsLoad(TMori& mori)
     if ((RdcType == 2 && third) || !typeStored)
         RdcType = RdcTypePerceptual;
     DsnType = clamp(DsnType, 0, 6);
+    // Only a language the window speaks; anything else follows the desktop.
+    if (Language != QLatin1String("ja") && Language != QLatin1String("en"))
+        Language.clear();
     loaded.values = current();
     return err;
 }
@@ -298,6 +305,8 @@ QString SettingsSave()
         s.setValue(KeyDither, RdcDither ? 1 : 0);
         if (!OpenFolder.isEmpty())
             s.setValue(KeyOpenFolder, OpenFolder);
+        if (!Language.isEmpty())
+            s.setValue(KeyLanguage, Language);
         s.sync();
         // The status may still speak of bad lines in the old text, and then
         // says nothing of the write; the draft is judged below by its keys.
@@ -321,7 +330,8 @@ QString SettingsSave()
         const bool whole = draftReg == expectedReg && readInt(s, KeyRdcType, -1) == rdcStored &&
                            readInt(s, KeyRdcType3, -1) == rdc3Stored && readInt(s, KeyDsnType, -1) == DsnType &&
                            readInt(s, KeyDither, -1) == (RdcDither ? 1 : 0) &&
-                           (OpenFolder.isEmpty() || s.value(KeyOpenFolder).toString() == OpenFolder);
+                           (OpenFolder.isEmpty() || s.value(KeyOpenFolder).toString() == OpenFolder) &&
+                           (Language.isEmpty() || s.value(KeyLanguage).toString() == Language);
         return whole ? QString() : QStringLiteral("the new text does not hold the values");
     });
     if (!checked.isEmpty())

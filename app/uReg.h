@@ -20,6 +20,10 @@ extern int RdcType;
 extern int DsnType;      // design kind 0..6
 extern QString OpenFolder;  // folder the open dialog showed last ("" = none yet)
 extern bool RdcDither;      // error diffusion on ("Dither" 1 in the file)
+// The window's language as the player chose it: "ja", "en", or "" to follow
+// the desktop's ("Language" in the file, written once chosen; a file without
+// it, or with another value, follows the desktop).
+extern QString Language;
 
 inline constexpr int RdcTypePerceptual = 3;
 // The reduction type (uMoriBitmap's RdcType numbering) that RdcType stands

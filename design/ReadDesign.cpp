@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
@@ -27,11 +28,12 @@ void (*sheetSeam)(QImage&) = nullptr;
 // Finder patterns enough for a symbol, none of them in an upright one.
 constexpr int TurnedFinders = 3;
 
-const std::array<QString, 7> KindNames = {
-    QStringLiteral("マイデザイン"),           QStringLiteral("PRO ワンピース 長袖"),
-    QStringLiteral("PRO ワンピース 半袖"),    QStringLiteral("PRO ワンピース ノースリーブ"),
-    QStringLiteral("PRO シャツ 長袖"),        QStringLiteral("PRO シャツ 半袖"),
-    QStringLiteral("PRO シャツ ノースリーブ"),
+// The kinds' names, in the window's language when it has installed one.
+const std::array<const char*, 7> KindNames = {
+    QT_TRANSLATE_NOOP("ReadDesign", "マイデザイン"),        QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース 長袖"),
+    QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース 半袖"), QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース ノースリーブ"),
+    QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ 長袖"),     QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ 半袖"),
+    QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ ノースリーブ"),
 };
 
 QString partList(const QList<int>& parts)
@@ -168,7 +170,9 @@ bool MoriColorCodeValid(int code)
 
 QString DesignKindName(int dsnType)
 {
-    return dsnType >= 0 && dsnType < static_cast<int>(KindNames.size()) ? KindNames[dsnType] : QStringLiteral("不明");
+    return QCoreApplication::translate("ReadDesign", dsnType >= 0 && dsnType < static_cast<int>(KindNames.size())
+                                                         ? KindNames[dsnType]
+                                                         : QT_TRANSLATE_NOOP("ReadDesign", "不明"));
 }
 
 void CollectDesignParts(const TQRFindResult& found, const QString& source, std::vector<TDesignPart>& parts,
@@ -442,29 +446,31 @@ QString DesignReadErrorText(const TDesignRead& read, bool japanese)
     const QString parts = partList(read.parts);
     switch (read.failure) {
     case TDesignReadFailure::None: return {};
-    case TDesignReadFailure::NoSymbol: return QStringLiteral("画像にQRコードが見つかりませんでした。");
+    case TDesignReadFailure::NoSymbol: return QCoreApplication::translate("ReadDesign", "画像にQRコードが見つかりませんでした。");
     case TDesignReadFailure::Turned:
-        return QStringLiteral("QRコードの角の印は見つかりましたが、コードを読み取れませんでした(切れている、折れている、"
-                              "または歪みが大きすぎます)。");
+        return QCoreApplication::translate("ReadDesign",
+                                           "QRコードの角の印は見つかりましたが、コードを読み取れませんでした(切れている、"
+                                           "折れている、または歪みが大きすぎます)。");
     case TDesignReadFailure::Unreadable:
         if (!read.parts.isEmpty())
-            return QStringLiteral("%1枚組のQRコードのうち %2 枚目を読み取れませんでした。").arg(read.partCount).arg(parts);
-        return QStringLiteral("QRコードを読み取れませんでした。");
-    case TDesignReadFailure::NotDesign: return QStringLiteral("このQRコードはマイデザインではありません。");
+            return QCoreApplication::translate("ReadDesign", "%1枚組のQRコードのうち %2 枚目を読み取れませんでした。").arg(QString::number(read.partCount), parts);
+        return QCoreApplication::translate("ReadDesign", "QRコードを読み取れませんでした。");
+    case TDesignReadFailure::NotDesign: return QCoreApplication::translate("ReadDesign", "このQRコードはマイデザインではありません。");
     case TDesignReadFailure::PartsMissing:
-        return QStringLiteral("%1枚組のQRコードのうち %2 枚目がありません。").arg(read.partCount).arg(parts);
+        return QCoreApplication::translate("ReadDesign", "%1枚組のQRコードのうち %2 枚目がありません。").arg(QString::number(read.partCount), parts);
     case TDesignReadFailure::PartsRepeated:
-        return QStringLiteral("%1枚組のQRコードのうち %2 枚目が重複しています。").arg(read.partCount).arg(parts);
+        return QCoreApplication::translate("ReadDesign", "%1枚組のQRコードのうち %2 枚目が重複しています。").arg(QString::number(read.partCount), parts);
     case TDesignReadFailure::PartsMismatch:
-        return QStringLiteral("別のデザインのQRコードが混ざっています。");
+        return QCoreApplication::translate("ReadDesign", "別のデザインのQRコードが混ざっています。");
     case TDesignReadFailure::SeveralDesigns:
-        return QStringLiteral("複数のデザインが含まれています。一つずつ読み込んでください。");
-    case TDesignReadFailure::BadRecord: return QStringLiteral("マイデザインのファイルではありません。");
+        return QCoreApplication::translate("ReadDesign", "複数のデザインが含まれています。一つずつ読み込んでください。");
+    case TDesignReadFailure::BadRecord: return QCoreApplication::translate("ReadDesign", "マイデザインのファイルではありません。");
     case TDesignReadFailure::SheetMismatch:
-        return QStringLiteral("作成したQRコードを読み取って確かめたところ、デザインと一致しませんでした。"
-                              "保存していません。");
+        return QCoreApplication::translate("ReadDesign",
+                                           "作成したQRコードを読み取って確かめたところ、デザインと一致しませんでした。"
+                                           "保存していません。");
     case TDesignReadFailure::TooBusy:
-        return QStringLiteral("QRコードに似た模様が多すぎて、探しきれませんでした。QRコードだけを写した画像を選んでください。");
+        return QCoreApplication::translate("ReadDesign", "QRコードに似た模様が多すぎて、探しきれませんでした。QRコードだけを写した画像を選んでください。");
     }
     return read.detail;
 }

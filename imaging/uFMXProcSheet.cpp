@@ -6,12 +6,14 @@
 #include <string>
 #include <utility>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QBuffer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
@@ -76,10 +78,21 @@ void drawCentred(QPainter& p, const QRectF& r, const QString& text)
     p.drawText(r, Qt::AlignCenter | Qt::TextDontClip, text);
 }
 
+// A part's name fits its part: a name wider than the part (a word of a
+// language other than the one-character Japanese names) is drawn smaller.
 void fillLabelled(QPainter& p, const QRectF& r, QRgb colour, const QString& label)
 {
     p.fillRect(r, QColor::fromRgba(colour));
+    const QFont font = p.font();
+    const qreal room = r.width() * 0.9;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(label);
+    if (width > room && width > 0) {
+        QFont smaller = font;
+        smaller.setPointSizeF(font.pointSizeF() * room / width);
+        p.setFont(smaller);
+    }
     drawCentred(p, r, label);
+    p.setFont(font);
 }
 
 }  // namespace
@@ -99,11 +112,11 @@ QImage TemplateSheet(int proKind)
     QPainter p(&sheet);
     p.setPen(QColor::fromRgba(SheetText));
     p.setFont(pixelFont(sheet, TemplateLabelSize));
-    fillLabelled(p, QRectF(QPointF(l * w, 0), QPointF(r * w, 0.5 * h)), TemplateFront, QStringLiteral("前"));
-    fillLabelled(p, QRectF(QPointF(l * w, 0.5 * h), QPointF(r * w, h)), TemplateBack, QStringLiteral("後"));
+    fillLabelled(p, QRectF(QPointF(l * w, 0), QPointF(r * w, 0.5 * h)), TemplateFront, QCoreApplication::translate("TemplateSheet", "前"));
+    fillLabelled(p, QRectF(QPointF(l * w, 0.5 * h), QPointF(r * w, h)), TemplateBack, QCoreApplication::translate("TemplateSheet", "後"));
     if (sleeves) {
-        fillLabelled(p, QRectF(QPointF(0, 0), QPointF(l * w, f * h)), TemplateRightSleeve, QStringLiteral("右"));
-        fillLabelled(p, QRectF(QPointF(r * w, 0), QPointF(w, f * h)), TemplateLeftSleeve, QStringLiteral("左"));
+        fillLabelled(p, QRectF(QPointF(0, 0), QPointF(l * w, f * h)), TemplateRightSleeve, QCoreApplication::translate("TemplateSheet", "右"));
+        fillLabelled(p, QRectF(QPointF(r * w, 0), QPointF(w, f * h)), TemplateLeftSleeve, QCoreApplication::translate("TemplateSheet", "左"));
     }
     p.setFont(pixelFont(sheet, TemplateWatermarkSize));
     p.setPen(QColor::fromRgba(TemplateWatermark));

@@ -20,9 +20,10 @@ ensure_packages() {
 }
 
 # What the program needs to build and run; Qt's own Japanese texts for its
-# dialogs come with qt6-translations-l10n.
+# dialogs come with qt6-translations-l10n, and Qt's linguist tools
+# (qt6-l10n-tools, qt6-tools-dev) build the window's English into it.
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev libjpeg62-turbo-dev
-              fonts-ipafont-gothic qt6-translations-l10n)
+              fonts-ipafont-gothic qt6-translations-l10n qt6-l10n-tools qt6-tools-dev)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
 # Benchmark, the independent QR tools used as test oracles and peers,
 # ImageMagick for re-saving screenshots as a player's image tools do, and a

@@ -51,8 +51,13 @@ protected:
         RdcType = DsnType = 0;
         OpenFolder.clear();
         RdcDither = false;
+        Language.clear();
     }
-    void TearDown() override { SetSettingsFile({}); }
+    void TearDown() override
+    {
+        SetSettingsFile({});
+        Language.clear();
+    }
 
     void write(const QByteArray& text)
     {
@@ -245,6 +250,45 @@ TEST_F(Settings, ThirdTypeAndDitheringAreKept)
     EXPECT_EQ(ReductionOfRdcType(1), 1);
     EXPECT_EQ(ReductionOfRdcType(RdcTypePerceptual), 2);
     EXPECT_EQ(ReductionOfRdcType(2), -1);
+}
+
+// The window's language is kept once chosen; a file of an older program,
+// without it, or one with a language the window does not speak, follows the
+// desktop.
+TEST_F(Settings, TheChosenLanguageIsKeptAndOlderFilesFollowTheDesktop)
+{
+    TMori m{};
+    struct Stored {
+        const char* ini;
+        const char* language;
+    };
+    const Stored stored[] = {
+        {"[Setup]\nRdcType=1\nDsnType=2\n", ""},
+        {"[Setup]\nLanguage=en\n", "en"},
+        {"[Setup]\nLanguage=ja\n", "ja"},
+        {"[Setup]\nLanguage=de\n", ""},
+        {"[Setup]\nLanguage=\n", ""},
+    };
+    for (const Stored& c : stored) {
+        SCOPED_TRACE(c.ini);
+        write(c.ini);
+        Language = QStringLiteral("xx");
+        ASSERT_EQ(SettingsLoad(m), QString());
+        EXPECT_EQ(Language, QString::fromLatin1(c.language));
+    }
+    // An older file gains the key only when the player chooses.
+    write("[Setup]\nRdcType=1\nDsnType=2\n");
+    ASSERT_EQ(SettingsLoad(m), QString());
+    DsnType = 3;
+    ASSERT_EQ(SettingsSave(), QString());
+    EXPECT_FALSE(read(file).contains("Language"));
+    Language = QStringLiteral("en");
+    ASSERT_EQ(SettingsSave(), QString());
+    EXPECT_TRUE(read(file).contains("Language=en"));
+    Language.clear();
+    ASSERT_EQ(SettingsLoad(m), QString());
+    EXPECT_EQ(Language, QStringLiteral("en"));
+    EXPECT_EQ(DsnType, 3);
 }
 
 TEST_F(Settings, FailuresAreReportedNotFatal)

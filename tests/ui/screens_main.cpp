@@ -65,6 +65,8 @@ void press(QWidget* w)
 
 int main(int argc, char** argv)
 {
+    // The pictures show the window in Japanese, as a Japanese desktop has it.
+    qputenv("LANGUAGE", "ja");
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
@@ -171,6 +173,30 @@ int main(int argc, char** argv)
     frm.FlatScanExecute();
     shot("result-wide-scan");
     frm.ScanSet(false);
+
+    // The same window in English, as the menu's choice (or an English
+    // desktop) gives it.
+    frm.resize(640, 480);
+    frm.FlatBackExecute();
+    frm.FlatBackExecute();
+    frm.LanguageSet(QStringLiteral("en"));
+    shot("en-menu-registered");
+    dlg->openAnswers.push_back(photo);
+    frm.FlatClothExecute();
+    frm.WaitForPictureLoad();
+    frm.FlatDsnExecute(frm.FlatDsn1);
+    frm.FlatRdcExecute(frm.FlatRdc1);
+    shot("en-design-dress-long-type2");
+    frm.EditDsnName->setText(QStringLiteral("Sunset"));
+    frm.FlatDsnExecute(frm.FlatDsn0);
+    frm.FlatMakeExecute();
+    shot("en-result-plain");
+    frm.FlatBackExecute();
+    frm.FlatBackExecute();
+    frm.FlatTmTpExecute();
+    shot("en-template");
+    frm.FlatBackExecute();
+    frm.LanguageSet(QStringLiteral("ja"));
 
     // The desktop's own dialogs, as the window configures them: each is
     // pictured once it is up and then cancelled.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/DesignViewScreen.h"
+#include "app/uLanguage.h"
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
 #include "imaging/OutputFile.h"
@@ -1411,7 +1412,7 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     using Chain = std::vector<QWidget*>;
     // The names for a registration without a 3DS come right after its tile.
     EXPECT_EQ(TabChain(f.FlatUser), (Chain{f.FlatUser, f.EditRegPlayer, f.EditRegVillage, f.ButtonRegNames, f.FlatCloth,
-                                           f.FlatTmTp, f.FlatRead, f.FlatClose}));
+                                           f.FlatTmTp, f.FlatRead, f.ButtonJapanese, f.ButtonEnglish, f.FlatClose}));
 
     Open(Picture(QStringLiteral("photo.png")));
     ASSERT_EQ(f.MenuMode, 1);
@@ -1513,11 +1514,13 @@ TEST(JapaneseDialogs, MessageBoxesAndQtsOwnTexts)
 
     // Qt's own texts (the file dialogs' buttons and overwrite question).
     const QString overwrite = QStringLiteral("%1 already exists.\nDo you want to replace it?");
-    ASSERT_TRUE(InstallQtJapanese()) << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
+    ASSERT_TRUE(LanguageInstall(LanguageJapanese)) << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", qPrintable(overwrite)), overwrite);
-    RemoveQtJapanese();
+    // English is Qt's own.
+    ASSERT_TRUE(LanguageInstall(LanguageEnglish)) << "the window's English is not built into the program";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    LanguageInstall(LanguageJapanese);
 }
 
 // ---- Files the window writes ----------------------------------------------------

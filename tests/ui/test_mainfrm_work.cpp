@@ -407,11 +407,12 @@ TEST_F(MainFrmFirstStart, ARedMessageGoesWhenADialogOrASuccessFollows)
     EXPECT_EQ(textColor(f.LabelError), QColor(Qt::black));
 }
 
-// The desktop is English here (the tests run without a Japanese locale):
-// the window still speaks Japanese, Qt's own texts included.
-TEST_F(MainFrmWork, EveryTextIsJapaneseOnAnEnglishDesktop)
+// A player who chose Japanese: every message is Japanese, Qt's own texts
+// included, and on a desktop of another language the file dialogs are Qt's.
+TEST_F(MainFrmWork, EveryTextIsJapaneseWhenJapaneseIsChosen)
 {
     TMainFrm& f = *frm;
+    f.LanguageSet(QStringLiteral("ja"));
     // What the player can read back by mistake, and saves that fail.
     QFile text(dir.filePath(QStringLiteral("notes.png")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));

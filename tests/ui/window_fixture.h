@@ -21,6 +21,7 @@ inline void ForgetSettings()
     DsnType = 0;
     RdcDither = false;
     OpenFolder.clear();
+    Language.clear();
 }
 
 // The record in a file of tests/fixtures; zero bytes past its end.
