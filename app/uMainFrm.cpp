@@ -368,7 +368,7 @@ void TMainFrm::Guard(F&& handler)
 {
     // The program's own failures are told in their own words where they
     // happen; what arrives here is unforeseen, and its technical text would
-    // only put English into a Japanese message.
+    // mean nothing to a player.
     try {
         handler();
     } catch (const std::bad_alloc&) {

@@ -405,7 +405,7 @@ to
     </message>
     <message>
         <source>マイデザイン: 32×32 の一枚のデザインにします</source>
-        <translation>Design: a single 32×32 pattern</translation>
+        <translation>Standard design: a single 32×32 design</translation>
     </message>
     <message>
         <source>PRO ワンピース 長袖: 前・後ろ・両袖のデザインにします</source>
