@@ -8,7 +8,7 @@
 #include <QtWidgets/QLabel>
 
 #include "app/uDialogs.h"
-#include "imaging/DesignPicture.h"
+#include "design/uDesignPicture.h"
 #include "ui/uAnchors.h"
 #include "ui/uFlatButton2.h"
 #include "ui/uImageViewer.h"

@@ -10,7 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "design/ReadDesign.h"
-#include "imaging/DesignPicture.h"
+#include "design/uDesignPicture.h"
 #include "imaging/uPictureFile.h"
 
 namespace {

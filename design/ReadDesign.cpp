@@ -20,21 +20,10 @@
 
 namespace {
 
-constexpr int PixelOffset = 108;  // first pixel byte of every kind
-constexpr int ProPixelEnd = 2156; // the PRO record's pixels end here
-
 void (*sheetSeam)(QImage&) = nullptr;
 
 // Finder patterns enough for a symbol, none of them in an upright one.
 constexpr int TurnedFinders = 3;
-
-// The kinds' names, in the window's language when it has installed one.
-const std::array<const char*, 7> KindNames = {
-    QT_TRANSLATE_NOOP("ReadDesign", "マイデザイン"),        QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース 長袖"),
-    QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース 半袖"), QT_TRANSLATE_NOOP("ReadDesign", "PRO ワンピース ノースリーブ"),
-    QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ 長袖"),     QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ 半袖"),
-    QT_TRANSLATE_NOOP("ReadDesign", "PRO シャツ ノースリーブ"),
-};
 
 QString partList(const QList<int>& parts)
 {
@@ -170,8 +159,9 @@ bool MoriColorCodeValid(int code)
 
 QString DesignKindName(int dsnType)
 {
-    return QCoreApplication::translate("ReadDesign", dsnType >= 0 && dsnType < static_cast<int>(KindNames.size())
-                                                         ? KindNames[dsnType]
+    // The names are marked for translation where the kinds are listed.
+    return QCoreApplication::translate("ReadDesign", DesignKindValid(dsnType)
+                                                         ? DesignKinds[static_cast<std::size_t>(dsnType)].Name
                                                          : QT_TRANSLATE_NOOP("ReadDesign", "不明"));
 }
 
@@ -429,9 +419,9 @@ void CheckDesignRecord(TDesignRead& read)
             read.notes += QStringLiteral("colour %1 has code 0x%2, which is not one of the game's 159 colours")
                               .arg(i + 1)
                               .arg(m[MoriPaletteOffset + i], 2, 16, QLatin1Char('0'));
-    const int end = read.pro() ? ProPixelEnd : MoriPlainSize;
+    const int end = read.pro() ? MoriProPixelEnd : MoriPlainSize;
     int fifteen = 0;
-    for (int i = PixelOffset; i < end; ++i)
+    for (int i = MoriFrontOffset; i < end; ++i)
         fifteen += ((m[i] & 15) == 15) + ((m[i] >> 4) == 15);
     if (fifteen > 0)
         read.notes += QStringLiteral("%1 pixels use colour 16, which a design does not have; they are shown "

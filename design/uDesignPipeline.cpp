@@ -10,10 +10,10 @@
 
 namespace {
 
-void checkKind(int kind)
+// The kind of a design number; throws std::invalid_argument outside 0..6.
+const TDesignKind& checkKind(int kind)
 {
-    if (kind < 0 || kind > 6)
-        throw std::invalid_argument("Illegal design kind : " + std::to_string(kind));
+    return DesignKindOf(kind);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ QString DesignTitle(const QString& name)
 
 TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::uint32_t background) const
 {
-    checkKind(kind);
+    const TDesignKind& k = checkKind(kind);
     background &= 0xFFFFFFu;
     std::lock_guard<std::mutex> hold(FLock);
     TEntry& entry = FEntries[static_cast<std::size_t>(kind)];
@@ -57,9 +57,9 @@ TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::
 
     const QImage picture = CropPicture(FPicture, crop);
     TShrunk parts;
-    if (kind == 0)
+    if (!k.IsPro())
         parts.Plain = ShrinkPlainDesign(picture, background);
-    else if (!ShrinkProDesign(picture, kind - 1, background, parts.Pro))
+    else if (!ShrinkProDesign(picture, k.ProKind(), background, parts.Pro))
         parts.Pro = {};
     entry = {true, crop, background, parts};
     return parts;
@@ -67,7 +67,7 @@ TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::
 
 bool TDesignSource::Kept(int kind, const QRectF& crop, std::uint32_t background) const
 {
-    if (kind < 0 || kind > 6)
+    if (!DesignKindValid(kind))
         return false;
     std::lock_guard<std::mutex> hold(FLock);
     const TEntry& entry = FEntries[static_cast<std::size_t>(kind)];
@@ -80,12 +80,13 @@ namespace {
 TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcType, const QString& title,
                        const TMoriIdentity& identity, const TDesignOptions& options)
 {
+    const TDesignKind& k = checkKind(kind);
     TDesign design;
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
     const TReduceOptions reduce{options.Background & 0xFFFFFFu, options.Dither};
     const std::u16string name = title.toStdU16String();
-    if (kind == 0) {
+    if (!k.IsPro()) {
         TMoriBody body{};
         if (!shrunk.Plain.isNull() &&
             ReduceShrunkDesign(shrunk.Plain, rdcType, design.Preview, design.Codes, body, reduce))
@@ -94,10 +95,10 @@ TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcTy
         TMoriBody front{}, back{};
         TMoriSleeve rightSleeve{}, leftSleeve{};
         if (!shrunk.Pro.Front.isNull() &&
-            ReduceShrunkProDesign(shrunk.Pro, kind - 1, rdcType, design.Preview, design.Codes, front, back,
+            ReduceShrunkProDesign(shrunk.Pro, k.ProKind(), rdcType, design.Preview, design.Codes, front, back,
                                   rightSleeve, leftSleeve, reduce)) {
             MoriSetProDesign(design.Record, name, design.Codes, front, back, rightSleeve, leftSleeve);
-            MoriSetProKind(design.Record, kind - 1);
+            MoriSetProKind(design.Record, k.ProKind());
         }
     }
     return design;
@@ -151,9 +152,8 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
 
 QImage MakeDesignSheet(const TMori& record, const QString& title, int kind, const QString& footer)
 {
-    checkKind(kind);
     QImage sheet;
-    if (kind == 0)
+    if (!checkKind(kind).IsPro())
         MoriToQR(record, sheet);
     else
         MoriToProQR(record, sheet);

@@ -4,15 +4,14 @@
 
 namespace {
 
-constexpr int RowBytes = 16;  // 32 four-bit pixels a row
-
-constexpr int PlainFrontOffset = 108;
-constexpr int BackOffset = 620;
-constexpr int RightSleeveOffset = 1132;
-constexpr int LeftSleeveOffset = 1388;
-constexpr int FrontTailOffset = 1644;
-constexpr int BackTailOffset = 1900;
-constexpr int ZeroTailOffset = 2156;
+constexpr int RowBytes = MoriRowBytes;
+constexpr int PlainFrontOffset = MoriFrontOffset;
+constexpr int BackOffset = MoriBackOffset;
+constexpr int RightSleeveOffset = MoriRightSleeveOffset;
+constexpr int LeftSleeveOffset = MoriLeftSleeveOffset;
+constexpr int FrontTailOffset = MoriFrontTailOffset;
+constexpr int BackTailOffset = MoriBackTailOffset;
+constexpr int ZeroTailOffset = MoriProPixelEnd;
 
 std::uint8_t packPair(std::int32_t left, std::int32_t right)
 {
@@ -166,10 +165,11 @@ void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors
 
 void MoriSetProKind(TMori& mori, int proKind)
 {
-    mori[MoriKindOffset] = static_cast<std::uint8_t>(proKind & 0xFF);
-    const bool shirt = proKind == 3 || proKind == 4 || proKind == 5;
-    const bool shortSleeves = proKind == 1 || proKind == 4;
-    const bool noSleeves = proKind == 2 || proKind == 5;
+    const TDesignKind& kind = ProDesignKind(proKind);
+    mori[MoriKindOffset] = static_cast<std::uint8_t>(proKind);
+    const bool shirt = kind.IsShirt();
+    const bool shortSleeves = kind.HasShortSleeves();
+    const bool noSleeves = !kind.HasSleeves();
     if (shirt)
         blank(mori, FrontTailOffset, ZeroTailOffset);
     if (shortSleeves) {

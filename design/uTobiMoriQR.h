@@ -11,19 +11,13 @@
 class QImage;
 class QString;
 
+#include "imaging/uDesignKind.h"
+
 inline constexpr int MoriSize = 2160;      // whole record (PRO design)
 inline constexpr int MoriPlainSize = 620;  // plain design: bytes 0..619
-inline constexpr int MoriBodyCols = 32, MoriBodyRows = 48;
-inline constexpr int MoriSleeveCols = 16, MoriSleeveRows = 32;
 inline constexpr std::uint8_t MoriBlank = 0xCC;  // palette position 12 twice
 
 using TMori = std::array<std::uint8_t, MoriSize>;
-// Game colour codes (0..255) of the 15 palette slots, not ARGB colours.
-using TMoriColors = std::array<std::int32_t, 15>;
-// Palette positions 0..14, column after column: (x, y) at x * 48 + y.
-using TMoriBody = std::array<std::int32_t, MoriBodyCols * MoriBodyRows>;
-// Palette positions 0..14, column after column: (x, y) at x * 32 + y.
-using TMoriSleeve = std::array<std::int32_t, MoriSleeveCols * MoriSleeveRows>;
 
 // Record layout (byte offsets).
 inline constexpr int MoriTitleOffset = 0, MoriTitleUnits = 12;
@@ -37,6 +31,22 @@ inline constexpr int MoriKindOffset = 105;
 // Kind byte of a plain design, as the game and every pattern tool write it;
 // PRO designs hold their ProKind 0..5 there, hats and standees 6..8.
 inline constexpr std::uint8_t MoriPlainKind = 9;
+
+// Where the pixels lie: 16 bytes a row of 32 four-bit pixels (the left pixel
+// of a pair in the low four bits). The front (a plain design's only area) and
+// the back hold their first 32 rows here and a dress's rows 32..47 in the
+// tails; a sleeve's 16 stored rows are its columns, a quarter turn
+// counter-clockwise. A PRO record's pixels end at MoriProPixelEnd.
+inline constexpr int MoriRowBytes = 16;
+inline constexpr int MoriFrontOffset = 108;
+inline constexpr int MoriBackOffset = 620;
+inline constexpr int MoriRightSleeveOffset = 1132;
+inline constexpr int MoriLeftSleeveOffset = 1388;
+inline constexpr int MoriFrontTailOffset = 1644;
+inline constexpr int MoriBackTailOffset = 1900;
+inline constexpr int MoriProPixelEnd = 2156;
+// Body rows stored before a body's tail.
+inline constexpr int MoriBodyTopRows = 32;
 
 // The registered player's identity: record bytes 42..87 followed by 103..107,
 // carried into every design unread apart from the two names.

@@ -7,19 +7,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "design/uTobiMoriQR.h"
-#include "imaging/uMoriBitmap.h"
+#include "imaging/uDesignKind.h"
 
 TShapeRatio DesignShape(int dsnType)
 {
-    if (dsnType == 0)
-        return {1, 1};
-    if (!ProKindValid(dsnType - 1))
+    if (!DesignKindValid(dsnType))
         throw std::invalid_argument("no design kind " + std::to_string(dsnType));
-    // ProSplit gives the body columns (L..R of the width) 32 design pixels,
-    // so the whole width spans 32 / (R - L) of them; down, the front lies
-    // above the back.
-    const TProLayout k = ProLayout(dsnType - 1);
+    const TDesignKind& k = DesignKinds[static_cast<std::size_t>(dsnType)];
+    if (!k.IsPro())
+        return {1, 1};
+    // The shrink gives the body columns (L..R of the width) 32 design
+    // pixels, so the whole width spans 32 / (R - L) of them; down, the front
+    // lies above the back.
     const int w = static_cast<int>(std::lround(MoriBodyCols / (k.R - k.L)));
     const int h = 2 * k.BodyH;
     const int g = std::gcd(w, h);

@@ -19,6 +19,7 @@
 #include <QtGui/QPainter>
 
 #include "imaging/OutputFile.h"
+#include "imaging/uDesignKind.h"
 #include "resources/uResources.h"
 
 namespace {
@@ -43,25 +44,6 @@ constexpr qreal TemplateWatermarkSize = 5.0 * TemplateScale;
 constexpr qreal SheetTextSize = (QRSheetTitleBand - QRSheetMargin) * 0.8;
 
 const QString Watermark = QStringLiteral("TAWNEL STUDIO(R)");
-
-struct ProGeometry {
-    int bodyH = 0;    // body rows of front and back
-    int sleeveH = 0;  // sleeve rows, 0 without sleeves
-};
-
-ProGeometry proGeometry(int proKind)
-{
-    switch (proKind) {
-    case 0: return {48, 32};
-    case 1: return {48, 16};
-    case 2: return {48, 0};
-    case 3: return {32, 32};
-    case 4: return {32, 16};
-    case 5: return {32, 0};
-    default:
-        throw std::invalid_argument("Illegal PRO kind : " + std::to_string(proKind));
-    }
-}
 
 // Texts are sized in pixels of the picture they are drawn on, whatever
 // resolution the picture claims.
@@ -99,13 +81,13 @@ void fillLabelled(QPainter& p, const QRectF& r, QRgb colour, const QString& labe
 
 QImage TemplateSheet(int proKind)
 {
-    const ProGeometry g = proGeometry(proKind);
-    const bool sleeves = g.sleeveH > 0;
-    const qreal w = TemplateScale * (sleeves ? 64 : 32);
-    const qreal h = TemplateScale * 2 * g.bodyH;
-    const qreal l = sleeves ? 0.25 : 0.0;
-    const qreal r = sleeves ? 0.75 : 1.0;
-    const qreal f = static_cast<qreal>(g.sleeveH) / (2 * g.bodyH);
+    const TDesignKind& g = ProDesignKind(proKind);
+    const bool sleeves = g.HasSleeves();
+    const qreal w = TemplateScale * (2 * g.SleeveW + MoriBodyCols);
+    const qreal h = TemplateScale * 2 * g.BodyH;
+    const qreal l = g.L;
+    const qreal r = g.R;
+    const qreal f = static_cast<qreal>(g.SleeveH) / (2 * g.BodyH);
 
     QImage sheet(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
     sheet.fill(TemplateBackground);

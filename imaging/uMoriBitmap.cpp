@@ -478,18 +478,9 @@ QImage OverBackground(const QImage& picture0, std::uint32_t background) {
 
 // ---- PRO kinds -----------------------------------------------------------
 
-bool ProKindValid(int proKind) { return proKind >= 0 && proKind <= 5; }
-
 TProLayout ProLayout(int proKind) {
-  static constexpr std::array<TProLayout, 6> Layouts{{
-      {48, 16, 32, 0.25, 0.75},  // dress, long sleeves
-      {48, 16, 16, 0.25, 0.75},  // dress, short sleeves
-      {48, 0, 0, 0.0, 1.0},      // dress, no sleeves
-      {32, 16, 32, 0.25, 0.75},  // shirt, long sleeves
-      {32, 16, 16, 0.25, 0.75},  // shirt, short sleeves
-      {32, 0, 0, 0.0, 1.0},      // shirt, no sleeves
-  }};
-  return Layouts[std::clamp(proKind, 0, 5)];
+  const TDesignKind& k = DesignKinds[static_cast<std::size_t>(std::clamp(proKind, 0, ProKindCount - 1) + 1)];
+  return {k.BodyH, k.SleeveW, k.SleeveH, k.L, k.R};
 }
 
 TProSplit ProSplit(int proKind, int width, int height) {
@@ -644,9 +635,10 @@ bool ShrinkProDesign(const QImage& picture0, int proKind, std::uint32_t backgrou
 }
 
 TDesignRowShrink::TDesignRowShrink(int kind, QSize size, QRect area) : FKind(kind) {
-  if (kind < 0 || kind > 6 || size.isEmpty() || area.isEmpty() || !QRect(QPoint(0, 0), size).contains(area))
+  if (!DesignKindValid(kind) || size.isEmpty() || area.isEmpty() || !QRect(QPoint(0, 0), size).contains(area))
     return;
-  if (kind == 0) {
+  const TDesignKind& k = DesignKinds[static_cast<std::size_t>(kind)];
+  if (!k.IsPro()) {
     // ShrinkMural's one tile: the whole area to 32 x 32.
     std::vector<int> cols(static_cast<std::size_t>(area.width())), rows(static_cast<std::size_t>(area.height()));
     std::iota(cols.begin(), cols.end(), area.left());
@@ -659,7 +651,7 @@ TDesignRowShrink::TDesignRowShrink(int kind, QSize size, QRect area) : FKind(kin
       for (int& v : map) v += by;
       return map;
     };
-    const std::unique_ptr<TProCuts> cuts = ProCuts(kind - 1, area.width(), area.height());
+    const std::unique_ptr<TProCuts> cuts = ProCuts(k.ProKind(), area.width(), area.height());
     for (const TPartCut& cut : cuts->parts)
       FParts.emplace_back(size.width(), size.height(), offset(cut.cols, area.left()),
                           offset(cut.rows, area.top()), cut.taps->h, cut.taps->v);

@@ -11,7 +11,7 @@
 #include <QtCore/QRect>
 #include <QtGui/QImage>
 
-#include "design/uTobiMoriQR.h"
+#include "imaging/uDesignKind.h"
 #include "imaging/uFMXProc.h"
 
 // One row of the game's colour table: the colour and its game colour code.
@@ -61,14 +61,14 @@ struct TColorBox {
 };
 
 // Geometry of a PRO kind (0..5: dress long/short/no sleeves, shirt
-// long/short/no sleeves), in design pixels, and the share of the picture's
-// width the body takes (L..R); SleeveW and SleeveH are 0 without sleeves.
+// long/short/no sleeves) as the kind table gives it, in design pixels, and
+// the share of the picture's width the body takes (L..R); SleeveW and
+// SleeveH are 0 without sleeves.
 struct TProLayout {
   int BodyH;
   int SleeveW, SleeveH;
   double L, R;
 };
-[[nodiscard]] bool ProKindValid(int proKind);
 // proKind must be valid.
 [[nodiscard]] TProLayout ProLayout(int proKind);
 

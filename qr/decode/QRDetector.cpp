@@ -10,7 +10,7 @@
 
 #include <QtGui/QImage>
 
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 namespace {
 

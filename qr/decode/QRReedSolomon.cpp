@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 namespace qr {
 namespace {

@@ -9,7 +9,7 @@
 #include <QtGui/QImage>
 
 #include "qr/decode/QRReedSolomon.h"
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 namespace qr {
 

@@ -21,7 +21,7 @@
 
 #include "design/ReadDesign.h"
 #include "design/uTobiMoriQR.h"
-#include "imaging/DesignPicture.h"
+#include "design/uDesignPicture.h"
 #include "imaging/uFMXProc.h"
 #include "imaging/uMoriBitmap.h"
 #include "qr/decode/QRSymbolFinder.h"

@@ -11,7 +11,7 @@
 
 #include "qr/decode/QRReedSolomon.h"
 #include "qr/decode/uQRDeCode.h"
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 namespace {
 

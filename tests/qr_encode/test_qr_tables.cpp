@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "qr/encode/QRSymbol.h"
-#include "qr/encode/QRTables.h"
+#include "qr/QRTables.h"
 
 using namespace qr;
 

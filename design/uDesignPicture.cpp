@@ -1,5 +1,6 @@
-#include "imaging/DesignPicture.h"
+#include "design/uDesignPicture.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QtGui/QImage>
@@ -8,11 +9,6 @@
 
 namespace {
 
-constexpr int RowBytes = 16;  // 32 four-bit pixels a row
-constexpr int FrontOffset = 108, BackOffset = 620;
-constexpr int RightSleeveOffset = 1132, LeftSleeveOffset = 1388;
-constexpr int FrontTailOffset = 1644, BackTailOffset = 1900;
-constexpr int BodyTopRows = 32;  // rows of a body area before its tail
 constexpr QRgb Transparent = 0x00000000u;
 constexpr QRgb White = 0xFFFFFFFFu;
 constexpr int MaxScale = 64;
@@ -44,7 +40,7 @@ std::array<QRgb, 16> slotColours(const TMori& m)
 // rows 32..47 start at tail.
 int bodyRowOffset(int top, int tail, int y)
 {
-    return y < BodyTopRows ? top + RowBytes * y : tail + RowBytes * (y - BodyTopRows);
+    return y < MoriBodyTopRows ? top + MoriRowBytes * y : tail + MoriRowBytes * (y - MoriBodyTopRows);
 }
 
 }  // namespace
@@ -60,23 +56,23 @@ QImage DesignPicture(const TMori& mori, int size, int scale)
         view = QImage(MoriBodyCols, MoriBodyCols, QImage::Format_ARGB32);
         for (int y = 0; y < MoriBodyCols; ++y)
             for (int x = 0; x < MoriBodyCols; ++x)
-                put(x, y, nibble(mori, FrontOffset + RowBytes * y, x));
+                put(x, y, nibble(mori, MoriFrontOffset + MoriRowBytes * y, x));
     } else {
-        const TProLayout k = ProLayout(mori[MoriKindOffset]);
+        const TDesignKind& k = DesignKinds[static_cast<std::size_t>(std::min<int>(mori[MoriKindOffset], ProKindCount - 1) + 1)];
         view = QImage(2 * k.SleeveW + MoriBodyCols, 2 * k.BodyH, QImage::Format_ARGB32);
         view.fill(White);
         for (int y = 0; y < k.BodyH; ++y)
             for (int x = 0; x < MoriBodyCols; ++x) {
-                put(k.SleeveW + x, y, nibble(mori, bodyRowOffset(FrontOffset, FrontTailOffset, y), x));
-                put(k.SleeveW + x, k.BodyH + y, nibble(mori, bodyRowOffset(BackOffset, BackTailOffset, y), x));
+                put(k.SleeveW + x, y, nibble(mori, bodyRowOffset(MoriFrontOffset, MoriFrontTailOffset, y), x));
+                put(k.SleeveW + x, k.BodyH + y, nibble(mori, bodyRowOffset(MoriBackOffset, MoriBackTailOffset, y), x));
             }
         // Sleeves are stored a quarter turn counter-clockwise: stored row r
         // is sleeve column 15 - r, its pixel c the sleeve's row c.
         for (int x = 0; x < k.SleeveW; ++x)
             for (int y = 0; y < k.SleeveH; ++y) {
                 const int r = MoriSleeveCols - 1 - x;
-                put(x, y, nibble(mori, RightSleeveOffset + RowBytes * r, y));
-                put(k.SleeveW + MoriBodyCols + x, y, nibble(mori, LeftSleeveOffset + RowBytes * r, y));
+                put(x, y, nibble(mori, MoriRightSleeveOffset + MoriRowBytes * r, y));
+                put(k.SleeveW + MoriBodyCols + x, y, nibble(mori, MoriLeftSleeveOffset + MoriRowBytes * r, y));
             }
     }
     if (scale > 1)
