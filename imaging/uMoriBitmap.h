@@ -11,20 +11,12 @@
 #include <QtCore/QRect>
 #include <QtGui/QImage>
 
+#include "imaging/uColorMap.h"
+#include "imaging/uColorSelect.h"
 #include "imaging/uDesignKind.h"
 #include "imaging/uFMXProc.h"
-
-// One row of the game's colour table: the colour and its game colour code.
-struct TMoriPaletteRow {
-  std::uint8_t R, G, B;
-  std::uint8_t Code;
-};
-inline constexpr int MoriPaletteRows = 159;
-// Rows 0..143: 16 groups of nine (codes g*16 + 0..8); rows 144..158: 15 greys
-// (codes k*16 + 15), white to black. Every nearest-colour search runs from
-// row 0 upwards and keeps the first of equally near rows, so the order
-// matters.
-extern const std::array<TMoriPaletteRow, MoriPaletteRows> MoriPalette;
+#include "imaging/uMoriPalette.h"
+#include "imaging/uProLayout.h"
 
 // Reduction types (RdcType): popularity ("タイプ1"), median cut ("タイプ2")
 // and the perceptual choice ("タイプ3"). Any other value keeps the caller's
@@ -44,50 +36,6 @@ struct TReduceOptions {
   // every reduction type.
   bool Dither = false;
 };
-
-// Red, green, blue of one pixel of the list the colour choice works on.
-struct TB3 {
-  std::uint8_t R, G, B;
-};
-using TAB3 = std::vector<TB3>;
-
-// One box of the median cut: Lo inclusive, Hi exclusive, per channel R, G, B.
-struct TColorBox {
-  std::array<std::int32_t, 3> Lo{};
-  std::array<std::int32_t, 3> Hi{};
-  std::array<double, 3> Variance{};
-  std::array<double, 3> Mean{};
-  std::array<double, 3> Centre{};
-};
-
-// Geometry of a PRO kind (0..5: dress long/short/no sleeves, shirt
-// long/short/no sleeves) as the kind table gives it, in design pixels, and
-// the share of the picture's width the body takes (L..R); SleeveW and
-// SleeveH are 0 without sleeves.
-struct TProLayout {
-  int BodyH;
-  int SleeveW, SleeveH;
-  double L, R;
-};
-// proKind must be valid.
-[[nodiscard]] TProLayout ProLayout(int proKind);
-
-// A rectangle of the picture, (Left, Top)-(Right, Bottom) in pixels.
-struct TPicRect {
-  double Left, Top, Right, Bottom;
-};
-// Where a PRO design's parts come from in a width x height picture: the
-// front (upper half) and back (lower half) of the body columns, the right
-// sleeve from the top of the left quarter and the left sleeve from the top of
-// the right quarter. Part bitmaps are PartW x PartH (sleeves SleeveW x
-// SleeveH, three quarters of the width: the quarter is stretched three times);
-// each is at least 1 x 1 so that even a one-pixel picture makes a design.
-struct TProSplit {
-  TPicRect Front, Back, RightSleeve, LeftSleeve;
-  int PartW, PartH;
-  int SleevePartW, SleevePartH;  // 0 x 0 for kinds without sleeves
-};
-[[nodiscard]] TProSplit ProSplit(int proKind, int width, int height);
 
 // A reduction in two steps, so that a caller who makes designs of one
 // picture again and again (another reduction type, dithering on or off)
@@ -173,53 +121,3 @@ bool ReduceProDesign(const QImage& picture, int proKind, int rdcType, QImage& pr
 // picture laid over the opaque colour background (0xRRGGBB) as ARGB32; the
 // picture itself (in ARGB32) when it has no pixel that is not opaque.
 [[nodiscard]] QImage OverBackground(const QImage& picture, std::uint32_t background);
-
-// Stores bitmap's red, green, blue row by row at pixels[start...]; entries
-// past the end of pixels are not written.
-void AppendPixels(const QImage& bitmap, TAB3& pixels, int start);
-// Popularity: the 15 palette rows nearest to the most pixels, most first;
-// rows with equal counts keep their table order.
-[[nodiscard]] TMoriColors SelectPopular(const TAB3& pixels);
-// Median cut. The boxes are split by largest variance as long as there are
-// fewer than 15 and one can split; when some boxes end nearest the same
-// palette colour, splitting goes on until the boxes name 15 distinct colours
-// or none can split, so that no colour a box found is lost. The codes are the
-// distinct box colours in box order; unused slots repeat codes[0].
-[[nodiscard]] TMoriColors SelectMedianCut(const TAB3& pixels);
-// Perceptual choice: the palette colours that make the summed CIEDE2000
-// difference between each pixel and its nearest chosen colour smallest (a
-// greedy pick, then swaps until no swap helps, k-medoids over the palette;
-// the search runs on a fast approximation of CIEDE2000 over colours merged
-// within 8 levels per channel). Deterministic. Colours no pixel is nearest to
-// are dropped; the codes come most used first, unused slots repeat codes[0].
-[[nodiscard]] TMoriColors SelectPerceptual(const TAB3& pixels);
-// Shrinks box to the pixels inside it and computes their mean and variance.
-void BoxUpdate(TColorBox& box, const TAB3& pixels);
-// Median of channel (0 R, 1 G, 2 B) over the pixels inside box: the value at
-// position count / 2 of the descending list. The box must hold a pixel.
-[[nodiscard]] int BoxMedian(const TColorBox& box, int channel, const TAB3& pixels);
-// Replaces every pixel's colour by the nearest usable palette colour (alpha
-// kept) and stores its position at grid[x * rowsPerColumn + y]. Pixels
-// outside the grid are mapped but not stored.
-void MapToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
-                  int rowsPerColumn);
-// The same with the perceptual rule: the usable colour with the smallest
-// CIEDE2000 difference (the first of equal ones).
-void MapToPalettePerceptual(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
-                            int rowsPerColumn);
-// Error diffusion onto the usable colours: serpentine Floyd-Steinberg in
-// CIELAB, each pixel taking the colour nearest by CIEDE2000 to its value plus
-// the error carried to it. It diffuses only where the picture changes: a
-// pixel whose neighbours all lie within about a just-noticeable difference of
-// it neither takes nor passes on error, so flat areas come out in their
-// nearest colour without specks, while gradients and hue borders mix. The
-// carried error is clamped so that a hard edge does not spill noise into the
-// areas beside it; a picture already made of usable colours comes out
-// unchanged.
-void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
-                     int rowsPerColumn);
-// Last usable position: positions 0..PaletteCount are the design's colours,
-// cut before the first repeat of codes[0].
-[[nodiscard]] int PaletteCount(const TMoriColors& codes);
-// The first MoriPalette row with code codes[position]; row 0 when none has.
-[[nodiscard]] int PaletteIndexOfCode(int position, const TMoriColors& codes);
