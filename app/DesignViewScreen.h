@@ -2,8 +2,10 @@
 // The screen of a design read back from QR pictures or a record file: its
 // picture, title, author, village and kind, and what the player can do with
 // it: save it as a picture (real size or ten times enlarged), save its record
-// file, or make its QR sheet again. The design keeps the identity it was read
-// with; nothing here touches the registered one.
+// file, or make its QR sheet again. Several designs read at once (a mural's
+// sheet) show together, as the mural they make, and each record is saved.
+// The design keeps the identity it was read with; nothing here touches the
+// registered one.
 
 #include <QtWidgets/QWidget>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "design/ReadDesign.h"
+#include "imaging/OutputFile.h"
 
 class QLabel;
 class TDialogs;
@@ -29,17 +32,32 @@ public:
     void SetDesign(const TDesignRead& design, const QString& name);
     // The screen's texts anew, in the language now installed.
     void TextsSet();
-    [[nodiscard]] const TDesignRead& Design() const { return FDesign; }
+    // Several designs, shown where DesignGridOf puts them.
+    void SetDesigns(const std::vector<TDesignRead>& designs, const QString& name);
+    // The first design shown (the only one, mostly).
+    [[nodiscard]] const TDesignRead& Design() const { return FDesigns.front(); }
+    [[nodiscard]] const std::vector<TDesignRead>& Designs() const { return FDesigns; }
+    [[nodiscard]] const TDesignGrid& Grid() const { return FGrid; }
+    // The designs as shown, scale pixels a design pixel.
+    [[nodiscard]] QImage Picture(int scale) const;
 
     // The picture at scale pixels a design pixel (1 or 10), as PNG.
     void SavePicture(int scale);
-    // The record's 620 or 2160 bytes.
+    // The record's 620 or 2160 bytes; of several designs, every record, each
+    // beside the name chosen ("name-2-3.acnl" for a mural's tile in row 2,
+    // column 3, else "name-1.acnl", "name-2.acnl", ...).
     void SaveRecord();
+    // Where the save dialogs open; the window's folder of saves.
+    std::function<QString()> SaveFolder;
     // Asked for the QR sheet: the window makes it and shows the result.
     std::function<void()> OnMakeSheet;
-    // Writes a file the player chose; the window's writer, which tells the
-    // player how it went.
-    std::function<void(const QString& path, const QByteArray& bytes)> OnWrite;
+    // Writes the files the player chose (one, or every record of several
+    // designs) and stops at the first that fails; the window's writer, which
+    // tells the player how it went and refuses the files read.
+    std::function<void(const std::vector<TOutputBytes>& files)> OnWrite;
+    // Whether path is a file the designs were read from; such a name is not
+    // offered for a save.
+    std::function<bool(const QString& path)> IsSource;
 
     TImageViewer* Viewer = nullptr;
     QLabel* LabelTitle = nullptr;
@@ -53,9 +71,9 @@ public:
     TFlatButton2* FlatQR = nullptr;
 
 private:
-    // Asks for a path and hands bytes to OnWrite.
-    void Save(const QString& title, const QString& filter, const QString& suffix, const QString& name,
-              const QByteArray& bytes);
+    // Asks for a path; empty when cancelled.
+    QString AskPath(const QString& title, const QString& filter, const QString& suffix, const QString& name);
+    void FitView();
 
     struct TCaption {
         TFlatButton2* button;
@@ -66,7 +84,7 @@ private:
     bool FShown = false;              // a design was set
 
     TDialogs& FDialogs;
-    TDesignRead FDesign;
+    std::vector<TDesignRead> FDesigns{TDesignRead{}};
+    TDesignGrid FGrid;
     QString FName;
-    QString FFolder;  // where the last save went
 };

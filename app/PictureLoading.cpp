@@ -75,7 +75,10 @@ void TPictureLoading::Start(const QString& path, const TPrepare& prepare)
                 // made again on the window's thread, which tells any failure.
                 try {
                     if (prepare.Shrink)
-                        (void)loaded->Source->Shrunk(prepare.Kind, prepare.Crop, prepare.Background);
+                        (void)loaded->Source->Shrunk(
+                            prepare.Kind,
+                            prepare.CropOf ? prepare.CropOf(loaded->Source->Picture().size()) : prepare.Crop,
+                            prepare.Background);
                     if (prepare.Thumb)
                         loaded->Thumb = prepare.Thumb(loaded->Source->Picture());
                 } catch (...) {

@@ -54,6 +54,9 @@ public:
         QRectF Crop;
         std::uint32_t Background = 0xFFFFFF;
         std::function<QImage(const QImage&)> Thumb;
+        // When set, the crop is made of the decoded picture's size instead
+        // (a new picture's first frame depends on its shape).
+        std::function<QRectF(QSize)> CropOf{};
     };
     using TLanded = std::function<void(TLoadedPicture&)>;
 

@@ -20,6 +20,7 @@
 #include <QtWidgets/QSpinBox>
 
 #include <cerrno>
+#include <cmath>
 #include <exception>
 #include <numeric>
 #include <functional>
@@ -179,10 +180,10 @@ QString ScreenshotFilter()
 }
 
 // What a drag that read nothing keeps.
-TDesignRead NoDesignRead()
+TDesignsRead NoDesignRead()
 {
-    TDesignRead none;
-    none.failure = TDesignReadFailure::NoSymbol;
+    TDesignsRead none;
+    none.failure.failure = TDesignReadFailure::NoSymbol;
     return none;
 }
 
@@ -495,6 +496,10 @@ void TMainFrm::resizeEvent(QResizeEvent* event)
     }
     ApplyAnchors(this);
     MenuCentre();
+    if (MenuMode == 1 && FMural.IsValid()) {
+        MuralPreviewSet();
+        ImageViewer1Update();
+    }
 }
 
 QPoint TMainFrm::MenuOffset() const
@@ -728,9 +733,24 @@ void TMainFrm::ControlsCreate()
     SetAnchors(Layout4, all);
     Layout4->Viewer->setFocusPolicy(Qt::ClickFocus);
     Layout4->OnMakeSheet = [this] { Guard([this] { MakeReadDesignSheet(); }); };
-    Layout4->OnWrite = [this](const QString& path, const QByteArray& bytes) {
-        if (SaveFile(bytes, path))
-            ErrorSet(T(SavedText).arg(QDir::toNativeSeparators(path)), Black);
+    Layout4->SaveFolder = [this] { return SaveFolder(); };
+    Layout4->IsSource = [this](const QString& path) { return IsSourceOf(path, FReadPaths); };
+    Layout4->OnWrite = [this](const std::vector<TOutputBytes>& files) {
+        if (files.empty())
+            return;
+        FSaveFolder = QFileInfo(files.front().path).absolutePath();
+        QStringList paths;
+        for (const TOutputBytes& f : files)
+            paths << f.path;
+        if (!SourcesSpared(paths, FReadPaths))
+            return;
+        for (const TOutputBytes& f : files)
+            if (!SaveFile(f.bytes, f.path))
+                return;
+        const QString first = QDir::toNativeSeparators(paths.front());
+        ErrorSet(files.size() > 1 ? tr("保存しました: %1 ほか %2 件").arg(first).arg(files.size() - 1)
+                                  : T(SavedText).arg(first),
+                 Black);
     };
 
     ToolRect->raise();
@@ -829,7 +849,7 @@ void TMainFrm::HintsSet()
         {FlatRdc1, QT_TR_NOOP("減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります")},
         {FlatRdc2, QT_TR_NOOP("減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます")},
         {FlatDither, QT_TR_NOOP("ディザ: 色の誤差を周りに散らして、なめらかな色の変化に見せます (オン/オフ)")},
-        {FlatCrop, QT_TR_NOOP("切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグで動かし、角で大きさを変えます")},
+        {FlatCrop, QT_TR_NOOP("切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグか矢印キー (Shift で10倍) で動かし、角か Alt+矢印キーで大きさを変えます")},
         {FlatReal, QT_TR_NOOP("デザインを実際の大きさでも表示します (オン/オフ)")},
         {FlatMake, QT_TR_NOOP("QRコードを作成します (デザイン名の欄で Enter)")},
         {FlatScan, QT_TR_NOOP("QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)")},
@@ -1111,6 +1131,19 @@ void TMainFrm::ImageViewer1Update()
     DesignArea->FitViews();
 }
 
+void TMainFrm::MuralPreviewSet()
+{
+    // The tiles' places are drawn to be read at the size the screen shows a
+    // tile, or left out; a window made much larger or smaller draws them
+    // again.
+    const QSize preview = FMural.Assembled.size() * TDesignArea::PreviewCell;
+    const double shownTile = DesignArea->PreviewScale(preview) * MoriBodyCols * TDesignArea::PreviewCell;
+    if (FMuralShownTile > 0 && std::abs(shownTile - FMuralShownTile) < FMuralShownTile * 0.1)
+        return;
+    FMuralShownTile = shownTile;
+    DesignArea->SetDesign(MuralView(FMural, TDesignArea::PreviewCell, shownTile));
+}
+
 void TMainFrm::ImageViewer2Update()
 {
     // Whole screen pixels per module: the camera reads sharp codes.
@@ -1171,6 +1204,10 @@ void TMainFrm::FlatRealExecute()
 {
     DesignArea->SetShowRealSize(!DesignArea->ShowRealSize());
     FlatReal->SetDown(DesignArea->ShowRealSize());
+    if (FMural.IsValid()) {
+        MuralPreviewSet();
+        ImageViewer1Update();
+    }
 }
 
 void TMainFrm::FlatScanExecute()
@@ -1380,8 +1417,9 @@ void TMainFrm::FlatClothExecute()
 void TMainFrm::OpenPictureFile(const QString& path)
 {
     // The first preview needs the picture shrunk for the current kind, over
-    // white, with the frame on the whole picture (every new picture starts
-    // so); the worker makes that too, so the window only chooses colours.
+    // white, in the largest frame of the kind's shape (every new picture
+    // starts so); the worker makes that too, so the window only chooses
+    // colours.
     // A mural shrinks its tiles itself. The picture's smaller copy for the
     // screen comes from there too: scaling a photo is no quicker than
     // shrinking it.
@@ -1389,6 +1427,12 @@ void TMainFrm::OpenPictureFile(const QString& path)
     const TMuralGrid grid = MuralGrid();
     prepare.Shrink = DsnType >= 0 && DsnType <= 6 && grid.Columns == 1 && grid.Rows == 1;
     prepare.Kind = DsnType;
+    prepare.CropOf = [aspect = CropView->Aspect()](QSize size) {
+        const TPixelRect r = RatioFrame(size.width(), size.height(), aspect);
+        const QRect frame(r.X, r.Y, r.W, r.H);
+        // A frame on the whole picture is no crop at all.
+        return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
+    };
     prepare.Background = TDesignOptions{}.Background & 0xFFFFFFu;
     prepare.Thumb = &TDesignArea::Thumb;
     FLoading->Start(path, prepare);
@@ -1436,9 +1480,10 @@ void TMainFrm::PictureLoaded(TLoadedPicture& loaded)
     MasterBitmap = loaded.Source->Picture();
     MasterFileName = loaded.Path;
     FDesignSource = std::move(loaded.Source);
-    // Every picture starts with the frame on the whole of it.
-    DesignArea->SetPicture(MasterBitmap, loaded.Thumb);
-    FlatCrop->SetDown(false);
+    // Every picture starts with the largest undistorted frame, in its middle;
+    // the whole picture is a click away.
+    DesignArea->SetPicture(MasterBitmap, loaded.Thumb, true);
+    FlatCrop->SetDown(CropView->KeepAspect());
     MenuMode = 1;
     EditDsnNameChangeTracking();
     MenuSet();
@@ -1495,7 +1540,8 @@ void TMainFrm::ImageViewer1Set()
         if (FMural.IsValid()) {
             Mori = FMural.Tiles.front().Record;
             MColors = FMural.Tiles.front().Codes;
-            DesignArea->SetDesign(MuralView(FMural, TDesignArea::PreviewCell));
+            FMuralShownTile = 0;
+            MuralPreviewSet();
         }
         ImageViewer1Update();
         return;
@@ -1621,15 +1667,23 @@ QString TMainFrm::SheetFileName(const QString& folder) const
 
 bool TMainFrm::SheetSourcesSpared(const QStringList& paths)
 {
-    std::vector<TNamedFile> outputs, sources;
-    for (const QString& p : paths)
-        outputs.push_back({p, p});
-    for (const QString& s : FSheetSources)
+    return SourcesSpared(paths, FSheetSources);
+}
+
+bool TMainFrm::IsSourceOf(const QString& path, const QStringList& sources)
+{
+    std::vector<TNamedFile> named;
+    for (const QString& s : sources)
         if (!s.isEmpty())
-            sources.push_back({s, s});
-    for (const TNamedFile& out : outputs)
-        if (!sources.empty() && !FindSameFile({out}, sources).isEmpty()) {
-            ShowError(T(SaveOverSourceText).arg(QDir::toNativeSeparators(out.path)));
+            named.push_back({s, s});
+    return !named.empty() && !FindSameFile({{path, path}}, named).isEmpty();
+}
+
+bool TMainFrm::SourcesSpared(const QStringList& paths, const QStringList& sources)
+{
+    for (const QString& p : paths)
+        if (IsSourceOf(p, sources)) {
+            ShowError(T(SaveOverSourceText).arg(QDir::toNativeSeparators(p)));
             return false;
         }
     return true;
@@ -1814,12 +1868,14 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
         TBusyCursor busy;
         const QString first = paths.constFirst();
         if (paths.size() == 1 && IsDesignRecordFile(first)) {
-            QFile f(first);
-            if (!f.open(QIODevice::ReadOnly)) {
+            // Bounded, and never waiting on a FIFO or a device: what is not a
+            // record file of the right size is refused at once.
+            read = ReadDesignRecordFile(first, QFileInfo(first).fileName());
+            const QFileInfo info(first);
+            if (!read.ok() && (!info.exists() || (info.isFile() && !info.isReadable()))) {
                 ShowError(tr("ファイルを開けませんでした。\n%1").arg(QDir::toNativeSeparators(first)));
                 return;
             }
-            read = ReadDesignRecord(f.read(MoriSize + 1), QFileInfo(first).fileName());
         } else {
             std::vector<std::pair<QString, QImage>> pictures;
             for (const QString& path : paths) {
@@ -1830,12 +1886,26 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths)
                 }
                 pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
             }
-            read = ReadDesignPictures(pictures);
+            TDesignsRead all = ReadAllDesignPictures(pictures);
+            if (all.ok() && all.designs.size() > 1) {
+                ShowReadDesigns(all.designs, paths.constFirst());
+                FReadPaths = paths;
+                return;
+            }
+            read = all.ok() ? all.designs.front() : all.failure;
         }
     }
     ShowReadDesign(read, paths.constFirst());
     if (read.ok())
         FReadPaths = paths;
+}
+
+void TMainFrm::ShowReadDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath)
+{
+    Layout4->SetDesigns(designs, QFileInfo(firstPath).completeBaseName());
+    FReadPaths = {firstPath};
+    MenuMode = 4;
+    MenuSet();
 }
 
 void TMainFrm::ShowReadDesign(const TDesignRead& read, const QString& firstPath)
@@ -1844,10 +1914,7 @@ void TMainFrm::ShowReadDesign(const TDesignRead& read, const QString& firstPath)
         ShowError(DesignReadErrorText(read, true));
         return;
     }
-    Layout4->SetDesign(read, QFileInfo(firstPath).completeBaseName());
-    FReadPaths = {firstPath};
-    MenuMode = 4;
-    MenuSet();
+    ShowReadDesigns({read}, firstPath);
 }
 
 void TMainFrm::MakeReadDesignSheet()
@@ -1906,7 +1973,7 @@ int TMainFrm::DropTarget(const QString& path)
             QString error;
             TBusyCursor busy;
             if (LoadPictureFile(path, picture, error))
-                FDropRead = ReadDesignPictures({{QFileInfo(path).fileName(), picture}});
+                FDropRead = ReadAllDesignPictures({{QFileInfo(path).fileName(), picture}});
         }
     }
     if (FDropRead.ok())
@@ -1931,14 +1998,14 @@ void TMainFrm::dropEvent(QDropEvent* event)
     if (target == 0)
         return;
     event->acceptProposedAction();
-    const TDesignRead kept = path == FDropPath ? FDropRead : NoDesignRead();
+    const TDesignsRead kept = path == FDropPath ? FDropRead : NoDesignRead();
     FDropPath.clear();
     FDropRead = NoDesignRead();
     Guard([this, target, path, &kept] {
         if (target == 1) {
             RegisterFromFile(path, true);
         } else if (target == 3 && kept.ok()) {
-            ShowReadDesign(kept, path);
+            ShowReadDesigns(kept.designs, path);
         } else if (target == 3) {
             OpenDesignFiles({path});
         } else {

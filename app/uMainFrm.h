@@ -65,6 +65,8 @@ public:
     void RdcXSet();
     void EditDsnNameChangeTracking();
     void ImageViewer1Update();
+    // The mural's preview, its places sized for the screen.
+    void MuralPreviewSet();
     void ImageViewer2Update();
     // The template screen's preview of the template about to be saved.
     void ImageViewer3Set();
@@ -136,6 +138,8 @@ public:
     void OpenDesignFiles(const QStringList& paths);
     // Shows a design read from files (firstPath names it), or why it failed.
     void ShowReadDesign(const TDesignRead& read, const QString& firstPath);
+    // Shows several designs read at once (a mural's sheet) together.
+    void ShowReadDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath);
     // The QR sheet of the design shown on the design screen, with the
     // design's own identity, on the result screen.
     void MakeReadDesignSheet();
@@ -290,6 +294,10 @@ private:
     // False, after telling the player, when one of paths is a file the
     // sheet was made from.
     bool SheetSourcesSpared(const QStringList& paths);
+    // The same for the files sources names (a read design's pictures).
+    bool SourcesSpared(const QStringList& paths, const QStringList& sources);
+    // Whether path is one of sources: the same file, or the same place.
+    [[nodiscard]] static bool IsSourceOf(const QString& path, const QStringList& sources);
 
     std::unique_ptr<TDialogs> FDialogs;
     // The open picture as the pipeline keeps it between clicks.
@@ -299,12 +307,13 @@ private:
     QString FLoadMessage;      // what the message line says while it runs
     int FSheetBack = 1;        // the screen the result screen goes back to
     QString FDropPath;         // the dragged file last looked at, and the
-    TDesignRead FDropRead;     // design read from it; only read with FDropPath set
+    TDesignsRead FDropRead;    // designs read from it; only read with FDropPath set
     QString FSaveFolder;       // folder of the last save
     QString FSheetTitle;       // design name of the sheet on the result screen
     QStringList FSheetSources; // the files the sheet's design was made or read from
     QStringList FReadPaths;    // the files of the design shown on the read-back screen
     TMural FMural;             // the mural the preview shows; invalid for one design
+    double FMuralShownTile = 0; // a tile's side on the screen when its preview was drawn
     // The pages of a mural's sheet on the result screen (shown one above the
     // other); empty for any other sheet.
     std::vector<QImage> FSheetPages;

@@ -83,6 +83,12 @@
         <source>QRコードに似た模様が多すぎて、探しきれませんでした。QRコードだけを写した画像を選んでください。</source>
         <translation>The picture has too many patterns that look like QR codes to search them all. Please choose a picture that shows only the QR codes.</translation>
     </message>
+    <message>
+        <source>
+(ほかに %1 件のデザインを読み取りました。)</source>
+        <translation>
+(%1 other designs were read.)</translation>
+    </message>
 </context>
 <context>
     <name>TDesignViewScreen</name>
@@ -141,6 +147,30 @@
     <message>
         <source>デザインファイル (*.acnl)</source>
         <translation>Design files (*.acnl)</translation>
+    </message>
+    <message>
+        <source>%1 ×%2</source>
+        <translation>%1 ×%2</translation>
+    </message>
+    <message>
+        <source>壁画 %1×%2 (%3 枚のデザイン)</source>
+        <translation>Mural %1×%2 (%3 designs)</translation>
+    </message>
+    <message>
+        <source>%1 枚のデザイン</source>
+        <translation>%1 designs</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1
+は既に存在します。
+上書きしますか?</source>
+        <translation>%1
+already exist.
+Replace them?</translation>
     </message>
 </context>
 <context>
@@ -251,6 +281,10 @@
     <message>
         <source>保存しました: %1</source>
         <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>保存しました: %1 ほか %2 件</source>
+        <translation>Saved: %1 and %2 more</translation>
     </message>
     <message>
         <source>保存していないQRコードまたはデザインがあります。保存しないで終了しますか?</source>
@@ -448,8 +482,8 @@ to
         <translation>Dithering: spreads colour errors to neighbouring pixels so gradients look smooth (on/off)</translation>
     </message>
     <message>
-        <source>切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグで動かし、角で大きさを変えます</source>
-        <translation>Crop frame: switch between the whole picture and a frame in the design's proportions (or double-click the frame). Drag the frame to move it, drag its corners to resize it</translation>
+        <source>切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグか矢印キー (Shift で10倍) で動かし、角か Alt+矢印キーで大きさを変えます</source>
+        <translation>Crop frame: switch between the whole picture and a frame in the design's proportions (or double-click the frame). Move the frame by dragging it or with the arrow keys (Shift: ten times as far); resize it by its corners or with Alt+arrow keys</translation>
     </message>
     <message>
         <source>デザインを実際の大きさでも表示します (オン/オフ)</source>

@@ -58,7 +58,7 @@ struct MakeJob {
     QString preview;
     QString record;
     bool fresh = false;     // files go into --out-dir and are new there
-    QString wantedSheet;    // the sheet's name when another file took it, else empty
+    QString wantedSheet{};  // the sheet's name when another file took it, else empty
 };
 
 // Everything the designs of one run share.

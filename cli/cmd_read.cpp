@@ -1,9 +1,11 @@
 // zembrik-cli read-design: a design read back from QR pictures or a record file.
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
@@ -17,6 +19,50 @@ namespace {
 
 constexpr int PreviewScale = 10;
 
+// A design's title as a file name in dir: what no file name can hold becomes
+// "_", an empty title "design N". A name that is there already, or that an
+// earlier design of the run took, gets " (2)", " (3)", ... before the
+// ending: a run never replaces a file.
+QString recordFile(const QDir& dir, const TDesignRead& design, int n, std::set<QString>& taken)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    const QString title = QString::fromStdU16String(MoriGetText(design.record, MoriTitleOffset, MoriTitleUnits));
+    QString base;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title[i];
+        // A surrogate only as half of a pair: a lone one names no file.
+        const bool paired = c.isHighSurrogate() ? i + 1 < title.size() && title[i + 1].isLowSurrogate()
+                            : c.isLowSurrogate() ? i > 0 && title[i - 1].isHighSurrogate()
+                                                 : true;
+        base += (c.unicode() < 0x20 || c.unicode() == 0x7F || !paired || forbidden.contains(c)) ? QChar(u'_') : c;
+    }
+    base = base.trimmed();
+    // "." and ".." are folders, not names.
+    while (base.endsWith(QLatin1Char('.')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("design %1").arg(n);
+    for (int k = 1;; ++k) {
+        const QString name = k == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(k);
+        const QString path = dir.filePath(name + QStringLiteral(".acnl"));
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (taken.insert(QDir::cleanPath(info.absoluteFilePath())).second)
+            return path;
+    }
+}
+
+void describe(const TDesignRead& read, void (*print)(const QString&), const QString& indent = QString())
+{
+    const auto [player, village] = MoriGetNames(read.record);
+    print(indent + QStringLiteral("title: ") +
+          QString::fromStdU16String(MoriGetText(read.record, MoriTitleOffset, MoriTitleUnits)));
+    print(indent + QStringLiteral("player: ") + QString::fromStdU16String(player));
+    print(indent + QStringLiteral("village: ") + QString::fromStdU16String(village));
+    print(indent + QStringLiteral("kind: %1 %2").arg(read.dsnType()).arg(DesignKindName(read.dsnType())));
+}
+
 }  // namespace
 
 int CmdReadDesign(const QStringList& args)
@@ -25,14 +71,19 @@ int CmdReadDesign(const QStringList& args)
     parser.setApplicationDescription(QStringLiteral(
         "Reads a design back from pictures of its QR codes (a saved sheet, the game's screenshots, "
         "a scan; the four codes of a PRO design may come in several pictures, in any order) or from "
-        "a record file (*.acnl, *.bin), and shows its title, player, village and kind."));
+        "a record file (*.acnl, *.bin), and shows its title, player, village and kind. With --out-dir "
+        "every design of the pictures is read (a mural's sheet holds several) and each is written as "
+        "DIR/TITLE.acnl."));
     parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("Pictures of the QR codes, or one record file."),
                                  QStringLiteral("PICTURE..."));
     const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the record (620 or 2160 bytes)."), QStringLiteral("REC.acnl"));
     const QCommandLineOption previewOpt(QStringLiteral("preview"),
                                         QStringLiteral("Write the design ten times enlarged."), QStringLiteral("P.png"));
-    parser.addOptions({outOpt, previewOpt});
+    const QCommandLineOption outDirOpt(QStringLiteral("out-dir"),
+                                       QStringLiteral("Write every design's record as DIR/TITLE.acnl."),
+                                       QStringLiteral("DIR"));
+    parser.addOptions({outOpt, previewOpt, outDirOpt});
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1024, &status))
         return status;
@@ -47,15 +98,21 @@ int CmdReadDesign(const QStringList& args)
         inputs.push_back({QStringLiteral("the input"), file});
     if (!CheckFiles(outputs, inputs, &status))
         return status;
+    const bool toFolder = parser.isSet(outDirOpt);
+    if (toFolder && (parser.isSet(outOpt) || parser.isSet(previewOpt)))
+        return UsageError(QStringLiteral("--out-dir does not go with -o or --preview"));
+    if (toFolder && parser.value(outDirOpt).isEmpty())
+        return UsageError(QStringLiteral("--out-dir needs a folder name"));
 
     TDesignRead read;
+    TDesignsRead all;
     if (files.size() == 1 && IsDesignRecordFile(files.front())) {
         read = ReadDesignRecordFile(files.front(), files.front());
     } else {
         // One picture at a time: a large scan is let go once its codes are
         // read, so many of them never stand in memory together.
         QString loadFault;
-        read = ReadDesignPictures(static_cast<int>(files.size()), [&](int i, QString& name, QImage& picture) {
+        const auto next = [&](int i, QString& name, QImage& picture) {
             const QString& file = files[i];
             name = QFileInfo(file).fileName();
             QString why;
@@ -63,12 +120,51 @@ int CmdReadDesign(const QStringList& args)
                 return true;
             loadFault = why;
             return false;
-        });
+        };
+        const int count = static_cast<int>(files.size());
+        if (toFolder) {
+            all = ReadAllDesignPictures(count, next);
+            read = all.ok() ? all.designs.front() : all.failure;
+        } else {
+            read = ReadDesignPictures(count, next);
+        }
         if (!loadFault.isEmpty())
             return Failure(loadFault);
     }
+    if (read.failure == TDesignReadFailure::SeveralDesigns)
+        return Failure(DesignReadErrorText(read, false) + QStringLiteral(", or write each with --out-dir DIR"));
     if (!read.ok())
         return Failure(DesignReadErrorText(read, false));
+    if (toFolder) {
+        if (all.designs.empty())
+            all.designs.push_back(read);
+        const QDir dir(parser.value(outDirOpt));
+        if (!QDir().mkpath(dir.path()))
+            return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(dir.path()));
+        std::set<QString> taken;
+        std::vector<TNamedFile> records;
+        for (std::size_t i = 0; i < all.designs.size(); ++i)
+            records.push_back({QStringLiteral("the record of design %1").arg(i + 1),
+                               recordFile(dir, all.designs[i], int(i) + 1, taken)});
+        // No design's record may replace one of the pictures read.
+        if (!CheckFiles(records, inputs, &status))
+            return status;
+        std::vector<TOutputBytes> bytes;
+        for (std::size_t i = 0; i < all.designs.size(); ++i) {
+            const TDesignRead& d = all.designs[i];
+            PrintOut(QStringLiteral("design %1 of %2:").arg(i + 1).arg(all.designs.size()));
+            describe(d, PrintOut, QStringLiteral("  "));
+            for (const QString& note : d.notes)
+                PrintErr(QStringLiteral("zembrik-cli: note: design %1: ").arg(i + 1) + note);
+            bytes.push_back({records[i].path, QByteArray(reinterpret_cast<const char*>(d.record.data()), d.size)});
+        }
+        // Every record or none: a full disk leaves no part of a mural behind.
+        if (const QString why = WriteOutputFiles(bytes); !why.isEmpty())
+            return Failure(QStringLiteral("cannot write ") + why);
+        for (const TOutputBytes& f : bytes)
+            ReportWritten(f.path);
+        return ExitOk;
+    }
     for (const QString& note : read.notes)
         PrintErr(QStringLiteral("zembrik-cli: note: ") + note);
 
@@ -76,13 +172,7 @@ int CmdReadDesign(const QStringList& args)
     // standard error, so that the bytes stay the file's alone.
     const bool bytesOnStdout = std::any_of(outputs.begin(), outputs.end(),
                                            [](const TNamedFile& f) { return f.path == QLatin1String("-"); });
-    const auto print = bytesOnStdout ? PrintErr : PrintOut;
-    const auto [player, village] = MoriGetNames(read.record);
-    print(QStringLiteral("title: ") +
-          QString::fromStdU16String(MoriGetText(read.record, MoriTitleOffset, MoriTitleUnits)));
-    print(QStringLiteral("player: ") + QString::fromStdU16String(player));
-    print(QStringLiteral("village: ") + QString::fromStdU16String(village));
-    print(QStringLiteral("kind: %1 %2").arg(read.dsnType()).arg(DesignKindName(read.dsnType())));
+    describe(read, bytesOnStdout ? PrintErr : PrintOut);
 
     if (parser.isSet(outOpt)) {
         const QByteArray bytes(reinterpret_cast<const char*>(read.record.data()), read.size);

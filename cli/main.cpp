@@ -48,7 +48,7 @@ const char* const HelpText =
     "                                      make a mural of CxR plain designs and its sheet\n"
     "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
     "  record-qr RECORD -o OUT.png         draw a 620- or 2160-byte record (*.bin, *.acnl) as QR codes\n"
-    "  read-design PICTURE... [-o REC.acnl] [--preview P.png]\n"
+    "  read-design PICTURE... [-o REC.acnl] [--preview P.png] | --out-dir DIR\n"
     "                                      read a design back from QR pictures or a record file\n"
     "  qr encode (--text T [--sjis] | --hex H | --file F) [--version N] [--level L|M|Q|H]\n"
     "       [--mode auto|numeric|alnum|byte|kanji] [--mask -1..7] [--count N]\n"

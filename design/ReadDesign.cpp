@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 
 #include "qr/decode/QRSymbolFinder.h"
@@ -144,6 +147,32 @@ TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
     TDesignRead r;
     r.size = MoriSize;
     std::copy(joined.begin(), joined.end(), r.record.begin());
+    return r;
+}
+
+// What a read that failed as r tells the player, given the first failure
+// of a picture (firstFailure) and whether any part was read at all.
+TDesignRead explainedFailure(TDesignRead r, TDesignRead firstFailure, bool noParts)
+{
+    // Parts missing from a set while as many codes were seen but not read:
+    // those are the missing parts, there but unreadable.
+    if (r.failure == TDesignReadFailure::PartsMissing && firstFailure.failure == TDesignReadFailure::Unreadable &&
+        firstFailure.partCount == r.parts.size()) {
+        TDesignRead named = failed(TDesignReadFailure::Unreadable,
+                                   QStringLiteral("%1 of %2 %3 there but cannot be read (%4)")
+                                       .arg(r.parts.size() == 1 ? QStringLiteral("part %1").arg(partList(r.parts))
+                                                                : QStringLiteral("parts %1").arg(partList(r.parts)))
+                                       .arg(r.partCount)
+                                       .arg(r.parts.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                                       .arg(firstFailure.detail));
+        named.parts = r.parts;
+        named.partCount = r.partCount;
+        return named;
+    }
+    // A picture without a readable code matters most when the design is
+    // incomplete or absent: say which picture it was.
+    if (!r.ok() && !firstFailure.ok() && (noParts || r.failure == TDesignReadFailure::PartsMissing))
+        return firstFailure;
     return r;
 }
 
@@ -298,28 +327,122 @@ TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&
         if (!failure.ok() && firstFailure.ok())
             firstFailure = std::move(failure);
     }
-    TDesignRead r = AssembleDesign(parts);
-    // Parts missing from a set while as many codes were seen but not read:
-    // those are the missing parts, there but unreadable.
-    if (r.failure == TDesignReadFailure::PartsMissing && firstFailure.failure == TDesignReadFailure::Unreadable &&
-        firstFailure.partCount == r.parts.size()) {
-        TDesignRead named = failed(TDesignReadFailure::Unreadable,
-                                   QStringLiteral("%1 of %2 %3 there but cannot be read (%4)")
-                                       .arg(r.parts.size() == 1 ? QStringLiteral("part %1").arg(partList(r.parts))
-                                                                : QStringLiteral("parts %1").arg(partList(r.parts)))
-                                       .arg(r.partCount)
-                                       .arg(r.parts.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-                                       .arg(firstFailure.detail));
-        named.parts = r.parts;
-        named.partCount = r.partCount;
-        return named;
+    return explainedFailure(AssembleDesign(parts), std::move(firstFailure), parts.empty());
+}
+
+TDesignsRead ReadAllDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
+{
+    return ReadAllDesignPictures(static_cast<int>(pictures.size()), [&](int i, QString& name, QImage& picture) {
+        name = pictures[static_cast<std::size_t>(i)].first;
+        picture = pictures[static_cast<std::size_t>(i)].second;  // shared, not copied
+        return true;
+    });
+}
+
+TDesignsRead ReadAllDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next)
+{
+    std::vector<TDesignPart> parts;
+    TDesignRead firstFailure;
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        QImage picture;
+        if (!next(i, name, picture))
+            break;
+        TDesignRead failure;
+        CollectDesignParts(FindQRSymbols(picture), name, parts, failure);
+        if (!failure.ok() && firstFailure.ok())
+            firstFailure = std::move(failure);
     }
-    // A picture without a readable code matters most when the design is
-    // incomplete or absent: say which picture it was.
-    if (!r.ok() && !firstFailure.ok() &&
-        (parts.empty() || r.failure == TDesignReadFailure::PartsMissing))
-        return firstFailure;
-    return r;
+
+    // Each distinct plain code and each linked set, where it first shows.
+    std::vector<const TDesignPart*> plain;
+    std::vector<TSetKey> setOrder;
+    std::map<TSetKey, std::vector<const TDesignPart*>> sets;
+    std::vector<std::pair<bool, std::size_t>> order;  // (a set, index into plain or setOrder)
+    for (const TDesignPart& p : parts) {
+        if (p.seqIndex >= 0) {
+            const TSetKey key{p.seqCount, p.seqParity};
+            if (!sets.count(key)) {
+                order.emplace_back(true, setOrder.size());
+                setOrder.push_back(key);
+            }
+            sets[key].push_back(&p);
+        } else if (p.bytesOnly && static_cast<int>(p.bytes.size()) == MoriPlainSize &&
+                   std::none_of(plain.begin(), plain.end(), [&p](const TDesignPart* q) { return q->bytes == p.bytes; })) {
+            order.emplace_back(false, plain.size());
+            plain.push_back(&p);
+        }
+    }
+    TDesignsRead out;
+    if (order.empty()) {
+        // No design at all: why, as for one design.
+        out.failure = explainedFailure(AssembleDesign(parts), std::move(firstFailure), parts.empty());
+        return out;
+    }
+    std::vector<TDesignRead> read;
+    std::optional<TDesignRead> broken;  // the first set that makes no design
+    for (const auto& [isSet, index] : order) {
+        TDesignRead r;
+        if (isSet) {
+            r = assembleSet(sets[setOrder[index]]);
+        } else {
+            r.size = MoriPlainSize;
+            std::copy(plain[index]->bytes.begin(), plain[index]->bytes.end(), r.record.begin());
+        }
+        if (r.ok())
+            CheckDesignRecord(r);
+        if (r.ok())
+            read.push_back(std::move(r));
+        else if (!broken)
+            broken = std::move(r);
+    }
+    if (!broken) {
+        out.designs = std::move(read);
+        return out;
+    }
+    // A set with parts missing is most likely explained by a picture that
+    // could not be read; either way the player learns what else was found.
+    TDesignRead failure = explainedFailure(std::move(*broken), std::move(firstFailure), false);
+    failure.designsBeside = static_cast<int>(read.size());
+    if (!read.empty())
+        failure.detail += read.size() == 1 ? QStringLiteral(" (beside 1 design that was read whole)")
+                                           : QStringLiteral(" (beside %1 designs that were read whole)").arg(read.size());
+    out.failure = std::move(failure);
+    return out;
+}
+
+TDesignGrid DesignGridOf(const std::vector<TDesignRead>& designs)
+{
+    TDesignGrid grid;
+    const int n = static_cast<int>(designs.size());
+    if (n == 0)
+        return grid;
+    // A mural tile's title ends in its place: "name 2-3", or "2-3" alone.
+    static const QRegularExpression place(QStringLiteral("(?:^| )(\\d+)-(\\d+)$"));
+    std::set<std::pair<int, int>> seen;
+    for (const TDesignRead& d : designs) {
+        const QRegularExpressionMatch m =
+            place.match(QString::fromStdU16String(MoriGetText(d.record, MoriTitleOffset, MoriTitleUnits)));
+        if (d.pro() || !m.hasMatch())
+            break;
+        const int row = m.captured(1).toInt() - 1, column = m.captured(2).toInt() - 1;
+        // No side of a grid of n tiles is longer than n.
+        if (row < 0 || column < 0 || row >= n || column >= n || !seen.insert({row, column}).second)
+            break;
+        grid.cells.emplace_back(row, column);
+        grid.rows = std::max(grid.rows, row + 1);
+        grid.columns = std::max(grid.columns, column + 1);
+    }
+    if (static_cast<int>(grid.cells.size()) == n && grid.rows * grid.columns == n) {
+        grid.fromTitles = true;
+        return grid;
+    }
+    grid = {};
+    grid.columns = static_cast<int>(std::ceil(std::sqrt(double(n))));
+    grid.rows = (n + grid.columns - 1) / grid.columns;
+    for (int i = 0; i < n; ++i)
+        grid.cells.emplace_back(i / grid.columns, i % grid.columns);
+    return grid;
 }
 
 bool IsDesignRecordFile(const QString& path)
@@ -429,10 +552,21 @@ void CheckDesignRecord(TDesignRead& read)
                           .arg(fifteen);
 }
 
+static QString japaneseError(const TDesignRead& read);
+
 QString DesignReadErrorText(const TDesignRead& read, bool japanese)
 {
     if (!japanese)
         return read.detail;
+    QString text = japaneseError(read);
+    if (read.designsBeside > 0 && !text.isEmpty())
+        text += QCoreApplication::translate("ReadDesign", "\n(ほかに %1 件のデザインを読み取りました。)")
+                    .arg(read.designsBeside);
+    return text;
+}
+
+static QString japaneseError(const TDesignRead& read)
+{
     const QString parts = partList(read.parts);
     switch (read.failure) {
     case TDesignReadFailure::None: return {};

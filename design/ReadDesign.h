@@ -53,6 +53,7 @@ struct TDesignRead {
     TMori record{};
     int size = 0;        // 620 or 2160 when read
     QStringList notes;   // oddities that do not stop the design (English)
+    int designsBeside = 0; // designs read whole beside a set that failed (ReadAllDesignPictures)
 
     [[nodiscard]] bool ok() const { return failure == TDesignReadFailure::None; }
     [[nodiscard]] bool pro() const { return size == MoriSize; }
@@ -79,6 +80,35 @@ void CollectDesignParts(const TQRFindResult& found, const QString& source, std::
 // read so far is assembled.
 [[nodiscard]] TDesignRead ReadDesignPictures(int count,
                                              const std::function<bool(int, QString&, QImage&)>& next);
+
+// Every design that pictures hold, for a sheet that carries several (a
+// mural's): each distinct plain code and each whole linked set once, in the
+// order the pictures and their codes come (top to bottom, then left to
+// right). With no design, failure says why as ReadDesignPictures would; when
+// linked codes make no whole set, failure names that set's fault (the parts
+// missing, repeated or foreign) and how many designs were read beside it
+// (designsBeside); designs is then empty.
+struct TDesignsRead {
+    std::vector<TDesignRead> designs;
+    TDesignRead failure;
+    [[nodiscard]] bool ok() const { return failure.ok() && !designs.empty(); }
+};
+[[nodiscard]] TDesignsRead ReadAllDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures);
+// The same for count pictures that next gives one at a time, as
+// ReadDesignPictures takes them.
+[[nodiscard]] TDesignsRead ReadAllDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next);
+
+// Where each of several designs lies when they are shown together: the
+// mural's grid when every design is a plain one whose title ends in a place
+// of its own ("2-3": row 2, column 3) and the places fill the grid; else in
+// their order, row by row, as near a square as they go.
+struct TDesignGrid {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::pair<int, int>> cells;  // (row, column) from 0, one per design
+    bool fromTitles = false;
+};
+[[nodiscard]] TDesignGrid DesignGridOf(const std::vector<TDesignRead>& designs);
 
 // Whether path names a record file: *.acnl as the pattern editors export
 // them, *.bin as this program writes them (either case). Such a file holds the

@@ -1,6 +1,7 @@
 #include "design/uMural.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -18,9 +19,16 @@ namespace {
 constexpr int Side = MoriBodyCols;  // a plain design is Side x Side pixels
 constexpr int PreviewScale = 10;    // TDesign::Preview shows a design pixel as 10 x 10
 
+// Screen pixels a place needs to be read, and the least a tile must show
+// to carry one.
+constexpr double PlaceScreenPixels = 11;
+constexpr double PlaceMinTile = 26;
+
 // Draws the assembled mural at scale with a thin grid and each tile's place
-// in its top-left corner.
-void drawAssembled(QPainter& p, const TMural& mural, QPoint at, int scale)
+// in its top-left corner: sized to be read where a tile is shownTile screen
+// pixels wide (none where that is too small), or by the scale alone when
+// shownTile is 0.
+void drawAssembled(QPainter& p, const TMural& mural, QPoint at, int scale, double shownTile = 0)
 {
     const TMuralGrid g = mural.Grid;
     const int tile = Side * scale;
@@ -31,8 +39,13 @@ void drawAssembled(QPainter& p, const TMural& mural, QPoint at, int scale)
         p.drawLine(at.x() + c * tile, at.y(), at.x() + c * tile, at.y() + g.Rows * tile - 1);
     for (int r = 1; r < g.Rows; ++r)
         p.drawLine(at.x(), at.y() + r * tile, at.x() + g.Columns * tile - 1, at.y() + r * tile);
+    if (shownTile > 0 && shownTile < PlaceMinTile) {
+        p.restore();
+        return;
+    }
     QFont font;
-    font.setPixelSize(std::clamp(tile / 4, 8, 16));
+    font.setPixelSize(shownTile > 0 ? std::max(1, int(std::lround(PlaceScreenPixels * tile / shownTile)))
+                                    : std::clamp(tile / 4, 8, 16));
     p.setFont(font);
     const QFontMetrics fm(font);
     for (int r = 0; r < g.Rows; ++r)
@@ -130,6 +143,12 @@ QString MuralTileTitle(const QString& title, int row, int column)
     return QString::fromStdU16String(name) + QLatin1Char(' ') + place;
 }
 
+QString MuralTileCaption(const QString& title, int row, int column)
+{
+    const QString place = MuralTilePlace(row, column);
+    return title.isEmpty() ? place : DesignTitle(title) + QLatin1Char(' ') + place;
+}
+
 TMural MakeMural(const QImage& picture, TMuralGrid grid, int rdcType, const QString& title,
                  const TMoriIdentity& identity, const TMuralOptions& options)
 {
@@ -164,7 +183,7 @@ TMural MakeMural(const QImage& picture, TMuralGrid grid, int rdcType, const QStr
     return mural;
 }
 
-QImage MuralView(const TMural& mural, int scale)
+QImage MuralView(const TMural& mural, int scale, double shownTile)
 {
     if (!mural.IsValid() || scale < 1)
         return {};
@@ -172,7 +191,7 @@ QImage MuralView(const TMural& mural, int scale)
     if (view.isNull())
         return {};
     QPainter p(&view);
-    drawAssembled(p, mural, QPoint(0, 0), scale);
+    drawAssembled(p, mural, QPoint(0, 0), scale, shownTile);
     return view;
 }
 
@@ -200,9 +219,11 @@ std::vector<QImage> MakeMuralSheets(const TMural& mural, const QString& title, c
         for (int c = 0; c < g.Columns; ++c) {
             // Each code is captioned with its tile's title; the footer comes
             // once, under the whole sheet.
-            QImage sheet = MakeDesignSheet(mural.Tile(r, c).Record, MuralTileTitle(title, r, c), 0, QString());
+            QImage sheet;
+            MoriToQR(mural.Tile(r, c).Record, sheet);
             if (sheet.isNull())
                 return {};
+            FrameQRSheet(sheet, MuralTileCaption(title, r, c), 0, QString());
             if (check) {
                 if (QString why = check(sheet, mural.Tile(r, c).Record); !why.isEmpty()) {
                     if (failure)

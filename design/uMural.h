@@ -59,6 +59,11 @@ struct TMural {
 // units) so that the place always stays: tiles of one mural must not share a
 // title. An empty title gives the place alone.
 [[nodiscard]] QString MuralTileTitle(const QString& title, int row, int column);
+// What that tile's code is captioned with on the mural's sheet: title cut
+// as any design's title is (12 UTF-16 units), a space and the place. The
+// sheet has room for more than the record, so the name is not cut further
+// to make room for the place.
+[[nodiscard]] QString MuralTileCaption(const QString& title, int row, int column);
 
 // Cuts picture (or options.Crop of it) into grid.Columns x grid.Rows plain
 // designs of identity with reduction type rdcType. The frame is squeezed to
@@ -97,8 +102,10 @@ using TMuralCheck = std::function<QString(QImage& code, const TMori& record)>;
                                                   std::vector<std::vector<QRect>>* symbols = nullptr);
 
 // The assembled mural scale times enlarged, with the thin tile grid and each
-// tile's place on its corner, as the sheet shows it.
-[[nodiscard]] QImage MuralView(const TMural& mural, int scale);
+// tile's place on its corner, as the sheet shows it. shownTile, when given,
+// is the side of a tile as the screen will show it: the places are sized to
+// read there, and left out when a tile is too small for one.
+[[nodiscard]] QImage MuralView(const TMural& mural, int scale, double shownTile = 0);
 
 // How many pages MakeMuralSheets makes for a mural of grid: known before
 // the mural is made, so that every file can be named and checked first. 0 for

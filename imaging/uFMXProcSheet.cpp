@@ -16,6 +16,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
 #include "imaging/OutputFile.h"
@@ -39,6 +40,8 @@ constexpr qreal WatermarkOpacity = 0.5;
 constexpr int TemplateScale = 2;
 constexpr qreal TemplateLabelSize = 15.0 * TemplateScale;
 constexpr qreal TemplateWatermarkSize = 5.0 * TemplateScale;
+constexpr qreal WatermarkMargin = 1.0;
+constexpr qreal WatermarkMinSize = 4.0;
 
 // QR sheet texts fill 80 % of the band between the top margin and the symbols.
 constexpr qreal SheetTextSize = (QRSheetTitleBand - QRSheetMargin) * 0.8;
@@ -100,10 +103,23 @@ QImage TemplateSheet(int proKind)
         fillLabelled(p, QRectF(QPointF(0, 0), QPointF(l * w, f * h)), TemplateRightSleeve, QCoreApplication::translate("TemplateSheet", "右"));
         fillLabelled(p, QRectF(QPointF(r * w, 0), QPointF(w, f * h)), TemplateLeftSleeve, QCoreApplication::translate("TemplateSheet", "左"));
     }
-    p.setFont(pixelFont(sheet, TemplateWatermarkSize));
-    p.setPen(QColor::fromRgba(TemplateWatermark));
-    p.setOpacity(WatermarkOpacity);
-    drawCentred(p, QRectF(QPointF(0, h - TemplateWatermarkSize), QPointF(w, h)), Watermark);
+    // The maker's name whole or not at all: on a narrow garment it is made
+    // smaller to fit, and left out where it could no longer be read.
+    QFont mark = pixelFont(sheet, TemplateWatermarkSize);
+    const qreal room = w - 2 * WatermarkMargin;
+    const qreal wide = QFontMetricsF(mark, &sheet).horizontalAdvance(Watermark);
+    qreal size = TemplateWatermarkSize;
+    if (wide > room) {
+        size = TemplateWatermarkSize * room / wide;
+        mark = pixelFont(sheet, size);
+    }
+    if (size >= WatermarkMinSize) {
+        p.setFont(mark);
+        p.setPen(QColor::fromRgba(TemplateWatermark));
+        p.setOpacity(WatermarkOpacity);
+        p.drawText(QRectF(QPointF(WatermarkMargin, h - TemplateWatermarkSize), QPointF(w - WatermarkMargin, h)),
+                   Qt::AlignCenter, Watermark);
+    }
     p.end();
     return sheet;
 }

@@ -15,6 +15,8 @@ namespace {
 const QColor Shade(0, 0, 0, 120);  // over the picture outside the frame
 const QColor FrameLight(255, 255, 255);
 const QColor FrameDark(0, 0, 0, 160);
+const QColor FocusBand(255, 170, 0);  // round the frame while it has the focus
+constexpr int FocusBandWidth = 2;
 constexpr int LabelPixels = 12, SmallLabelPixels = 9;  // heights of the part labels
 
 QRect toQRect(const TPixelRect& r)
@@ -31,13 +33,13 @@ TCropView::TCropView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TCropView::SetPicture(const QImage& picture, const QImage& shown)
+void TCropView::SetPicture(const QImage& picture, const QImage& shown, bool keepAspect)
 {
     FPicture = picture;
     FShown = shown;
     FScaled = QPixmap();
-    FCrop = FPicture.rect();
-    FKeepAspect = false;
+    FKeepAspect = keepAspect && !FPicture.isNull();
+    FCrop = FKeepAspect ? AspectCrop() : FPicture.rect();
     FDrag = TDrag::None;
     update();
 }
@@ -60,9 +62,50 @@ void TCropView::SetAspect(TShapeRatio aspect)
 {
     if (aspect.W <= 0 || aspect.H <= 0 || aspect == FAspect)
         return;
+    const QRect reshaped = FKeepAspect && !FPicture.isNull() ? ReshapedCrop(aspect) : QRect();
     FAspect = aspect;
-    if (FKeepAspect)
-        Place(AspectCrop());
+    if (FKeepAspect && !FPicture.isNull())
+        Place(reshaped);
+}
+
+QRect TCropView::ReshapedCrop(TShapeRatio aspect) const
+{
+    const QRect largestNow = AspectCrop();
+    const QRect largest = toQRect(RatioFrame(FPicture.width(), FPicture.height(), aspect));
+    // The frame a picture starts with stays that frame, to the pixel.
+    if (FCrop == largestNow)
+        return largest;
+    double w = largest.width(), h = largest.height();
+    // A frame the player made smaller keeps its area, as far as it fits.
+    if (FCrop.size() != largestNow.size()) {
+        const double area = double(FCrop.width()) * FCrop.height();
+        const double k = std::min(std::sqrt(area / (double(aspect.W) * aspect.H)),
+                                  std::min(double(largest.width()) / aspect.W, double(largest.height()) / aspect.H));
+        w = k * aspect.W;
+        h = k * aspect.H;
+    }
+    const int iw = std::clamp(int(std::lround(w)), 1, FPicture.width());
+    const int ih = std::clamp(int(std::lround(h)), 1, FPicture.height());
+    const QPointF centre = QRectF(FCrop).center();
+    return {std::clamp(int(std::lround(centre.x() - iw / 2.0)), 0, FPicture.width() - iw),
+            std::clamp(int(std::lround(centre.y() - ih / 2.0)), 0, FPicture.height() - ih), iw, ih};
+}
+
+QRect TCropView::GrownCrop(int dw, int dh) const
+{
+    double w = FCrop.width() + dw, h = FCrop.height() + dh;
+    if (FKeepAspect) {
+        // The side that was asked for leads; the other follows the aspect.
+        if (dw != 0)
+            h = w * FAspect.H / FAspect.W;
+        else
+            w = h * FAspect.W / FAspect.H;
+        if (w > FPicture.width() || h > FPicture.height() || w < 1 || h < 1)
+            return FCrop;
+    }
+    const int iw = std::clamp(int(std::lround(w)), 1, FPicture.width());
+    const int ih = std::clamp(int(std::lround(h)), 1, FPicture.height());
+    return {std::clamp(FCrop.x(), 0, FPicture.width() - iw), std::clamp(FCrop.y(), 0, FPicture.height() - ih), iw, ih};
 }
 
 void TCropView::SetKeepAspect(bool keep)
@@ -259,6 +302,12 @@ void TCropView::paintEvent(QPaintEvent*)
     }
 
     p.setBrush(Qt::NoBrush);
+    if (hasFocus()) {
+        // The keyboard moves the frame now: a bright band round it says so.
+        p.setPen(QPen(FocusBand, FocusBandWidth, Qt::DashLine));
+        const double out = 1.5 + FocusBandWidth / 2.0;
+        p.drawRect(f.adjusted(-out, -out, out - 1, out - 1));
+    }
     p.setPen(QPen(FrameDark, 1));
     p.drawRect(f.adjusted(-1.5, -1.5, 0.5, 0.5));
     p.setPen(QPen(FrameLight, 1));
@@ -354,9 +403,18 @@ void TCropView::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (FPicture.isNull())
         return;
-    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
-    QRect r = FCrop.translated(dx * step, dy * step);
-    r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()), std::clamp(r.y(), 0, FPicture.height() - r.height()));
+    // One screen pixel (ten with Shift), however large the picture is.
+    const double s = Scale();
+    const int screen = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    const int step = std::max(1, int(std::lround(s > 0 ? screen / s : screen)));
+    QRect r;
+    if (event->modifiers() & Qt::AltModifier) {
+        r = GrownCrop(dx * step, dy * step);
+    } else {
+        r = FCrop.translated(dx * step, dy * step);
+        r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()),
+                 std::clamp(r.y(), 0, FPicture.height() - r.height()));
+    }
     if (!Place(r))
         return;
     // A held key moves the frame at once but rebuilds the design only when
@@ -377,8 +435,15 @@ void TCropView::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
+void TCropView::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
 void TCropView::focusOutEvent(QFocusEvent* event)
 {
+    update();
     // The release of a held key may go to another widget.
     if (FKeyPending) {
         FKeyPending = false;

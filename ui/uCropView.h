@@ -1,10 +1,11 @@
 #pragma once
 // The opened picture with the crop frame over it: the part of the picture a
 // design is made from. The frame moves by dragging inside it or by the arrow
-// keys (one picture pixel, ten with Shift), resizes by its corner handles,
+// keys (one screen pixel, ten with Shift), resizes by its corner handles or
+// by Alt with the arrow keys (right and down grow it, left and up shrink it),
 // and a double-click switches between the whole picture and the largest
-// centred frame of the design's aspect. The parts of a PRO garment can be
-// outlined inside the frame.
+// centred frame of the design's aspect. With the keyboard's focus the frame
+// is outlined. The parts of a PRO garment can be outlined inside the frame.
 
 #include <QtCore/QRect>
 #include <QtGui/QColor>
@@ -33,11 +34,12 @@ public:
 
     [[nodiscard]] const QImage& Picture() const { return FPicture; }
     // Shows picture with the frame on the whole of it and the aspect not
-    // kept: what a newly opened picture starts with. Calls no OnChange.
-    // shown, when given, is a smaller copy of picture that the view draws
-    // from whenever it is still at least as large as the view: scaling a
-    // photo of many megapixels on every resize would hold the window.
-    void SetPicture(const QImage& picture, const QImage& shown = QImage());
+    // kept, or with keepAspect on the largest centred frame of the aspect.
+    // Calls no OnChange. shown, when given, is a smaller copy of picture that
+    // the view draws from whenever it is still at least as large as the
+    // view: scaling a photo of many megapixels on every resize would hold
+    // the window.
+    void SetPicture(const QImage& picture, const QImage& shown = QImage(), bool keepAspect = false);
 
     // The frame in picture pixels; empty only while there is no picture.
     [[nodiscard]] QRect Crop() const { return FCrop; }
@@ -47,9 +49,10 @@ public:
     [[nodiscard]] bool IsWhole() const { return FCrop == FPicture.rect(); }
 
     [[nodiscard]] TShapeRatio Aspect() const { return FAspect; }
-    // The design's aspect. While it is kept, the frame becomes the largest
-    // centred frame of the new aspect; that calls no OnChange, since the
-    // caller changes the design anyway.
+    // The design's aspect. While it is kept, the frame takes the new aspect
+    // around the same centre: the largest frame stays the largest, any other
+    // keeps its area as far as the picture allows; that calls no OnChange,
+    // since the caller changes the design anyway.
     void SetAspect(TShapeRatio aspect);
     // Kept: the frame is the largest centred frame of the aspect and its
     // corner handles keep the aspect. Not kept: the frame is the whole picture.
@@ -88,6 +91,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -97,6 +101,12 @@ private:
     [[nodiscard]] QRect MovedCrop(QPointF at) const;
     [[nodiscard]] QRect ResizedCrop(QPointF at) const;
     [[nodiscard]] QRect AspectCrop() const;
+    // The frame of aspect around the present frame's centre (SetAspect).
+    [[nodiscard]] QRect ReshapedCrop(TShapeRatio aspect) const;
+    // The frame step picture pixels wider (dw) or higher (dh), its top-left
+    // corner kept unless the picture's edge is in the way; the aspect, while
+    // kept, follows.
+    [[nodiscard]] QRect GrownCrop(int dw, int dh) const;
     void UpdateCursor(QPointF at);
     // Sets the frame; true when it changed.
     bool Place(const QRect& crop);

@@ -39,11 +39,11 @@ QImage TDesignArea::Thumb(const QImage& picture)
                           Qt::SmoothTransformation);
 }
 
-void TDesignArea::SetPicture(const QImage& picture, const QImage& thumb)
+void TDesignArea::SetPicture(const QImage& picture, const QImage& thumb, bool keepAspect)
 {
     FThumb = thumb.isNull() ? Thumb(picture) : thumb;
     FThumbScale = picture.width() > 0 ? double(FThumb.width()) / picture.width() : 1.0;
-    CropView->SetPicture(picture, FThumb);
+    CropView->SetPicture(picture, FThumb, keepAspect);
 }
 
 void TDesignArea::SetDesign(const QImage& preview)
@@ -128,6 +128,15 @@ void TDesignArea::Arrange()
         Preview->SetBitmapScale(s);
         Original->SetBitmapScale(s);
     }
+}
+
+double TDesignArea::PreviewScale(QSize preview) const
+{
+    const int rowH = std::max(0, height() - (height() / 2 + Gap));
+    int rowW = width();
+    if (FShowRealSize)
+        rowW = std::max(0, rowW - (std::max(RealSize->Bitmap().width(), 1) + 2 * Gap));
+    return FitScale(preview, QSize(std::max(0, (rowW - Gap) / 2), rowH), PreviewCell);
 }
 
 void TDesignArea::FitViews()

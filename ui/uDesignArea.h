@@ -29,7 +29,9 @@ public:
     // of it, and kept at a handy size for the comparison and for drawing.
     // thumb: Thumb(picture) made beforehand (the window makes it on its
     // loading thread); null: made here.
-    void SetPicture(const QImage& picture, const QImage& thumb = QImage());
+    // keepAspect: the frame starts on the largest frame of the crop view's
+    // aspect instead.
+    void SetPicture(const QImage& picture, const QImage& thumb = QImage(), bool keepAspect = false);
     // The handy size of picture: its longer side cut to a size no screen
     // needs more of; picture itself when it is no larger. Touches no widget,
     // so any thread may make it.
@@ -42,6 +44,8 @@ public:
     void SetShowRealSize(bool show);
     // Places the views and fits the preview and the original at one scale.
     void FitViews();
+    // The scale a preview of that size is shown at in the present area.
+    [[nodiscard]] double PreviewScale(QSize preview) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

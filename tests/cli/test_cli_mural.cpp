@@ -192,6 +192,51 @@ TEST_F(CliMuralTest, EverySymbolOfTheSheetReadsBackToItsTilesRecordInReadingOrde
 #endif
 }
 
+// read-design --out-dir writes each design of a mural's sheet as its own
+// record; without it the tool says how.
+TEST_F(CliMuralTest, AMuralsSheetReadsBackToEveryRecord)
+{
+    const QString sheet = file(QStringLiteral("mural.png"));
+    const QString made = file(QStringLiteral("made"));
+    ASSERT_EQ(run(QStringLiteral("mural"), {QStringLiteral("--grid"), QStringLiteral("3x2"), QStringLiteral("--title"),
+                                            QStringLiteral("さくら"), QStringLiteral("-o"), sheet,
+                                            QStringLiteral("--records"), made})
+                  .status,
+              0);
+    const std::vector<QByteArray> recs = records(made, 3, 2);
+    const CliResult one = RunCli({QStringLiteral("read-design"), sheet});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_TRUE(one.err.contains(QStringLiteral("--out-dir"))) << one.err.toStdString();
+
+    const QString back = file(QStringLiteral("back"));
+    const CliResult r = RunCli({QStringLiteral("read-design"), sheet, QStringLiteral("--out-dir"), back});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("design 6 of 6:")));
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        SCOPED_TRACE(i);
+        QFile f(QDir(back).filePath(QStringLiteral("さくら %1-%2.acnl").arg(i / 3 + 1).arg(i % 3 + 1)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        EXPECT_EQ(f.readAll(), recs[i]);
+    }
+    EXPECT_EQ(QDir(back).entryList(QDir::Files).size(), 6);
+    // A second run into the same folder replaces nothing: each name takes
+    // the next free number.
+    const CliResult again = RunCli({QStringLiteral("read-design"), sheet, QStringLiteral("--out-dir"), back});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        SCOPED_TRACE(i);
+        QFile f(QDir(back).filePath(QStringLiteral("さくら %1-%2 (2).acnl").arg(i / 3 + 1).arg(i % 3 + 1)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        EXPECT_EQ(f.readAll(), recs[i]);
+    }
+    EXPECT_EQ(QDir(back).entryList(QDir::Files).size(), 12);
+    // --out-dir names files itself.
+    EXPECT_EQ(RunCli({QStringLiteral("read-design"), sheet, QStringLiteral("--out-dir"), back, QStringLiteral("-o"),
+                      file(QStringLiteral("x.acnl"))})
+                  .status,
+              2);
+}
+
 TEST_F(CliMuralTest, PaletteTitlesAndTheOneByOneMural)
 {
     // Each tile its own palette: this picture's tiles differ.

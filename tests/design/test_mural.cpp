@@ -343,3 +343,32 @@ TEST_F(MuralTest, TheViewIsTheAssembledMuralEnlargedWithItsGrid)
     EXPECT_NE(view.pixel(320, 500), m.Assembled.pixel(32, 50));  // a grid line
     EXPECT_TRUE(MuralView(TMural{}, 10).isNull());
 }
+
+// The preview shows the places where they can be read at the size the screen
+// shows a tile, and none where a tile is too small for one.
+TEST_F(MuralTest, PlacesAreReadableOnTheScreenOrLeftOut)
+{
+    const TMural m = MakeMural(photoLike(300, 200), {3, 2}, RdcPopular, QStringLiteral("M"), identity());
+    // How many rows down from the tile's top the label reaches, at x = 3.
+    const auto labelRows = [&m](const QImage& view) {
+        int y = 1;
+        while (y < 320 && view.pixel(3, y) != m.Assembled.pixel(0, y / 10))
+            ++y;
+        return y - 1;
+    };
+    for (const double shown : {40.0, 100.0, 320.0}) {
+        SCOPED_TRACE(shown);
+        // At least ten screen pixels high.
+        EXPECT_GE(labelRows(MuralView(m, 10, shown)) * shown / 320, 10.0);
+    }
+    EXPECT_EQ(labelRows(MuralView(m, 10, 20)), 0);
+}
+
+TEST(MuralTitle, TheSheetCaptionsTheWholeNameBeforeThePlace)
+{
+    EXPECT_EQ(MuralTileCaption(QStringLiteral("astronaut"), 0, 0), QStringLiteral("astronaut 1-1"));
+    EXPECT_EQ(MuralTileCaption(QStringLiteral("ABCDEFGHIJKLMNOP"), 7, 7), QStringLiteral("ABCDEFGHIJKL 8-8"));
+    EXPECT_EQ(MuralTileCaption(QString(), 2, 0), QStringLiteral("3-1"));
+    // The record keeps its own, shorter title.
+    EXPECT_EQ(MuralTileTitle(QStringLiteral("astronaut"), 0, 0), QStringLiteral("astronau 1-1"));
+}

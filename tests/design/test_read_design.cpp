@@ -339,6 +339,118 @@ TEST_F(ReadDesignTest, ASearchCutShortSaysSoWhenNothingWasRead)
     EXPECT_TRUE(DesignReadErrorText(failure, true).contains(QStringLiteral("多すぎて")));
 }
 
+// A sheet of several designs (a mural's) reads to each of them; the mural's
+// grid comes from the titles' places, else the designs keep their order.
+TEST_F(ReadDesignTest, EveryDesignOfASheetOfSeveral)
+{
+    const QByteArray base = FixtureBytes("HNI_0001.bin");
+    const auto titled = [&base](const std::u16string& title) {
+        QByteArray b = base;
+        TMori m{};
+        std::copy(b.begin(), b.end(), m.begin());
+        MoriPutText(m, title, MoriTitleOffset, MoriTitleUnits);
+        return QByteArray(reinterpret_cast<const char*>(m.data()), MoriPlainSize);
+    };
+    // A 2 x 2 mural's tiles, given out of order in two pictures.
+    const std::array<QByteArray, 4> tiles{titled(u"M 1-1"), titled(u"M 1-2"), titled(u"M 2-1"), titled(u"M 2-2")};
+    const TDesignsRead mural = ReadAllDesignPictures({{QStringLiteral("a.png"), OurSheet(tiles[3], 2)},
+                                                      {QStringLiteral("b.png"), OurSheet(tiles[0], 2)},
+                                                      {QStringLiteral("c.png"), OurSheet(tiles[2], 2)},
+                                                      {QStringLiteral("d.png"), OurSheet(tiles[1], 2)}});
+    ASSERT_TRUE(mural.ok()) << mural.failure.detail.toStdString();
+    ASSERT_EQ(mural.designs.size(), 4u);
+    EXPECT_EQ(Bytes(mural.designs[0]), tiles[3]);
+    EXPECT_EQ(Bytes(mural.designs[1]), tiles[0]);
+    const TDesignGrid grid = DesignGridOf(mural.designs);
+    EXPECT_TRUE(grid.fromTitles);
+    EXPECT_EQ(grid.columns, 2);
+    EXPECT_EQ(grid.rows, 2);
+    EXPECT_EQ(grid.cells, (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {1, 0}, {0, 1}}));
+
+    // Designs without places: in their order, row by row.
+    const TDesignsRead three = ReadAllDesignPictures({{QStringLiteral("a.png"), OurSheet(titled(u"sky"), 2)},
+                                                      {QStringLiteral("b.png"), OurSheet(titled(u"sea"), 2)},
+                                                      {QStringLiteral("c.png"), OurSheet(FixtureBytes("pro_shirt_short.bin"), 2)}});
+    ASSERT_TRUE(three.ok()) << three.failure.detail.toStdString();
+    ASSERT_EQ(three.designs.size(), 3u);
+    EXPECT_TRUE(three.designs[2].pro());
+    const TDesignGrid rows = DesignGridOf(three.designs);
+    EXPECT_FALSE(rows.fromTitles);
+    EXPECT_EQ(rows.cells, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+
+    // One design is read as ever; a set with parts missing beside a design
+    // still says which parts are missing.
+    const TDesignsRead one = ReadAllDesignPictures({{QStringLiteral("a.png"), OurSheet(tiles[0], 2)}});
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one.designs.size(), 1u);
+    const std::vector<QImage> parts = Qrencode(FixtureBytes("pro_shirt_short.bin"), {"-v", "18", "-l", "M", "-s", "3"}, true);
+    ASSERT_EQ(parts.size(), 4u);
+    const TDesignsRead partial = ReadAllDesignPictures({{QStringLiteral("a.png"), OurSheet(tiles[0], 2)},
+                                                        {QStringLiteral("b.png"), OurSheet(tiles[1], 2)},
+                                                        {QStringLiteral("p1.png"), parts[0]},
+                                                        {QStringLiteral("p2.png"), parts[1]}});
+    EXPECT_FALSE(partial.ok());
+    EXPECT_TRUE(partial.designs.empty());
+    EXPECT_EQ(partial.failure.failure, TDesignReadFailure::PartsMissing);
+    EXPECT_EQ(partial.failure.parts, (QList<int>{3, 4}));
+    EXPECT_EQ(partial.failure.designsBeside, 2);
+}
+
+// One picture with designs of different sets (a plain one and two PRO sets)
+// gives each of them; when one set lacks parts, the failure still names what
+// was found: the parts missing and the designs read beside them.
+TEST_F(ReadDesignTest, DesignsOfDifferentSetsInOnePicture)
+{
+    const QByteArray plain = FixtureBytes("HNI_0001.bin");
+    const QByteArray shirt = FixtureBytes("pro_shirt_short.bin");
+    // Another PRO design: other pixels, so another parity and another set.
+    QByteArray dress = shirt;
+    dress[MoriKindOffset] = 0;
+    dress[500] = static_cast<char>(dress[500] ^ 0x11);
+    const std::array<QImage, 3> sheets{OurSheet(plain, 2), OurSheet(shirt, 2), OurSheet(dress, 2)};
+    const auto stacked = [](const std::vector<QImage>& pictures) {
+        int w = 0, h = 0;
+        for (const QImage& s : pictures) {
+            w = std::max(w, s.width());
+            h += s.height() + 20;
+        }
+        QImage out(w, h, QImage::Format_ARGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        int y = 0;
+        for (const QImage& s : pictures) {
+            p.drawImage(0, y, s);
+            y += s.height() + 20;
+        }
+        return out;
+    };
+    const TDesignsRead all = ReadAllDesignPictures({{QStringLiteral("all.png"), stacked({sheets.begin(), sheets.end()})}});
+    ASSERT_TRUE(all.ok()) << all.failure.detail.toStdString();
+    ASSERT_EQ(all.designs.size(), 3u);
+    EXPECT_EQ(Bytes(all.designs[0]), plain);
+    EXPECT_EQ(Bytes(all.designs[1]), shirt);
+    EXPECT_EQ(Bytes(all.designs[2]), dress);
+    EXPECT_EQ(all.designs[2].dsnType(), 1);
+    // The single read still refuses the picture, saying why.
+    EXPECT_EQ(ReadDesignPictures({{QStringLiteral("all.png"), stacked({sheets.begin(), sheets.end()})}}).failure,
+              TDesignReadFailure::SeveralDesigns);
+
+    // The dress's sheet cut after its second code: parts 3 and 4 missing.
+    const QImage cut = sheets[2].copy(0, 0, 16 + sheets[2].width() / 2 - 8, sheets[2].height());
+    const TDesignsRead some = ReadAllDesignPictures({{QStringLiteral("some.png"), stacked({sheets[0], sheets[1], cut})}});
+    ASSERT_FALSE(some.ok());
+    EXPECT_TRUE(some.designs.empty());
+    EXPECT_EQ(some.failure.failure, TDesignReadFailure::PartsMissing);
+    EXPECT_EQ(some.failure.parts, (QList<int>{3, 4}));
+    EXPECT_EQ(some.failure.partCount, 4);
+    EXPECT_EQ(some.failure.designsBeside, 2);
+    EXPECT_TRUE(some.failure.detail.startsWith(QStringLiteral("parts 3 and 4 of 4 are missing")))
+        << some.failure.detail.toStdString();
+    EXPECT_TRUE(some.failure.detail.contains(QStringLiteral("2 designs"))) << some.failure.detail.toStdString();
+    EXPECT_EQ(DesignReadErrorText(some.failure, true),
+              QStringLiteral("4枚組のQRコードのうち 3, 4 枚目がありません。\n(ほかに 2 件のデザインを読み取りました。)"));
+}
+
 TEST_F(ReadDesignTest, RecordChecks)
 {
     // The fixtures' palettes are made up; these use colours of the game.

@@ -131,6 +131,13 @@ TEST_F(SheetTest, TemplateSizesAndWatermark)
                     ++marked;
             }
         EXPECT_GT(marked, 20);
+        // The maker's name whole: nothing of it on the sheet's side edges,
+        // where a name too wide for the garment would be cut.
+        for (int y = sheet.height() - 10; y < sheet.height(); ++y)
+            for (const int x : {0, sheet.width() - 1}) {
+                const QRgb c = sheet.pixel(x, y);
+                EXPECT_TRUE(c == White || c == Front || c == Back) << x << "," << y;
+            }
     }
     EXPECT_THROW((void)TemplateSheet(-1), std::invalid_argument);
     EXPECT_THROW((void)TemplateSheet(6), std::invalid_argument);

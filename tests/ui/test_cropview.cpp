@@ -7,6 +7,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,98 @@ TEST_F(CropView, ArrowKeysNudge)
     EXPECT_EQ(changes, 0);
 }
 
+// A kind changed while the frame keeps an aspect: the frame keeps its centre,
+// the largest stays the largest, a smaller one its area.
+TEST_F(CropView, AnotherAspectKeepsTheCentreAndTheSize)
+{
+    view.SetAspect({1, 1});
+    view.ToggleFit();
+    ASSERT_EQ(view.Crop(), QRect(50, 0, 300, 300));
+    // The largest square moved right: the largest 2:3 frame round its centre.
+    for (int i = 0; i < 5; ++i)
+        key(&view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(view.Crop(), QRect(100, 0, 300, 300));
+    changes = 0;
+    view.SetAspect({2, 3});
+    EXPECT_EQ(view.Crop(), QRect(150, 0, 200, 300));
+    EXPECT_TRUE(view.KeepAspect());
+    EXPECT_EQ(changes, 0) << "the caller of a new aspect rebuilds the design itself";
+
+    // A square made smaller by the keyboard: 120 x 120 round (110, 60).
+    view.SetAspect({1, 1});
+    view.ToggleFit();
+    view.ToggleFit();
+    ASSERT_EQ(view.Crop(), QRect(50, 0, 300, 300));
+    for (int i = 0; i < 18; ++i)
+        key(&view, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_EQ(view.Crop(), QRect(50, 0, 120, 120));
+    // Its 14400 pixels as 98 x 147 round the same centre, inside the picture.
+    view.SetAspect({2, 3});
+    EXPECT_EQ(view.Crop(), QRect(61, 0, 98, 147));
+    // And back: the square of the same size again.
+    view.SetAspect({1, 1});
+    EXPECT_EQ(view.Crop(), QRect(50, 14, 120, 120));
+}
+
+// Arrows move the frame one screen pixel (Shift: ten), Alt with them resizes
+// it, the aspect following while it is kept; the frame shows the focus.
+TEST_F(CropView, KeyboardFramesInScreenPixels)
+{
+    // 1600 x 1200 at a quarter: one screen pixel is four picture pixels.
+    view.SetPicture(picture(1600, 1200));
+    ASSERT_DOUBLE_EQ(view.Scale(), 0.25);
+    view.SetCrop({400, 400, 400, 200});
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QRect want;
+    };
+    const std::array<Case, 5> cases{{
+        {Qt::Key_Right, Qt::NoModifier, {404, 400, 400, 200}},
+        {Qt::Key_Down, Qt::ShiftModifier, {404, 440, 400, 200}},
+        {Qt::Key_Right, Qt::AltModifier, {404, 440, 404, 200}},
+        {Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier, {404, 440, 404, 160}},
+        {Qt::Key_Left, Qt::AltModifier, {404, 440, 400, 160}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want.x() * 1000 + c.want.width());
+        key(&view, c.key, c.mods);
+        EXPECT_EQ(view.Crop(), c.want);
+    }
+    // Kept aspect: the other side follows; the frame never leaves the picture.
+    view.SetAspect({2, 1});
+    view.SetKeepAspect(true);
+    ASSERT_EQ(view.Crop(), QRect(0, 200, 1600, 800));
+    key(&view, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.Crop(), QRect(0, 200, 1560, 780));
+    key(&view, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view.Crop(), QRect(0, 200, 1568, 784));
+    key(&view, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    key(&view, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.Crop(), QRect(0, 200, 1568, 784)) << "no larger than the picture";
+    EXPECT_TRUE(view.KeepAspect());
+
+    // With the focus a band round the frame says the keys move it.
+    QWidget top;
+    view.setParent(&top);
+    auto* other = new QWidget(&top);
+    other->setFocusPolicy(Qt::StrongFocus);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    other->setFocus();
+    const QImage without = view.grab().toImage();
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    const QImage with = view.grab().toImage();
+    const QRect frame = view.FrameRect().toAlignedRect();
+    int changed = 0;
+    for (int x = frame.left(); x <= frame.right(); ++x)
+        changed += with.pixel(x, frame.top() - 3) != without.pixel(x, frame.top() - 3);
+    EXPECT_GT(changed, frame.width() / 3);
+    view.setParent(nullptr);
+}
+
 TEST_F(CropView, HeldKeyRebuildsOnceWhenLetGo)
 {
     view.SetCrop({100, 100, 50, 50});
@@ -205,6 +298,15 @@ TEST_F(CropView, HeldKeyRebuildsOnceWhenLetGo)
     EXPECT_EQ(changes, 2);
     send(QEvent::KeyRelease, false);
     EXPECT_EQ(changes, 2) << "nothing left to rebuild";
+}
+
+TEST_F(CropView, ANewPictureCanStartOnTheLargestFrame)
+{
+    view.SetAspect({1, 1});
+    view.SetPicture(picture(400, 300), QImage(), true);
+    EXPECT_EQ(view.Crop(), QRect(50, 0, 300, 300));
+    EXPECT_TRUE(view.KeepAspect());
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(CropView, NewPictureStartsOver)

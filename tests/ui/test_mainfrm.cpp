@@ -65,13 +65,7 @@ QColor textColor(const QWidget* w)
 
 void click(QWidget* w)
 {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
+    ClickMiddle(w);
 }
 
 class MainFrm : public ::testing::Test
@@ -91,10 +85,7 @@ protected:
     }
     TMainFrm& Start()
     {
-        auto d = std::make_unique<TScriptedDialogs>();
-        dlg = d.get();
-        frm = std::make_unique<TMainFrm>(std::move(d));
-        frm->show();
+        frm = StartWindow(&dlg, false);
         return *frm;
     }
     // Closes the window (settings are written) and starts the program again.
@@ -118,12 +109,7 @@ protected:
         return path;
     }
     // Opens path through the open button's dialog and waits for it to land.
-    void Open(const QString& path)
-    {
-        dlg->openAnswers.push_back(path);
-        frm->FlatClothExecute();
-        frm->WaitForPictureLoad();
-    }
+    void Open(const QString& path) { OpenThroughDialog(*frm, *dlg, path); }
     QPoint At(const QWidget* w) const { return w->mapTo(frm.get(), QPoint(0, 0)); }
 
     QTemporaryDir dir;
@@ -580,17 +566,7 @@ TEST_F(MainFrm, FailedRegistrationKeepsTheEarlierOne)
 TEST_F(MainFrm, DroppedFiles)
 {
     TMainFrm& f = Start();
-    auto drop = [&](const QString& path) {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f, &enter);
-        const bool accepted = enter.isAccepted();
-        QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f, &dropEv);
-        f.WaitForPictureLoad();
-        return accepted;
-    };
+    auto drop = [&](const QString& path) { return DropOnWindow(f, path); };
     const QString photo = Picture(QStringLiteral("photo.png"));
     // Unregistered: an ordinary picture has nowhere to go.
     EXPECT_FALSE(drop(photo));
@@ -1093,10 +1069,14 @@ TEST_F(MainFrmRegistered, WindowAndCommandLineMakeTheSameDesign)
 
             const QString sheet = dir.filePath(QStringLiteral("sheet.png"));
             const QString record = dir.filePath(QStringLiteral("record.bin"));
+            // The window opens a picture on the largest frame of the kind,
+            // which the command line makes with --fit aspect (its own
+            // default is the whole picture).
             const CliResult r = RunCli({QStringLiteral("make"), picture, QStringLiteral("--settings"),
                                         SettingsFilePath(), QStringLiteral("--kind"), QString::number(kind),
                                         QStringLiteral("--reduction"), QString::number(rdc), QStringLiteral("-o"),
-                                        sheet, QStringLiteral("--record"), record});
+                                        sheet, QStringLiteral("--record"), record, QStringLiteral("--fit"),
+                                        QStringLiteral("aspect")});
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             QFile file(record);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -1685,16 +1665,7 @@ TEST_F(MainFrmRegistered, AcnlFileOpensAndItsSheetReadsBackWithItsOwnIdentity)
 TEST_F(MainFrm, DroppedSheetOpensTheDesignAndWrongFilesAreSaid)
 {
     TMainFrm& f = Start();
-    auto drop = [&](const QString& path) {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f, &enter);
-        QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&f, &dropEv);
-        f.WaitForPictureLoad();
-        return enter.isAccepted();
-    };
+    auto drop = [&](const QString& path) { return DropOnWindow(f, path); };
     // Unregistered: a sheet of a design opens that design.
     const QString sheet = dir.filePath(QStringLiteral("QR_CODE.png"));
     ASSERT_TRUE(SheetOf(FixtureRecord(QStringLiteral("HNI_0001.bin")), MoriPlainSize, 0).save(sheet));
@@ -1724,14 +1695,7 @@ TEST_F(MainFrmRegistered, DroppedBigPictureOpensAsAPicture)
     const int scale = int(std::ceil(std::sqrt(16.5e6 / (double(sheet.width()) * sheet.height()))));
     const QString big = dir.filePath(QStringLiteral("big sheet.jpg"));
     ASSERT_TRUE(sheet.scaled(sheet.size() * scale).save(big, "JPEG", 90));
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(big)});
-    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&f, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent dropEv(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&f, &dropEv);
-    f.WaitForPictureLoad();
+    EXPECT_TRUE(DropOnWindow(f, big));
     EXPECT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(f.MenuMode, 1);
 }

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 
+#include "app/DesignViewScreen.h"
 #include "app/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
+#include "design/uMural.h"
 #include "imaging/uDesignShape.h"
 #include "imaging/uMoriBitmap.h"
 #include "scripted_dialogs.h"
@@ -40,10 +42,7 @@ protected:
         SetSettingsFile(dir.filePath(QStringLiteral("Setup.ini")));
         ForgetSettings();
         SaveFixtureRegistration();
-        auto d = std::make_unique<TScriptedDialogs>();
-        dlg = d.get();
-        frm = std::make_unique<TMainFrm>(std::move(d));
-        frm->show();
+        frm = StartWindow(&dlg, false);
     }
     void TearDown() override
     {
@@ -64,9 +63,7 @@ protected:
     }
     void Open(const QString& path)
     {
-        dlg->openAnswers.push_back(path);
-        frm->FlatClothExecute();
-        frm->WaitForPictureLoad();
+        OpenThroughDialog(*frm, *dlg, path);
         ASSERT_EQ(frm->MenuMode, 1);
     }
     void Grid(int columns, int rows)
@@ -98,7 +95,10 @@ TEST_F(MainFrmMural, TheGridControlIsThePlainKindsAndOneByOneIsTodaysDesign)
     EXPECT_EQ(f.SpinMuralRows->maximum(), 8);
     const TMori plain = f.Mori;
     const QImage preview = f.ImageViewer1->Bitmap();
-    EXPECT_EQ(plain, MakeDesign(f.MasterBitmap, 0, RdcPopular, f.EditDsnName->text(), RegIdentity()).Record);
+    // The picture opens on its largest square.
+    TDesignOptions square;
+    square.Crop = QRectF(f.CropView->Crop());
+    EXPECT_EQ(plain, MakeDesign(f.MasterBitmap, 0, RdcPopular, f.EditDsnName->text(), RegIdentity(), square).Record);
 
     // A mural and back to 1 x 1: the design is today's again.
     Grid(2, 3);
@@ -130,10 +130,16 @@ TEST_F(MainFrmMural, PreviewFrameResultAndSaveOfAThreeByTwoMural)
     EXPECT_EQ(f.CropView->Aspect(), (TShapeRatio{3, 2}));
     ASSERT_EQ(f.CropView->Parts().size(), 6u);
     EXPECT_EQ(f.CropView->Parts()[5].Label, QStringLiteral("2-3"));
-    // The preview is the assembled mural with its grid; the record the first tile.
+    // The preview is the assembled mural with its grid, the places sized for
+    // the screen; the record the first tile.
     TMuralOptions o;
+    if (!f.CropView->IsWhole())
+        o.Crop = QRectF(f.CropView->Crop());
     const TMural expected = MakeMural(f.MasterBitmap, {3, 2}, RdcPopular, QStringLiteral("さくら"), RegIdentity(), o);
-    EXPECT_EQ(f.ImageViewer1->Bitmap(), MuralView(expected, TDesignArea::PreviewCell));
+    const QSize preview = expected.Assembled.size() * TDesignArea::PreviewCell;
+    EXPECT_EQ(f.ImageViewer1->Bitmap(),
+              MuralView(expected, TDesignArea::PreviewCell,
+                        f.DesignArea->PreviewScale(preview) * 32 * TDesignArea::PreviewCell));
     EXPECT_EQ(f.Mori, expected.Tiles[0].Record);
 
     f.FlatMakeExecute();
@@ -218,4 +224,79 @@ TEST_F(MainFrmMural, ACodeThatDoesNotReadBackStopsTheMake)
     EXPECT_EQ(f.MenuMode, 1);
     ASSERT_EQ(dlg->errors.size(), 1);
     EXPECT_TRUE(dlg->errors[0].startsWith(QStringLiteral("タイル 1-1: "))) << dlg->errors[0].toStdString();
+}
+
+// A mural's saved sheet read back through QRコードを読み込む (or dropped) shows
+// the assembled mural and saves every tile's record, byte for byte the ones
+// made; the sheet itself is never offered, nor taken, as a save.
+TEST_F(MainFrmMural, ASavedSheetReadsBackToEveryTileRecord)
+{
+    TMainFrm& f = *frm;
+    Open(Photo(QStringLiteral("photo.png")));
+    f.EditDsnName->setText(QStringLiteral("astronaut"));
+    Grid(3, 2);
+    TMuralOptions o;
+    if (!f.CropView->IsWhole())
+        o.Crop = QRectF(f.CropView->Crop());
+    const TMural made = MakeMural(f.MasterBitmap, {3, 2}, RdcPopular, QStringLiteral("astronaut"), RegIdentity(), o);
+    f.FlatMakeExecute();
+    ASSERT_EQ(f.MenuMode, 2);
+    const QString sheet = dir.filePath(QStringLiteral("mural.png"));
+    dlg->saveAnswers.push_back(sheet);
+    f.FlatSaveExecute();
+    ASSERT_TRUE(QFile::exists(sheet));
+    f.FlatBackExecute();
+    f.FlatBackExecute();
+
+    const auto recordOf = [](const TMori& m) { return QByteArray(reinterpret_cast<const char*>(m.data()), MoriPlainSize); };
+    const auto check = [&] {
+        ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(f.MenuMode, 4);
+        TDesignViewScreen* v = f.Layout4;
+        ASSERT_EQ(v->Designs().size(), 6u);
+        const TDesignGrid& g = v->Grid();
+        EXPECT_TRUE(g.fromTitles);
+        EXPECT_EQ(g.columns, 3);
+        EXPECT_EQ(g.rows, 2);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto [row, column] = g.cells[i];
+            EXPECT_EQ(v->Designs()[i].record, made.Tile(row, column).Record) << row << "-" << column;
+        }
+        // The assembled mural, each tile where the game shows it.
+        EXPECT_EQ(v->Picture(1), made.Assembled.convertToFormat(v->Picture(1).format()));
+        EXPECT_EQ(v->LabelTitle->text(), QStringLiteral("壁画 3×2 (6 枚のデザイン)"));
+        EXPECT_EQ(v->LabelKind->text(), QStringLiteral("種類 : マイデザイン ×6"));
+        EXPECT_FALSE(v->FlatQR->isEnabled());
+    };
+    dlg->openAnswers.push_back(sheet);
+    f.FlatReadExecute();
+    check();
+
+    // Every record beside the name chosen, by its place.
+    dlg->saveAnswers.push_back(dir.filePath(QStringLiteral("tiles.acnl")));
+    f.Layout4->SaveRecord();
+    ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("tiles-%1-%2.acnl").arg(r + 1).arg(c + 1))),
+                      recordOf(made.Tile(r, c).Record))
+                << r << "-" << c;
+    EXPECT_TRUE(f.LabelError->text().contains(QStringLiteral("ほか 5 件")));
+
+    // The picture's save offers another name than the sheet's, and refuses
+    // the sheet when it is chosen all the same.
+    const QByteArray sheetBytes = FileBytes(sheet);
+    dlg->saveAnswers.push_back(sheet);
+    f.Layout4->SavePicture(1);
+    EXPECT_EQ(dlg->saves.back().fileName, QStringLiteral("mural_2.png"));
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("元になったファイル")));
+    EXPECT_EQ(FileBytes(sheet), sheetBytes);
+    dlg->errors.clear();
+
+    // Dropped, the sheet opens the same way.
+    f.FlatBackExecute();
+    ASSERT_EQ(f.MenuMode, 0);
+    EXPECT_TRUE(DropOnWindow(f, sheet));
+    check();
 }

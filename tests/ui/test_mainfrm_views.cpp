@@ -89,12 +89,7 @@ protected:
         SetSettingsFile(dir.filePath(QStringLiteral("Setup.ini")));
         ForgetSettings();
         SaveFixtureRegistration();
-        auto d = std::make_unique<TScriptedDialogs>();
-        dlg = d.get();
-        frm = std::make_unique<TMainFrm>(std::move(d));
-        frm->show();
-        frm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm = StartWindow(&dlg, true);
     }
     void TearDown() override
     {
@@ -116,9 +111,7 @@ protected:
     }
     void Open(const QString& path)
     {
-        dlg->openAnswers.push_back(path);
-        frm->FlatClothExecute();
-        frm->WaitForPictureLoad();
+        OpenThroughDialog(*frm, *dlg, path);
         ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
     }
     // The point of the crop view showing picture point (x, y).
@@ -139,9 +132,14 @@ TEST_F(MainFrmViews, CropFrameDrivesTheDesign)
     TMainFrm& f = *frm;
     Open(TwoColours(200, 100));
     TCropView* v = f.CropView;
-    EXPECT_TRUE(v->IsWhole()) << "the design starts from the whole picture";
-    EXPECT_FALSE(f.FlatCrop->Down());
+    EXPECT_EQ(v->Crop(), QRect(50, 0, 100, 100)) << "the design starts from the largest square in the middle";
+    EXPECT_TRUE(v->KeepAspect());
+    EXPECT_TRUE(f.FlatCrop->Down());
     EXPECT_EQ(PlainColours(f.Mori).size(), 2u);
+    // The whole picture is a click away.
+    click(f.FlatCrop);
+    EXPECT_TRUE(v->IsWhole());
+    EXPECT_FALSE(f.FlatCrop->Down());
 
     // The right edge's handle pulled to the middle: only red is left.
     qint64 key0 = f.ImageViewer1->Bitmap().cacheKey();
@@ -182,11 +180,12 @@ TEST_F(MainFrmViews, CropFrameDrivesTheDesign)
     EXPECT_EQ(v->Crop(), QRect(83, 0, 33, 100));
     EXPECT_EQ(f.Mori[MoriKindOffset], 2);
 
-    // Another picture starts over, and nothing of the frame is stored.
+    // Another picture starts over on its largest frame of the kind, and
+    // nothing of the frame is stored.
     Open(TwoColours(60, 90));
-    EXPECT_TRUE(v->IsWhole());
-    EXPECT_FALSE(v->KeepAspect());
-    EXPECT_FALSE(f.FlatCrop->Down());
+    EXPECT_EQ(v->Crop(), QRect(15, 0, 30, 90));
+    EXPECT_TRUE(v->KeepAspect());
+    EXPECT_TRUE(f.FlatCrop->Down());
     f.close();
     QFile ini(dir.filePath(QStringLiteral("Setup.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

@@ -23,11 +23,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/DesignViewScreen.h"
 #include "app/uReg.h"
 #include "design/uDesignPipeline.h"
+#include "ui/uCropView.h"
 #include "scripted_dialogs.h"
 #include "ui/uImageViewer.h"
 #include "ui/uScanView.h"
@@ -57,17 +65,12 @@ protected:
     }
     TMainFrm& Start()
     {
-        auto d = std::make_unique<TScriptedDialogs>();
-        dlg = d.get();
-        frm = std::make_unique<TMainFrm>(std::move(d));
-        frm->show();
-        frm->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm = StartWindow(&dlg, true);
         return *frm;
     }
-    QString Picture(const QString& name)
+    QString Picture(const QString& name, QSize size = {120, 90})
     {
-        QImage img(120, 90, QImage::Format_ARGB32);
+        QImage img(size, QImage::Format_ARGB32);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 img.setPixel(x, y, qRgb(x * 2, y * 2, (x ^ y) & 0xFF));
@@ -75,23 +78,8 @@ protected:
         EXPECT_TRUE(img.save(path));
         return path;
     }
-    void Open(const QString& path)
-    {
-        dlg->openAnswers.push_back(path);
-        frm->FlatClothExecute();
-        frm->WaitForPictureLoad();
-    }
-    bool Drop(const QString& path)
-    {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frm.get(), &enter);
-        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frm.get(), &drop);
-        frm->WaitForPictureLoad();
-        return enter.isAccepted();
-    }
+    void Open(const QString& path) { OpenThroughDialog(*frm, *dlg, path); }
+    bool Drop(const QString& path) { return DropOnWindow(*frm, path); }
     // Presses key where the focus is, as the keyboard would.
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -114,13 +102,7 @@ protected:
 
 void click(QWidget* w)
 {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
+    ClickMiddle(w);
 }
 
 QColor textColor(const QWidget* w)
@@ -509,6 +491,126 @@ TEST_F(MainFrmFirstStart, APlayerWhoNeverChoseATypeStartsOnTypeThree)
     Start();
     EXPECT_EQ(RdcType, 0);
     EXPECT_TRUE(frm->FlatRdc0->Down());
+}
+
+// ---- The frame and the views -------------------------------------------------------
+
+TEST_F(MainFrmWork, ANewPictureOpensOnTheLargestFrameAndAKindKeepsItsCentre)
+{
+    TMainFrm& f = *frm;
+    f.FlatDsnExecute(f.FlatDsn0);
+    Open(Picture(QStringLiteral("wide.png"), {300, 200}));
+    // The largest square, in the middle; the whole picture one click away.
+    EXPECT_EQ(f.CropView->Crop(), QRect(50, 0, 200, 200));
+    EXPECT_TRUE(f.CropView->KeepAspect());
+    EXPECT_TRUE(f.FlatCrop->Down());
+    EXPECT_FALSE(f.Unsaved);
+    // The design is that of the frame: the same as a square cut of the picture.
+    const TMori framed = f.Mori;
+    f.FlatCropExecute();
+    EXPECT_TRUE(f.CropView->IsWhole());
+    EXPECT_NE(f.Mori, framed);
+    f.FlatCropExecute();
+    EXPECT_EQ(f.Mori, framed);
+    // Moved right, then another kind: the same centre, the largest of its shape.
+    f.CropView->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(f.CropView, Qt::Key_Right, Qt::ShiftModifier);
+    const QPointF centre = QRectF(f.CropView->Crop()).center();
+    f.FlatDsnExecute(f.FlatDsn6);
+    const QRect shirt = f.CropView->Crop();
+    EXPECT_NEAR(QRectF(shirt).center().x(), centre.x(), 1.0);
+    EXPECT_TRUE(shirt.width() == 300 || shirt.height() == 200) << "the largest frame of the shirt's shape";
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+TEST_F(MainFrmWork, TheReadBackScreenFitsAndSavesWhereTheOthersDo)
+{
+    TMainFrm& f = *frm;
+    const QString sheets = dir.filePath(QStringLiteral("sheets"));
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    // A sheet saved first sets the folder of saves.
+    Open(Picture(QStringLiteral("photo.png")));
+    f.FlatMakeExecute();
+    dlg->saveAnswers.push_back(QDir(sheets).filePath(QStringLiteral("first.png")));
+    f.FlatSaveExecute();
+    ASSERT_TRUE(QFile::exists(QDir(sheets).filePath(QStringLiteral("first.png"))));
+    f.FlatBackExecute();
+    f.FlatBackExecute();
+    for (const QString& design : {QStringLiteral("/HNI_0001.bin"), QStringLiteral("/pro_shirt_short.bin")}) {
+        SCOPED_TRACE(design.toStdString());
+        const QString file = dir.filePath(QFileInfo(design).completeBaseName() + QStringLiteral(".acnl"));
+        QFile::copy(Fixtures + design, file);
+        f.OpenDesignFiles({file});
+        ASSERT_EQ(f.MenuMode, 4);
+        TDesignViewScreen* v = f.Layout4;
+        // The whole design in view at the smallest window.
+        const QImage& shown = v->Viewer->Bitmap();
+        const double s = v->Viewer->BitmapScale();
+        EXPECT_LE(shown.width() * s, v->Viewer->width());
+        EXPECT_LE(shown.height() * s, v->Viewer->height());
+        // Its tiles apart from each other and inside the screen.
+        const std::array<QWidget*, 4> tiles{v->FlatPicture, v->FlatPicture10, v->FlatRecord, v->FlatQR};
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const QRect g(tiles[i]->mapTo(v, QPoint(0, 0)), tiles[i]->size());
+            EXPECT_LE(g.bottom(), v->height() - 1);
+            if (i > 0) {
+                const QRect above(tiles[i - 1]->mapTo(v, QPoint(0, 0)), tiles[i - 1]->size());
+                EXPECT_GT(g.top(), above.bottom() + 1);
+            }
+        }
+        // Saves open where the sheet went.
+        v->SaveRecord();
+        EXPECT_EQ(QDir(dlg->saves.back().folder), QDir(sheets));
+        f.FlatBackExecute();
+    }
+    EXPECT_TRUE(dlg->errors.isEmpty());
+}
+
+// ---- Record files ------------------------------------------------------------------
+
+// A record file that is a FIFO is refused at once: the window never waits on
+// it (a watcher sees whether anyone opened it for reading, and lets such a
+// reader go), nor on a device; a good record still opens.
+TEST_F(MainFrmWork, ARecordFileThatIsAFifoOrADeviceIsRefusedWithoutWaiting)
+{
+    TMainFrm& f = *frm;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.acnl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> done{false}, waitedOn{false};
+    std::thread watcher([&] {
+        while (!done) {
+            // Opening for writing without blocking works only while a
+            // reader has the FIFO open; closing it ends that reader's wait.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                waitedOn = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    f.OpenDesignFiles({fifo});
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(waitedOn) << "the window opened the FIFO and waited for a writer";
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_EQ(dlg->errors[0], QStringLiteral("マイデザインのファイルではありません。"));
+    EXPECT_EQ(f.MenuMode, 0);
+
+    const QString zero = dir.filePath(QStringLiteral("zero.bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_TRUE(DropOnWindow(f, zero));
+    ASSERT_EQ(dlg->errors.size(), 2);
+    EXPECT_EQ(dlg->errors[1], QStringLiteral("マイデザインのファイルではありません。"));
+    EXPECT_EQ(f.MenuMode, 0);
+
+    // A good record still opens.
+    const QString good = dir.filePath(QStringLiteral("good.acnl"));
+    ASSERT_TRUE(QFile::copy(Fixtures + QStringLiteral("/HNI_0001.bin"), good));
+    f.OpenDesignFiles({good});
+    EXPECT_EQ(f.MenuMode, 4);
+    EXPECT_EQ(dlg->errors.size(), 2);
 }
 
 }  // namespace
