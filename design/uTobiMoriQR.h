@@ -100,4 +100,7 @@ bool ScreenshotCrop(QImage& picture);
 bool QRBitmapDecode(QImage& picture, QString& text, int* corrected = nullptr);
 // Parses the decoder's 1860-character text into record bytes 0..619.
 bool MoriFromText(const QString& text, TMori& mori);
+// Decodes picture (binarized in place) into record bytes 0..619: true only
+// for one symbol on its own holding 620 bytes in byte mode; mori is written
+// only then. corrected as for QRBitmapDecode.
 bool MoriFromQRBitmap(QImage& picture, TMori& mori, int* corrected = nullptr);

@@ -1,8 +1,10 @@
 // Reading the game's QR picture back into a design record: the sewing
-// machine's screenshot is cut to its QR area, decoded, and the decoder's
-// "$XX" text becomes record bytes.
+// machine's screenshot is cut to its QR area and decoded into record bytes;
+// the decoder's "$XX" text form is read too, for callers that hold it.
 
 #include "design/uTobiMoriQR.h"
+
+#include <algorithm>
 
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -97,8 +99,15 @@ bool MoriFromText(const QString& text, TMori& mori)
 
 bool MoriFromQRBitmap(QImage& picture, TMori& mori, int* corrected)
 {
-    QString text;
-    if (!QRBitmapDecode(picture, text, corrected))
+    TQRDeCode decoder;
+    const TQRDecoded read = decoder.decode(picture);
+    if (corrected)
+        *corrected = read.IsValid() ? read.Corrected : 0;
+    // A plain design is one symbol on its own holding the 620 record bytes
+    // in byte mode; a part of a PRO set or any other data is none.
+    if (!read.IsValid() || read.SeqIndex >= 0 || !read.BytesOnly ||
+        static_cast<int>(read.Bytes.size()) != MoriPlainSize)
         return false;
-    return MoriFromText(text, mori);
+    std::copy(read.Bytes.begin(), read.Bytes.end(), mori.begin());
+    return true;
 }

@@ -184,27 +184,6 @@ QImage symbolCrop(const QImage& picture, double left, double top, double module,
     return crop;
 }
 
-// Data of 8-bit byte mode segments, up to the terminator; false at the first
-// segment of another mode or when the data run out.
-bool byteSegments(std::string_view bits, int version, std::vector<std::uint8_t>& out)
-{
-    const std::size_t countBits = version < 10 ? 8 : 16;  // ISO/IEC 18004, Table 3
-    std::size_t pos = 0;
-    for (;;) {
-        const std::string_view rest = bits.substr(std::min(pos, bits.size()));
-        if (rest.substr(0, 4).find_first_not_of('0') == std::string_view::npos)
-            return true;  // terminator, or the end of the data
-        if (rest.substr(0, 4) != "0100" || rest.size() < 4 + countBits)
-            return false;
-        const int count = BinToInt(rest.substr(4, countBits));
-        if (rest.size() < 4 + countBits + 8u * static_cast<std::size_t>(count))
-            return false;
-        for (int k = 0; k < count; ++k)
-            out.push_back(static_cast<std::uint8_t>(BinToInt(rest.substr(4 + countBits + 8u * k, 8))));
-        pos += 4 + countBits + 8u * static_cast<std::size_t>(count);
-    }
-}
-
 }  // namespace
 
 std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width, int height)
@@ -276,45 +255,19 @@ TQRSymbolRead ReadQRSymbol(QImage& picture)
         read.error = QStringLiteral("No Symbol Error!");
         return read;
     }
-    TBitmapData map;
-    map.Data = reinterpret_cast<std::uint32_t*>(picture.bits());
-    map.Width = picture.width();
-    map.Height = picture.height();
-    map.Pitch = static_cast<int>(picture.bytesPerLine());
-
-    // The decoder's own steps up to the data bits, error correction included.
     TQRDeCode dec;
-    std::string bits;
-    if (!dec.readDataBits(map, bits)) {
-        read.error = dec.InternalError().trimmed();
+    TQRDecoded d = dec.decode(picture);
+    read.version = d.Version;
+    read.corrected = d.Corrected;
+    read.error = d.Error;
+    if (!d.IsValid())
         return read;
-    }
-    read.version = dec.version();
-    read.corrected = dec.correctedCodewords();
-
-    // ISO/IEC 18004, Structured append: mode 0011, the symbol's position and
-    // the set's size less one in four bits each, then eight parity bits; the
-    // data go on with an ordinary segment.
-    std::string_view data(bits);
-    if (data.substr(0, 4) == "0011") {
-        if (data.size() < 20) {
-            read.error = QStringLiteral("Structured Append Header Error!");
-            return read;
-        }
-        read.seqIndex = BinToInt(data.substr(4, 4));
-        read.seqCount = BinToInt(data.substr(8, 4)) + 1;
-        read.seqParity = BinToInt(data.substr(12, 8));
-        data.remove_prefix(20);
-    }
-    read.text = dec.getString(data);
-    if (!dec.InternalError().isEmpty()) {
-        read.error = dec.InternalError().trimmed();
-        read.text.clear();
-        return read;
-    }
-    read.bytesOnly = byteSegments(data, dec.version(), read.bytes);
-    if (!read.bytesOnly)
-        read.bytes.clear();
+    read.seqIndex = d.SeqIndex;
+    read.seqCount = d.SeqCount;
+    read.seqParity = d.SeqParity;
+    read.text = std::move(d.Text);
+    read.bytes = std::move(d.Bytes);
+    read.bytesOnly = d.BytesOnly;
     return read;
 }
 

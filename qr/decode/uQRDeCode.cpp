@@ -205,7 +205,11 @@ std::string TBlockMap::silialize(int /*version*/, int /*errorCorrectLevel*/) con
 
 TQRDeCode::TQRDeCode() : FXORStr(FormatMask) {}
 
-QString TQRDeCode::getContsnts(QImage& imagedata)
+namespace {
+
+// The picture as the decoder reads it: 32 bits a pixel, converted in place
+// when it is not; an empty map for a null picture.
+TBitmapData bitmapOf(QImage& imagedata)
 {
     const QImage::Format f = imagedata.format();
     if (f != QImage::Format_ARGB32 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied)
@@ -217,7 +221,60 @@ QString TQRDeCode::getContsnts(QImage& imagedata)
         map.Height = imagedata.height();
         map.Pitch = static_cast<int>(imagedata.bytesPerLine());
     }
+    return map;
+}
+
+}  // namespace
+
+QString TQRDeCode::getContsnts(QImage& imagedata)
+{
+    TBitmapData map = bitmapOf(imagedata);
     return getContsnts(map);
+}
+
+TQRDecoded TQRDeCode::decode(QImage& imagedata)
+{
+    TBitmapData map = bitmapOf(imagedata);
+    return decode(map);
+}
+
+TQRDecoded TQRDeCode::decode(TBitmapData& imagedata)
+{
+    TQRDecoded read;
+    std::string bits;
+    if (!readDataBits(imagedata, bits)) {
+        read.Error = FInternalError.trimmed();
+        return read;
+    }
+    read.Version = FVersion;
+    read.Corrected = FCorrected;
+    // ISO/IEC 18004, Structured append: mode 0011, the symbol's position and
+    // the set's size less one in four bits each, then eight parity bits; the
+    // data go on with an ordinary segment.
+    std::string_view data(bits);
+    if (data.substr(0, 4) == "0011") {
+        if (data.size() < 20) {
+            read.Error = QStringLiteral("Structured Append Header Error!");
+            return read;
+        }
+        read.SeqIndex = BinToInt(data.substr(4, 4));
+        read.SeqCount = BinToInt(data.substr(8, 4)) + 1;
+        read.SeqParity = BinToInt(data.substr(12, 8));
+        data.remove_prefix(20);
+    }
+    FBytes.clear();
+    FOnlyBytes = true;
+    read.Text = getString(data);
+    if (!FInternalError.isEmpty()) {
+        read.Error = FInternalError.trimmed();
+        read.Text.clear();
+        return read;
+    }
+    read.BytesOnly = FOnlyBytes;
+    if (read.BytesOnly)
+        read.Bytes = std::move(FBytes);
+    FBytes.clear();
+    return read;
 }
 
 QString TQRDeCode::getContsnts(TBitmapData& imagedata)
@@ -708,6 +765,8 @@ void TQRDeCode::parseSegments(std::string_view sirial, TMode first, QString& out
     for (;;) {
         if (mode == TMode::Unknown)
             mode = modeOf(sirial.substr(0, 4));
+        if (mode != TMode::Byte)
+            FOnlyBytes = false;
         qsizetype used = DataRanOut;
         switch (mode) {
         case TMode::Numeric: used = readNumber(sirial, out); break;
@@ -814,6 +873,7 @@ qsizetype TQRDeCode::read8bitBite(std::string_view sirial, QString& out)
     out.reserve(out.size() + 3 * static_cast<qsizetype>(count));
     for (int k = 0; k < count; ++k, pos += 8) {
         const int v = BinToInt(sirial.substr(pos, 8));
+        FBytes.push_back(static_cast<std::uint8_t>(v));
         out += QChar(u'$');
         out += QChar(HexDigits[v >> 4]);
         out += QChar(HexDigits[v & 0xF]);

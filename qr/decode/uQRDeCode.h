@@ -151,9 +151,34 @@ private:
     TblockCount FBlockCount;
 };
 
+// What one symbol holds, from one parse of its data: the text as
+// getContsnts words it, the bytes when every segment is 8-bit byte mode, the
+// structured-append header and what error correction did.
+struct TQRDecoded {
+    QString Text;                     // "$XX" for each byte of a byte-mode segment
+    std::vector<std::uint8_t> Bytes;  // the data, when every segment is 8-bit byte mode
+    bool BytesOnly = false;           // every segment was 8-bit byte mode
+    // Position 0..15 and number 2..16 of the symbol in its structured-append
+    // set and the parity of the set's data; -1, 0, -1 for a symbol on its own.
+    int SeqIndex = -1;
+    int SeqCount = 0;
+    int SeqParity = -1;
+    int Version = 0;
+    int Corrected = 0;  // codewords error correction repaired
+    QString Error;      // the decoder's failure text, empty when the symbol was read
+
+    [[nodiscard]] bool IsValid() const { return Error.isEmpty(); }
+};
+
 class TQRDeCode {
 public:
     TQRDeCode();
+
+    // Reads the symbol and parses its data once, the structured-append header
+    // included (which getContsnts reports as an unknown mode). The picture is
+    // binarized in place as by getContsnts.
+    [[nodiscard]] TQRDecoded decode(QImage& imagedata);
+    [[nodiscard]] TQRDecoded decode(TBitmapData& imagedata);
 
     // Decodes the picture and returns its text; on a failed segment parse the
     // failure texts instead, on a failure while reading the symbol (error
@@ -289,4 +314,8 @@ private:
     std::vector<float> FModuleLevels;  // N x N, row after row
     float FThreshold = FixedThreshold;
     int FCorrected = 0;
+    // The bytes of the byte-mode segments parsed, and whether every segment
+    // so far was one (decode reads them off).
+    std::vector<std::uint8_t> FBytes;
+    bool FOnlyBytes = true;
 };

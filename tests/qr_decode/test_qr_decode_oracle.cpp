@@ -160,6 +160,64 @@ TEST(QRDeCodeOracle, StructuredAppendSymbolIsRefused)
     EXPECT_EQ(dec.InternalError(), QStringLiteral(" unknown mode:0011"));
 }
 
+// decode parses the data once for all its callers: the bytes when every
+// segment is byte mode, the structured-append header, the text as
+// getContsnts words it.
+TEST(QRDeCodeOracle, DecodeGivesBytesAndTheSetHeaderFromOneParse)
+{
+    const QByteArray binary("\x00\xff\x10ZEMBRIK\x80\x7f", 12);
+    const QByteArray longText("THIS TEXT NEEDS TWO OR MORE VERSION 1 SYMBOLS TO HOLD IT ALL");
+    struct Case {
+        const char* what;
+        QStringList args;
+        QByteArray input;
+        bool bytesOnly;
+        int seqIndex;
+    };
+    const std::array<Case, 4> cases{{
+        {"byte mode", {QStringLiteral("-8"), QStringLiteral("-s"), QStringLiteral("2")}, binary, true, -1},
+        {"alphanumeric", {QStringLiteral("-s"), QStringLiteral("2")}, QByteArray("ZEMBRIK 42"), false, -1},
+        {"set, byte mode",
+         {QStringLiteral("-S"), QStringLiteral("-8"), QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-s"),
+          QStringLiteral("2")},
+         longText,
+         true,
+         0},
+        {"set, alphanumeric",
+         {QStringLiteral("-S"), QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-s"), QStringLiteral("2")},
+         longText,
+         false,
+         0},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        QImage symbol = QrEncode(c.args, c.input, &why);
+        ASSERT_FALSE(symbol.isNull()) << why;
+        TQRDeCode dec;
+        const TQRDecoded read = dec.decode(symbol);
+        ASSERT_TRUE(read.IsValid()) << read.Error.toStdString();
+        EXPECT_EQ(read.BytesOnly, c.bytesOnly);
+        EXPECT_EQ(read.SeqIndex, c.seqIndex);
+        EXPECT_FALSE(read.Text.isEmpty());
+        if (c.seqIndex < 0) {
+            EXPECT_EQ(read.SeqCount, 0);
+            if (c.bytesOnly) {
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.Bytes.data()), static_cast<qsizetype>(read.Bytes.size())),
+                          c.input);
+                EXPECT_EQ(read.Text.size(), 3 * c.input.size());
+            }
+        } else {
+            EXPECT_GE(read.SeqCount, 2);
+            if (c.bytesOnly)
+                EXPECT_TRUE(c.input.startsWith(QByteArray(reinterpret_cast<const char*>(read.Bytes.data()),
+                                                          static_cast<qsizetype>(read.Bytes.size()))));
+        }
+        if (!c.bytesOnly)
+            EXPECT_TRUE(read.Bytes.empty());
+    }
+}
+
 namespace {
 
 struct TEncodeSettings {
