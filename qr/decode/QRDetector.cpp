@@ -1,4 +1,5 @@
 #include "qr/decode/QRDetector.h"
+#include "qr/decode/uQRFinderPattern.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <QtGui/QImage>
 
 #include "qr/QRTables.h"
+
+using namespace QRFinder;
 
 namespace {
 
@@ -112,24 +115,6 @@ private:
     int FWidth, FHeight;
 };
 
-int total(const std::array<int, 5>& r)
-{
-    return r[0] + r[1] + r[2] + r[3] + r[4];
-}
-
-// 1:1:3:1:1, each run within half a module (the middle one within one and
-// a half); slack widens that for the diagonal, where pixels are coarse.
-bool finderRatio(const std::array<int, 5>& r, double slack = 1.0)
-{
-    const int t = total(r);
-    if (t < 7)
-        return false;
-    const double u = t / 7.0;
-    const double v = slack * u / 2.0;
-    return std::abs(u - r[0]) < v && std::abs(u - r[1]) < v && std::abs(3 * u - r[2]) < 3 * v &&
-           std::abs(u - r[3]) < v && std::abs(u - r[4]) < v;
-}
-
 // 1:1:1:1:1 through an alignment pattern's centre: ring, light, centre,
 // light, ring; the outer runs may run on along the ring.
 bool alignmentRatio(const std::array<int, 5>& r, double module)
@@ -139,27 +124,6 @@ bool alignmentRatio(const std::array<int, 5>& r, double module)
 }
 
 // ---- Finder patterns -------------------------------------------------------
-
-void mergeFinder(std::vector<TFinderPattern>& found, std::vector<std::pair<int, int>>& open, int row, double x,
-                 double y, double module)
-{
-    for (auto& [index, lastRow] : open) {
-        TFinderPattern& f = found[index];
-        const double reach = std::max(f.module, module) * 1.5;
-        const double ratio = f.module > module ? f.module / module : module / f.module;
-        if (std::abs(f.x - x) <= reach && std::abs(f.y - y) <= reach && ratio < 1.5) {
-            const double n = f.hits;
-            f.x = (f.x * n + x) / (n + 1);
-            f.y = (f.y * n + y) / (n + 1);
-            f.module = (f.module * n + module) / (n + 1);
-            ++f.hits;
-            lastRow = row;
-            return;
-        }
-    }
-    open.emplace_back(static_cast<int>(found.size()), row);
-    found.push_back({x, y, module, 1});
-}
 
 std::vector<TFinderPattern> findFinders(const TBinary& map)
 {
@@ -191,16 +155,16 @@ std::vector<TFinderPattern> findFinders(const TBinary& map)
                 continue;
             const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length,
                                        runs[i - 1].length, runs[i].length};
-            if (!finderRatio(r))
+            if (!FinderRatio(r))
                 continue;
-            const int across = total(r);
+            const int across = RunTotal(r);
             const int limit = 2 * across;
             const int cx = runs[i - 2].start + runs[i - 2].length / 2;
             std::array<int, 5> v{};
             int vFrom = 0, vTo = 0;
-            if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !finderRatio(v))
+            if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !FinderRatio(v))
                 continue;
-            const int down = total(v);
+            const int down = RunTotal(v);
             if (2 * std::abs(down - across) >= across)
                 continue;
             const double cy = y + (vFrom + vTo - 1) / 2.0;
@@ -212,18 +176,18 @@ std::vector<TFinderPattern> findFinders(const TBinary& map)
             const int icy = static_cast<int>(cy);
             double fx = runs[i - 2].start + (runs[i - 2].length - 1) / 2.0;
             int hTotal = across;
-            if (map.Runs(cx, icy, 1, 0, limit, h, hFrom, hTo) && finderRatio(h, 1.3)) {
+            if (map.Runs(cx, icy, 1, 0, limit, h, hFrom, hTo) && FinderRatio(h, 1.3)) {
                 fx = cx + (hFrom + hTo - 1) / 2.0;
-                hTotal = total(h);
+                hTotal = RunTotal(h);
             }
             // One diagonal too: a square of text or a stripe passes the row
             // and the column, rarely the diagonal. Near the corners of the
             // rings pixels are coarse, so the ratio is taken loosely.
             std::array<int, 5> d{};
             int dFrom = 0, dTo = 0;
-            if (!map.Runs(static_cast<int>(fx), icy, 1, 1, limit, d, dFrom, dTo) || !finderRatio(d, 1.8))
+            if (!map.Runs(static_cast<int>(fx), icy, 1, 1, limit, d, dFrom, dTo) || !FinderRatio(d, 1.8))
                 continue;
-            mergeFinder(found, open, y, fx + 0.5, cy + 0.5, (hTotal + down) / 14.0);
+            MergeFinder(found, open, y, fx + 0.5, cy + 0.5, (hTotal + down) / 14.0);
         }
     }
     return found;

@@ -1,4 +1,5 @@
 #include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRFinderPattern.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include "qr/decode/QRDetector.h"
 #include "qr/decode/uQRDeCode.h"
 
+using namespace QRFinder;
+
 namespace {
 
 // The decoder's black-and-white rule: white when R + G + B > 3 * 127.
@@ -21,20 +24,6 @@ constexpr int DarkLimit = 3 * 127;
 // White modules drawn around a symbol handed to the decoder: it needs nothing
 // dark above or to the left of the upper-left finder pattern.
 constexpr int QuietModules = 2;
-
-// A finder pattern is 7 modules across: dark 1, light 1, dark 3, light 1,
-// dark 1. A run may be off by less than half a module (ISO/IEC 18004, Annex
-// on the reference decode algorithm allows the same).
-bool finderRatio(const std::array<int, 5>& r)
-{
-    const int total = r[0] + r[1] + r[2] + r[3] + r[4];
-    if (total < 7)
-        return false;
-    const double u = total / 7.0;
-    const double v = u / 2.0;
-    return std::abs(u - r[0]) < v && std::abs(u - r[1]) < v && std::abs(3 * u - r[2]) < 3 * v &&
-           std::abs(u - r[3]) < v && std::abs(u - r[4]) < v;
-}
 
 class TDarkMap {
 public:
@@ -99,42 +88,13 @@ public:
         for (const int n : r)
             if (n == 0 || n > limit)
                 return false;
-        return finderRatio(r);
+        return FinderRatio(r);
     }
 
 private:
     const std::vector<std::uint8_t>& FDark;
     int FWidth, FHeight;
 };
-
-int runTotal(const std::array<int, 5>& r)
-{
-    return r[0] + r[1] + r[2] + r[3] + r[4];
-}
-
-// Adds a confirmed centre to the pattern it belongs to, or as a new one.
-// Only patterns confirmed in recent rows (open) can take it: a pattern's rows
-// follow one another, so a busy picture's many chance matches cost little.
-void mergeFinder(std::vector<TFinderPattern>& found, std::vector<std::pair<int, int>>& open, int row, double x,
-                 double y, double module)
-{
-    for (auto& [index, lastRow] : open) {
-        TFinderPattern& f = found[index];
-        const double reach = std::max(f.module, module) * 1.5;
-        const double ratio = f.module > module ? f.module / module : module / f.module;
-        if (std::abs(f.x - x) <= reach && std::abs(f.y - y) <= reach && ratio < 1.5) {
-            const double n = f.hits;
-            f.x = (f.x * n + x) / (n + 1);
-            f.y = (f.y * n + y) / (n + 1);
-            f.module = (f.module * n + module) / (n + 1);
-            ++f.hits;
-            lastRow = row;
-            return;
-        }
-    }
-    open.emplace_back(static_cast<int>(found.size()), row);
-    found.push_back({x, y, module, 1});
-}
 
 std::vector<std::uint8_t> darkPixels(const QImage& picture, int& width, int& height)
 {
@@ -218,18 +178,18 @@ std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& 
                 continue;
             const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length,
                                        runs[i - 1].length, runs[i].length};
-            if (!finderRatio(r))
+            if (!FinderRatio(r))
                 continue;
             // Down the middle of the centre run, then across again through
             // the centre found down, which steadies both coordinates.
-            const int total = runTotal(r);
+            const int total = RunTotal(r);
             const int limit = 2 * total;
             const int cx = runs[i - 2].start + runs[i - 2].length / 2;
             std::array<int, 5> v{};
             int vFrom = 0, vTo = 0;
             if (!map.Cross(cx, y, 0, 1, limit, v, vFrom, vTo))
                 continue;
-            const int vTotal = runTotal(v);
+            const int vTotal = RunTotal(v);
             if (5 * std::abs(vTotal - total) >= 2 * total)
                 continue;
             const int cy = (vFrom + vTo) / 2;
@@ -237,10 +197,10 @@ std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& 
             int hFrom = 0, hTo = 0;
             if (!map.Cross(cx, cy, 1, 0, limit, h, hFrom, hTo))
                 continue;
-            const int hTotal = runTotal(h);
+            const int hTotal = RunTotal(h);
             if (5 * std::abs(vTotal - hTotal) >= 2 * hTotal)
                 continue;
-            mergeFinder(found, open, y, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
+            MergeFinder(found, open, y, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
         }
     }
     return found;

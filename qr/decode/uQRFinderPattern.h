@@ -1,0 +1,60 @@
+#pragma once
+// The finder pattern's run test and the merging of its sightings, shared by
+// the upright finder and the detector. For qr/decode's own units.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "qr/decode/QRSymbolFinder.h"
+
+namespace QRFinder {
+
+inline int RunTotal(const std::array<int, 5>& r)
+{
+    return r[0] + r[1] + r[2] + r[3] + r[4];
+}
+
+// A finder pattern is 7 modules across: dark 1, light 1, dark 3, light 1,
+// dark 1. Each run may be off by less than half a module (the middle one by
+// one and a half), as ISO/IEC 18004's reference decode allows; slack widens
+// that for a diagonal, where pixels are coarse.
+inline bool FinderRatio(const std::array<int, 5>& r, double slack = 1.0)
+{
+    const int t = RunTotal(r);
+    if (t < 7)
+        return false;
+    const double u = t / 7.0;
+    const double v = slack * u / 2.0;
+    return std::abs(u - r[0]) < v && std::abs(u - r[1]) < v && std::abs(3 * u - r[2]) < 3 * v &&
+           std::abs(u - r[3]) < v && std::abs(u - r[4]) < v;
+}
+
+// Adds a confirmed centre to the pattern it belongs to, or as a new one.
+// Only patterns confirmed in recent rows (open: pattern index, last row) can
+// take it: a pattern's rows follow one another, so a busy picture's many
+// chance matches cost little.
+inline void MergeFinder(std::vector<TFinderPattern>& found, std::vector<std::pair<int, int>>& open, int row, double x,
+                        double y, double module)
+{
+    for (auto& [index, lastRow] : open) {
+        TFinderPattern& f = found[index];
+        const double reach = std::max(f.module, module) * 1.5;
+        const double ratio = f.module > module ? f.module / module : module / f.module;
+        if (std::abs(f.x - x) <= reach && std::abs(f.y - y) <= reach && ratio < 1.5) {
+            const double n = f.hits;
+            f.x = (f.x * n + x) / (n + 1);
+            f.y = (f.y * n + y) / (n + 1);
+            f.module = (f.module * n + module) / (n + 1);
+            ++f.hits;
+            lastRow = row;
+            return;
+        }
+    }
+    open.emplace_back(static_cast<int>(found.size()), row);
+    found.push_back({x, y, module, 1});
+}
+
+}  // namespace QRFinder
