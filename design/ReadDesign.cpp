@@ -304,19 +304,25 @@ TDesignRead AssembleDesign(const std::vector<TDesignPart>& parts)
                       .arg(MoriSize));
 }
 
-TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
+namespace {
+
+using TNextPicture = std::function<bool(int, QString&, QImage&)>;
+
+// The pictures of a list one after another, shared, not copied.
+TNextPicture listedPictures(const std::vector<std::pair<QString, QImage>>& pictures)
 {
-    return ReadDesignPictures(static_cast<int>(pictures.size()), [&](int i, QString& name, QImage& picture) {
+    return [&pictures](int i, QString& name, QImage& picture) {
         name = pictures[static_cast<std::size_t>(i)].first;
-        picture = pictures[static_cast<std::size_t>(i)].second;  // shared, not copied
+        picture = pictures[static_cast<std::size_t>(i)].second;
         return true;
-    });
+    };
 }
 
-TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next)
+// The codes of every picture next gives, one picture held at a time; the
+// first picture's failure is kept to explain a read that finds nothing.
+std::vector<TDesignPart> collectParts(int count, const TNextPicture& next, TDesignRead& firstFailure)
 {
     std::vector<TDesignPart> parts;
-    TDesignRead firstFailure;
     for (int i = 0; i < count; ++i) {
         QString name;
         QImage picture;
@@ -327,32 +333,32 @@ TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&
         if (!failure.ok() && firstFailure.ok())
             firstFailure = std::move(failure);
     }
+    return parts;
+}
+
+}  // namespace
+
+TDesignRead ReadDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
+{
+    return ReadDesignPictures(static_cast<int>(pictures.size()), listedPictures(pictures));
+}
+
+TDesignRead ReadDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next)
+{
+    TDesignRead firstFailure;
+    const std::vector<TDesignPart> parts = collectParts(count, next, firstFailure);
     return explainedFailure(AssembleDesign(parts), std::move(firstFailure), parts.empty());
 }
 
 TDesignsRead ReadAllDesignPictures(const std::vector<std::pair<QString, QImage>>& pictures)
 {
-    return ReadAllDesignPictures(static_cast<int>(pictures.size()), [&](int i, QString& name, QImage& picture) {
-        name = pictures[static_cast<std::size_t>(i)].first;
-        picture = pictures[static_cast<std::size_t>(i)].second;  // shared, not copied
-        return true;
-    });
+    return ReadAllDesignPictures(static_cast<int>(pictures.size()), listedPictures(pictures));
 }
 
 TDesignsRead ReadAllDesignPictures(int count, const std::function<bool(int, QString&, QImage&)>& next)
 {
-    std::vector<TDesignPart> parts;
     TDesignRead firstFailure;
-    for (int i = 0; i < count; ++i) {
-        QString name;
-        QImage picture;
-        if (!next(i, name, picture))
-            break;
-        TDesignRead failure;
-        CollectDesignParts(FindQRSymbols(picture), name, parts, failure);
-        if (!failure.ok() && firstFailure.ok())
-            firstFailure = std::move(failure);
-    }
+    const std::vector<TDesignPart> parts = collectParts(count, next, firstFailure);
 
     // Each distinct plain code and each linked set, where it first shows.
     std::vector<const TDesignPart*> plain;

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The kind of a design number; throws std::invalid_argument outside 0..6.
-const TDesignKind& checkKind(int kind)
-{
-    return DesignKindOf(kind);
-}
-
-}  // namespace
-
-namespace {
-
 // The pixels of a picture of size that crop stands for (see CropPicture);
 // empty when it holds none.
 QRect CropArea(QSize size, const QRectF& crop)
@@ -48,7 +38,7 @@ QString DesignTitle(const QString& name)
 
 TDesignSource::TShrunk TDesignSource::Shrunk(int kind, const QRectF& crop, std::uint32_t background) const
 {
-    const TDesignKind& k = checkKind(kind);
+    const TDesignKind& k = DesignKindOf(kind);
     background &= 0xFFFFFFu;
     std::lock_guard<std::mutex> hold(FLock);
     TEntry& entry = FEntries[static_cast<std::size_t>(kind)];
@@ -80,7 +70,7 @@ namespace {
 TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcType, const QString& title,
                        const TMoriIdentity& identity, const TDesignOptions& options)
 {
-    const TDesignKind& k = checkKind(kind);
+    const TDesignKind& k = DesignKindOf(kind);
     TDesign design;
     design.Kind = kind;
     MoriPutIdentity(design.Record, identity);
@@ -109,7 +99,7 @@ TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcTy
 TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
                    const TMoriIdentity& identity, const TDesignOptions& options)
 {
-    checkKind(kind);
+    (void)DesignKindOf(kind);  // throws for a kind outside 0..6
     const TDesignSource::TShrunk shrunk = source.Shrunk(kind, options.Crop, options.Background & 0xFFFFFFu);
     return DesignOfShrunk(shrunk, kind, rdcType, title, identity, options);
 }
@@ -117,7 +107,7 @@ TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QSt
 bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title, const TMoriIdentity& identity,
                 const TDesignOptions& options, TDesign& design)
 {
-    checkKind(kind);
+    (void)DesignKindOf(kind);  // throws for a kind outside 0..6
     const QSize size = rows.Size();
     const QRect area = CropArea(size, options.Crop);
     TDesignSource::TShrunk shrunk;
@@ -153,7 +143,7 @@ TDesign MakeDesign(const QImage& picture, int kind, int rdcType, const QString& 
 QImage MakeDesignSheet(const TMori& record, const QString& title, int kind, const QString& footer)
 {
     QImage sheet;
-    if (!checkKind(kind).IsPro())
+    if (!DesignKindOf(kind).IsPro())
         MoriToQR(record, sheet);
     else
         MoriToProQR(record, sheet);

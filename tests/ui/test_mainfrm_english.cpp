@@ -89,13 +89,7 @@ protected:
         ForgetSettings();
         LanguageInstall(LanguageJapanese);
     }
-    void Start()
-    {
-        auto d = std::make_unique<TScriptedDialogs>();
-        dlg = d.get();
-        frm = std::make_unique<TMainFrm>(std::move(d));
-        frm->show();
-    }
+    void Start() { frm = StartWindow(&dlg, false); }
     QString Picture(const QString& name)
     {
         QImage img(120, 90, QImage::Format_ARGB32);
