@@ -30,7 +30,7 @@
 #include "app/DesignViewScreen.h"
 #include "app/uPictureText.h"
 #include "app/uLanguage.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uNewIdentity.h"
 #include "design/uDesignPipeline.h"

@@ -6,7 +6,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtGui/QImage>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "cli/cli_common.h"
 #include "imaging/uPictureFile.h"
 #include "design/ReadDesign.h"

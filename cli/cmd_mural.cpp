@@ -7,7 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "cli/cli_common.h"
 #include "design/ReadDesign.h"
 #include "design/uMural.h"

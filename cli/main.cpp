@@ -13,7 +13,7 @@
 
 #include <QtGui/QGuiApplication>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "cli/cli_common.h"
 #include "imaging/uPictureFile.h"
 

@@ -12,7 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 
 namespace {
 

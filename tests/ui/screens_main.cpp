@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "app/uMainFrm.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uCropView.h"
 #include "ui/uScanView.h"

@@ -36,7 +36,7 @@
 
 #include "app/DesignViewScreen.h"
 #include "app/uLanguage.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/ReadDesign.h"
 #include "imaging/OutputFile.h"
 #include "imaging/uFMXProc.h"

@@ -23,7 +23,7 @@
 
 #include "app/DesignViewScreen.h"
 #include "app/uLanguage.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"
 

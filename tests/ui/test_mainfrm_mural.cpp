@@ -19,7 +19,7 @@
 #include <algorithm>
 
 #include "app/DesignViewScreen.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "design/uMural.h"

@@ -16,7 +16,7 @@
 #include <array>
 #include <memory>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/uNewIdentity.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"

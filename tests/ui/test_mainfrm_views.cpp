@@ -18,7 +18,7 @@
 #include <array>
 #include <set>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "imaging/uDesignShape.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"

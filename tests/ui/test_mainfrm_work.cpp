@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 #include "app/DesignViewScreen.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/uDesignPipeline.h"
 #include "ui/uCropView.h"
 #include "scripted_dialogs.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/uMainFrm.h"
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "design/uTobiMoriQR.h"
 #include "scripted_dialogs.h"
 

@@ -21,7 +21,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
-#include "app/uReg.h"
+#include "settings/uReg.h"
 #include "imaging/OutputFile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/uReg.h"
+#include "settings/uReg.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
