@@ -9,22 +9,13 @@
 #include "settings/uReg.h"
 #include "cli/cli_common.h"
 #include "imaging/uPictureFile.h"
-#include "design/ReadDesign.h"
 #include "design/uNewIdentity.h"
-#include "design/uTobiMoriQR.h"
+#include "design/uRegistration.h"
 #include "qr/decode/uQRDeCode.h"
 
 namespace {
 
 const QString RegisterFailed = QStringLiteral("あなたがミシンで保存したQRコードの画像を指定して下さい。");
-
-// Loads a picture; on failure returns false with the reader's reason.
-// Pictures go through the program's one loader, which refuses what is not a
-// JPEG, PNG or BMP picture and what would not fit in memory before decoding.
-bool loadPicture(const QString& file, QImage& picture, QString& why)
-{
-    return LoadPictureFile(file, picture, why);
-}
 
 // A screenshot that needed error correction reads right, but a player may
 // want to know that the picture was damaged (a re-saved or edited file).
@@ -46,7 +37,7 @@ int CmdQrDecode(const QStringList& args)
 
     QImage picture;
     QString why;
-    if (!loadPicture(parser.positionalArguments().at(0), picture, why))
+    if (!LoadPictureFile(parser.positionalArguments().at(0), picture, why))
         return Failure(why);
     TQRDeCode decoder;
     const QString text = decoder.getContsnts(picture);
@@ -57,11 +48,6 @@ int CmdQrDecode(const QStringList& args)
 }
 
 namespace {
-
-QString namesLine(const QString& player, const QString& village)
-{
-    return player + QStringLiteral(" さん / ") + village + QStringLiteral(" 村");
-}
 
 // Why a typed name cannot be stored; empty when it can.
 QString nameFault(const QString& name, const QString& what)
@@ -102,15 +88,15 @@ int registerByNames(const QCommandLineParser& parser)
     const std::u16string player16 = player.toStdU16String(), village16 = village.toStdU16String();
     if (!RegStr.isEmpty()) {
         if (MoriIdentityHasNames(MoriGetIdentity(registered), player16, village16)) {
-            PrintOut(QStringLiteral("ミシン利用者: ") + namesLine(player, village));
+            PrintOut(UserLine(player, village));
             PrintErr(QStringLiteral("zembrik-cli: already registered under these names; the registration is kept"));
             return ExitOk;
         }
         if (!parser.isSet(QStringLiteral("replace"))) {
             const auto [p, v] = MoriGetNames(registered);
             return Failure(QStringLiteral("already registered as %1; add --replace to register %2 instead")
-                               .arg(namesLine(QString::fromStdU16String(p), QString::fromStdU16String(v)),
-                                    namesLine(player, village)));
+                               .arg(NamesLine(QString::fromStdU16String(p), QString::fromStdU16String(v)),
+                                    NamesLine(player, village)));
         }
     }
     TMori mori{};
@@ -118,7 +104,7 @@ int registerByNames(const QCommandLineParser& parser)
     RegStrSet(mori);
     if (const QString err = SettingsSave(); !err.isEmpty())
         return Failure(err);
-    PrintOut(QStringLiteral("ミシン利用者: ") + namesLine(player, village));
+    PrintOut(UserLine(player, village));
     return ExitOk;
 }
 
@@ -170,35 +156,19 @@ int CmdRegister(const QStringList& args)
 
     // The new record is read into its own buffer: a failure leaves the
     // earlier registration, and the settings file, as they were.
-    QImage picture;
-    QString why;
-    if (!loadPicture(parser.positionalArguments().at(0), picture, why)) {
-        PrintErr(QStringLiteral("zembrik-cli: ") + why);
+    const TRegistration read = RegistrationFromPicture(parser.positionalArguments().at(0));
+    if (read.Fault == TRegistrationFault::PictureUnloaded)
+        PrintErr(QStringLiteral("zembrik-cli: ") + PictureFaultText(read.Load));
+    else if (!read.IsValid() && !read.Why.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: ") + read.Why);
+    if (!read.IsValid())
         return Failure(RegisterFailed);
-    }
-    TMori mori{};
-    MoriClear(mori);
-    bool ok = false;
-    int corrected = 0;
-    QString reason;
-    try {
-        ok = MoriFromAnyPicture(picture, mori, &corrected, &reason);
-    } catch (const std::exception& e) {
-        ok = false;
-        reason = QString::fromLocal8Bit(e.what());
-    }
-    if (!ok) {
-        if (!reason.isEmpty())
-            PrintErr(QStringLiteral("zembrik-cli: ") + reason);
-        return Failure(RegisterFailed);
-    }
-    reportCorrections(corrected);
+    reportCorrections(read.Corrected);
 
-    RegStrSet(mori);
+    RegStrSet(read.Record);
     if (const QString err = SettingsSave(); !err.isEmpty())
         return Failure(err);
-    const auto [player, village] = MoriGetNames(mori);
-    PrintOut(QStringLiteral("ミシン利用者: ") + namesLine(QString::fromStdU16String(player), QString::fromStdU16String(village)));
+    PrintOut(UserLine(read.Player, read.Village));
     return ExitOk;
 }
 
@@ -222,38 +192,15 @@ int CmdReadScreenshot(const QStringList& args)
 
     QImage picture;
     QString why;
-    if (!loadPicture(parser.positionalArguments().at(0), picture, why))
+    if (!LoadPictureFile(parser.positionalArguments().at(0), picture, why))
         return Failure(why);
-    // The screenshot is read at its QR area first, as the sewing machine
-    // saves it; a screenshot enlarged, photographed or cut is then searched
-    // for its one code. Either way only a plain design's code is taken.
-    TMori mori{};
-    MoriClear(mori);
-    int corrected = 0;
-    QString atQrArea;
-    QImage crop = picture;
-    if (ScreenshotCrop(crop)) {
-        TQRDeCode decoder;
-        const QString text = decoder.getContsnts(crop);
-        if (!decoder.InternalError().isEmpty())
-            atQrArea = QStringLiteral("no readable QR code: ") + decoder.InternalError().trimmed();
-        else if (!MoriFromText(text, mori))
-            atQrArea = QStringLiteral("the QR code holds no plain design (%1 characters)").arg(text.size());
-        else
-            corrected = decoder.correctedCodewords();
-    } else {
-        atQrArea = QStringLiteral("the picture is %1 x %2, not the 400 x 240 screenshot")
-                       .arg(picture.width())
-                       .arg(picture.height());
-    }
-    if (!atQrArea.isEmpty()) {
-        QString elsewhere;
-        if (!MoriFromAnyPicture(picture, mori, &corrected, &elsewhere))
-            return Failure(crop.size() != picture.size() ? atQrArea : atQrArea + QStringLiteral("; ") + elsewhere);
-    }
-    reportCorrections(corrected);
+    // Only a plain design's code is taken, however the screenshot came.
+    const TRegistration read = RecordFromScreenshot(picture);
+    if (!read.IsValid())
+        return Failure(read.Why);
+    reportCorrections(read.Corrected);
 
-    if (!WriteOutput(out, QByteArray(reinterpret_cast<const char*>(mori.data()), MoriPlainSize), &status))
+    if (!WriteOutput(out, QByteArray(reinterpret_cast<const char*>(read.Record.data()), MoriPlainSize), &status))
         return status;
     return ExitOk;
 }

@@ -9,8 +9,8 @@
 #include <QtGui/QImage>
 
 #include "cli/cli_common.h"
-#include "design/ReadDesign.h"
-#include "design/uTobiMoriQR.h"
+#include "design/uCheckedSheet.h"
+#include "design/uDesignFiles.h"
 #include "qr/encode/uQREnCode.h"
 
 namespace {
@@ -224,25 +224,27 @@ int CmdRecordQr(const QStringList& args)
     // The same file checks as read-design's, with the same words: a record
     // the game would refuse is never drawn.
     const QString recordFile = parser.positionalArguments().constFirst();
-    const TDesignRead read = ReadDesignRecordFile(recordFile, recordFile);
-    if (!read.ok())
-        return Failure(DesignReadErrorText(read, false));
+    TDesignFilesOptions options;
+    options.RecordOnly = true;
+    options.PathInMessages = true;
+    const TDesignFiles files = ReadDesignFiles({recordFile}, options);
+    if (!files.IsValid())
+        return Failure(DesignReadErrorText(files.Failure, false));
+    const TDesignRead& read = files.Designs.front();
     for (const QString& note : read.notes)
         PrintErr(QStringLiteral("zembrik-cli: note: ") + note);
-    const TMori& mori = read.record;
-    const QByteArray bytes(reinterpret_cast<const char*>(mori.data()), read.size);
 
-    QImage picture;
-    if (bytes.size() == MoriPlainSize)
-        MoriToQR(mori, picture);
-    else
-        MoriToProQR(mori, picture);
-    if (picture.height() == 0)
+    // The codes are read back before they are written, as every sheet is.
+    const TCheckedSheet codes = MakeCheckedCodes(read);
+    if (codes.Fault == TSheetFault::DoesNotFit)
         return Failure(QStringLiteral("the record does not fit its QR symbols"));
+    if (!codes.IsValid())
+        return Failure(codes.FaultDetail(false));
+    const QImage& picture = codes.Pages.front();
     if (!WritePng(out, picture, &status))
         return status;
     PrintOut(QStringLiteral("%1 design, picture %2 x %3")
-                 .arg(bytes.size() == MoriPlainSize ? QStringLiteral("plain") : QStringLiteral("PRO"))
+                 .arg(read.pro() ? QStringLiteral("PRO") : QStringLiteral("plain"))
                  .arg(picture.width())
                  .arg(picture.height()));
     return ExitOk;

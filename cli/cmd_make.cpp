@@ -19,7 +19,7 @@
 
 #include "settings/uReg.h"
 #include "cli/cli_common.h"
-#include "design/ReadDesign.h"
+#include "design/uCheckedSheet.h"
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uDesignShape.h"
@@ -151,14 +151,14 @@ QString makeOne(const MakeJob& job, const MakeSettings& run, QStringList& writte
         return err;
     if (!design.IsValid())
         return QStringLiteral("\"%1\" holds no picture").arg(job.picture);
-    QImage sheet = MakeDesignSheet(design.Record, job.title, run.kind, run.footer);
-    if (sheet.isNull())
-        return QStringLiteral("the design does not fit into QR codes");
     // Read back before it is written: a sheet the game would refuse is an error.
-    if (QString err = SheetCheckError(sheet, design.Record, design.RecordSize(), false); !err.isEmpty())
-        return err;
+    const TCheckedSheet checked = MakeCheckedSheet(design.Record, run.kind, job.title, run.footer);
+    if (checked.Fault == TSheetFault::DoesNotFit)
+        return QStringLiteral("the design does not fit into QR codes");
+    if (!checked.IsValid())
+        return checked.FaultDetail(false);
 
-    if (QString err = writePng(job.sheet, sheet, job.fresh); !err.isEmpty())
+    if (QString err = writePng(job.sheet, checked.Pages.front(), job.fresh); !err.isEmpty())
         return err;
     written << job.sheet;
     if (!job.wantedSheet.isEmpty())

@@ -9,7 +9,7 @@
 
 #include "settings/uReg.h"
 #include "cli/cli_common.h"
-#include "design/ReadDesign.h"
+#include "design/uCheckedSheet.h"
 #include "design/uMural.h"
 #include "imaging/uPictureFile.h"
 
@@ -145,15 +145,12 @@ int CmdMural(const QStringList& args)
         return Failure(QStringLiteral("\"%1\" holds no picture").arg(picturePath));
     // Every tile's code is read back before anything is written: a sheet the
     // game would refuse is an error.
-    QString failure;
-    const std::vector<QImage> pages = MakeMuralSheets(
-        mural, title, QRSheetFooter(), MuralPageHeight,
-        [](QImage& code, const TMori& record) { return SheetCheckError(code, record, MoriPlainSize, false); },
-        &failure);
-    if (!failure.isEmpty())
-        return Failure(QStringLiteral("tile ") + failure);
-    if (pages.empty())
+    const TCheckedSheet checked = MakeCheckedMuralSheets(mural, title, QRSheetFooter());
+    if (checked.Fault == TSheetFault::ReadsBackWrong)
+        return Failure(QStringLiteral("tile ") + checked.FaultDetail(false));
+    if (!checked.IsValid())
         return Failure(QStringLiteral("the designs do not fit into QR codes"));
+    const std::vector<QImage>& pages = checked.Pages;
     if (static_cast<int>(pages.size()) != pageCount)
         return Failure(QStringLiteral("the sheet came out as %1 pages, not %2; nothing was written")
                            .arg(pages.size())

@@ -11,7 +11,7 @@
 #include <QtGui/QImage>
 
 #include "cli/cli_common.h"
-#include "design/ReadDesign.h"
+#include "design/uDesignFiles.h"
 #include "design/uDesignPicture.h"
 #include "imaging/uPictureFile.h"
 
@@ -104,55 +104,33 @@ int CmdReadDesign(const QStringList& args)
     if (toFolder && parser.value(outDirOpt).isEmpty())
         return UsageError(QStringLiteral("--out-dir needs a folder name"));
 
-    TDesignRead read;
-    TDesignsRead all;
-    if (files.size() == 1 && IsDesignRecordFile(files.front())) {
-        read = ReadDesignRecordFile(files.front(), files.front());
-    } else {
-        // One picture at a time: a large scan is let go once its codes are
-        // read, so many of them never stand in memory together.
-        QString loadFault;
-        const auto next = [&](int i, QString& name, QImage& picture) {
-            const QString& file = files[i];
-            name = QFileInfo(file).fileName();
-            QString why;
-            if (LoadPictureFile(file, picture, why))
-                return true;
-            loadFault = why;
-            return false;
-        };
-        const int count = static_cast<int>(files.size());
-        if (toFolder) {
-            all = ReadAllDesignPictures(count, next);
-            read = all.ok() ? all.designs.front() : all.failure;
-        } else {
-            read = ReadDesignPictures(count, next);
-        }
-        if (!loadFault.isEmpty())
-            return Failure(loadFault);
-    }
+    TDesignFilesOptions options;
+    options.All = toFolder;
+    options.PathInMessages = true;
+    const TDesignFiles all = ReadDesignFiles(files, options);
+    if (!all.Load.Ok())
+        return Failure(PictureFaultText(all.Load));
+    const TDesignRead& read = all.IsValid() ? all.Designs.front() : all.Failure;
     if (read.failure == TDesignReadFailure::SeveralDesigns)
         return Failure(DesignReadErrorText(read, false) + QStringLiteral(", or write each with --out-dir DIR"));
     if (!read.ok())
         return Failure(DesignReadErrorText(read, false));
     if (toFolder) {
-        if (all.designs.empty())
-            all.designs.push_back(read);
         const QDir dir(parser.value(outDirOpt));
         if (!QDir().mkpath(dir.path()))
             return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(dir.path()));
         std::set<QString> taken;
         std::vector<TNamedFile> records;
-        for (std::size_t i = 0; i < all.designs.size(); ++i)
+        for (std::size_t i = 0; i < all.Designs.size(); ++i)
             records.push_back({QStringLiteral("the record of design %1").arg(i + 1),
-                               recordFile(dir, all.designs[i], int(i) + 1, taken)});
+                               recordFile(dir, all.Designs[i], int(i) + 1, taken)});
         // No design's record may replace one of the pictures read.
         if (!CheckFiles(records, inputs, &status))
             return status;
         std::vector<TOutputBytes> bytes;
-        for (std::size_t i = 0; i < all.designs.size(); ++i) {
-            const TDesignRead& d = all.designs[i];
-            PrintOut(QStringLiteral("design %1 of %2:").arg(i + 1).arg(all.designs.size()));
+        for (std::size_t i = 0; i < all.Designs.size(); ++i) {
+            const TDesignRead& d = all.Designs[i];
+            PrintOut(QStringLiteral("design %1 of %2:").arg(i + 1).arg(all.Designs.size()));
             describe(d, PrintOut, QStringLiteral("  "));
             for (const QString& note : d.notes)
                 PrintErr(QStringLiteral("zembrik-cli: note: design %1: ").arg(i + 1) + note);

@@ -15,6 +15,7 @@
 
 #include "settings/uReg.h"
 #include "cli/cli_common.h"
+#include "design/uRegistration.h"
 #include "imaging/uPictureFile.h"
 
 namespace {
@@ -203,14 +204,8 @@ int CmdWhoami(const QStringList& args)
     TMori mori{};
     if (const QString err = SettingsLoad(mori); !err.isEmpty())
         PrintErr(QStringLiteral("zembrik-cli: ") + err);
-    QString player = QStringLiteral("だれか");
-    QString village = QStringLiteral("どこかの");
-    if (!RegStr.isEmpty()) {
-        const auto [p, v] = MoriGetNames(mori);
-        player = QString::fromStdU16String(p);
-        village = QString::fromStdU16String(v);
-    }
-    PrintOut(QStringLiteral("ミシン利用者: ") + player + QStringLiteral(" さん / ") + village + QStringLiteral(" 村"));
+    const auto [player, village] = RegStr.isEmpty() ? std::pair(NobodyPlayer, NobodyVillage) : RecordNames(mori);
+    PrintOut(UserLine(player, village));
     PrintOut(QStringLiteral("RdcType=%1 DsnType=%2").arg(RdcType).arg(DsnType));
     return ExitOk;
 }
