@@ -83,10 +83,23 @@ struct TDesignChoiceOptions {
 };
 [[nodiscard]] TDesignChoiceOptions DesignChoiceOptions(const QString& ditherHelp, const QString& cropHelp,
                                                        const QString& fitHelp);
-// Reads the choices; on a malformed value prints a usage error and returns
-// false with *status set.
-[[nodiscard]] bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOptions& options,
-                                      TDesignChoices& choices, int* status);
+// Reads the choices from a parser that took DesignChoiceOptions; on a
+// malformed value prints a usage error and returns false with *status set.
+[[nodiscard]] bool ParseDesignChoices(const QCommandLineParser& parser, TDesignChoices& choices, int* status);
+// The part of a picture the design is made from, as choices ask: --crop,
+// --fit aspect (the largest centred frame of shape) or the whole picture (a
+// null rectangle), into frame in the pixels of the picture as decoded, which
+// may be fewer than size (the upright picture as the file holds it). Empty
+// when the frame lies in the picture, else the usage message naming picture.
+[[nodiscard]] QString FrameOf(const TDesignChoices& choices, TShapeRatio shape, QSize size, QSize decoded,
+                              const QString& picture, QRectF& frame);
+
+// --settings FILE, with the command's own help text.
+[[nodiscard]] QCommandLineOption SettingsOption(const QString& help);
+// Loads the settings (a fault in them is said on standard error, and the
+// defaults taken) and checks that a user is registered: the designs carry
+// the user's identity. False with the failure printed and *status set.
+[[nodiscard]] bool RequireRegistration(int* status);
 
 // The title text of a name the system gave (a picture's file name, a --title
 // word), which need not be UTF-8: bytes that are not UTF-8 (kept by
@@ -98,7 +111,18 @@ struct TDesignChoiceOptions {
 [[nodiscard]] QString TitleTextOf(const QString& name, const QString& what);
 inline const QString UntitledTitle = QStringLiteral("無題");
 
-// Commands. args holds the tool's name followed by the command's own words.
+// Commands. args holds the tool's name followed by the command's own words;
+// each command's options (its --help aside) come from its *Options().
+QList<QCommandLineOption> WhoamiOptions();
+QList<QCommandLineOption> QrEncodeOptions();
+QList<QCommandLineOption> RecordQrOptions();
+QList<QCommandLineOption> QrDecodeOptions();
+QList<QCommandLineOption> RegisterOptions();
+QList<QCommandLineOption> ReadScreenshotOptions();
+QList<QCommandLineOption> MakeOptions();
+QList<QCommandLineOption> MuralOptions();
+QList<QCommandLineOption> TemplateOptions();
+QList<QCommandLineOption> ReadDesignOptions();
 int CmdWhoami(const QStringList& args);
 int CmdQrEncode(const QStringList& args);
 int CmdRecordQr(const QStringList& args);

@@ -14,6 +14,7 @@
 
 #include "cli/cli_common.h"
 #include "imaging/uPictureFile.h"
+#include "settings/uReg.h"
 
 bool ParseNumber(const QString& text, int lo, int hi, int& value)
 {
@@ -85,7 +86,7 @@ TDesignChoiceOptions DesignChoiceOptions(const QString& ditherHelp, const QStrin
     return {
         QCommandLineOption(QStringLiteral("reduction"),
                            QStringLiteral("Colour reduction: 0 popularity, 1 median cut, 2 perceptual (default 0)."),
-                           QStringLiteral("REDUCTION")),
+                           QStringLiteral("0|1|2")),
         QCommandLineOption(QStringLiteral("dither"), ditherHelp),
         QCommandLineOption(QStringLiteral("background"),
                            QStringLiteral("Colour that transparent parts of the picture lie on (default FFFFFF, white)."),
@@ -95,9 +96,12 @@ TDesignChoiceOptions DesignChoiceOptions(const QString& ditherHelp, const QStrin
     };
 }
 
-bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOptions& options,
-                        TDesignChoices& choices, int* status)
+bool ParseDesignChoices(const QCommandLineParser& parser, TDesignChoices& choices, int* status)
 {
+    struct {
+        QString reduction, dither, background, crop, fit;
+    } const options{QStringLiteral("reduction"), QStringLiteral("dither"), QStringLiteral("background"),
+                    QStringLiteral("crop"), QStringLiteral("fit")};
     auto usage = [status](const QString& text) {
         *status = UsageError(text);
         return false;
@@ -124,6 +128,41 @@ bool ParseDesignChoices(const QCommandLineParser& parser, const TDesignChoiceOpt
         choices.fitAspect = fit == QLatin1String("aspect");
     }
     return true;
+}
+
+QString FrameOf(const TDesignChoices& choices, TShapeRatio shape, QSize size, QSize decoded, const QString& picture,
+                QRectF& frame)
+{
+    frame = QRectF();
+    if (!choices.crop && !choices.fitAspect)
+        return {};
+    const TPixelRect r = choices.fitAspect ? RatioFrame(size.width(), size.height(), shape) : *choices.crop;
+    if (FrameInPicture(r, size, decoded, frame))
+        return {};
+    return QStringLiteral("--crop %1,%2,%3,%4 reaches outside the %5 x %6 picture \"%7\"")
+        .arg(r.X)
+        .arg(r.Y)
+        .arg(r.W)
+        .arg(r.H)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(picture);
+}
+
+QCommandLineOption SettingsOption(const QString& help)
+{
+    return {QStringLiteral("settings"), help, QStringLiteral("FILE")};
+}
+
+bool RequireRegistration(int* status)
+{
+    TMori settings{};
+    if (const QString err = SettingsLoad(settings); !err.isEmpty())
+        PrintErr(QStringLiteral("zembrik-cli: ") + err);
+    if (!RegStr.isEmpty())
+        return true;
+    *status = Failure(QStringLiteral("no user is registered; register first with \"zembrik-cli register SCREENSHOT\""));
+    return false;
 }
 
 QString TitleTextOf(const QString& name, const QString& what)

@@ -64,44 +64,10 @@ struct MakeJob {
 // Everything the designs of one run share.
 struct MakeSettings {
     int kind = 0;
-    int reduction = 0;
-    TDesignOptions options;
+    TDesignChoices choices;  // reduction, dithering, background, the frame
     TMoriIdentity identity{};
     QString footer;
-    // The part of each picture to make the design from, in the pixels of the
-    // picture as it stands upright; or its largest centred frame of the kind's
-    // aspect. Neither: the whole picture.
-    std::optional<TPixelRect> crop;
-    bool fitAspect = false;
 };
-
-// The crop of run for a picture of size pixels (upright, as the file holds
-// it), in the pixels of picture, which may have been decoded smaller: the
-// pipeline widens it to the decoded pixels it covers. A null rectangle when
-// the whole picture is taken. Sets outside when the frame reaches past the
-// picture.
-QRectF cropOf(const MakeSettings& run, QSize size, QSize decoded, bool& outside)
-{
-    outside = false;
-    if (!run.crop && !run.fitAspect)
-        return {};
-    const TPixelRect r = run.fitAspect ? RatioFrame(size.width(), size.height(), DesignShape(run.kind)) : *run.crop;
-    QRectF inPicture;
-    outside = !FrameInPicture(r, size, decoded, inPicture);
-    return inPicture;
-}
-
-QString frameOutside(const MakeSettings& run, QSize size, const MakeJob& job)
-{
-    return QStringLiteral("--crop %1,%2,%3,%4 reaches outside the %5 x %6 picture \"%7\"")
-        .arg(run.crop->X)
-        .arg(run.crop->Y)
-        .arg(run.crop->W)
-        .arg(run.crop->H)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(job.picture);
-}
 
 // The design of job's picture. An upright photo is read row by row into the
 // shrink and never held whole; anything else, or a photo whose data turns
@@ -109,16 +75,20 @@ QString frameOutside(const MakeSettings& run, QSize size, const MakeJob& job)
 QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, bool* usage)
 {
     TPictureLoad load;
-    TDesignOptions options = run.options;
-    bool outside = false;
+    TDesignOptions options;
+    options.Dither = run.choices.dither;
+    options.Background = run.choices.background;
+    const TShapeRatio shape = DesignShape(run.kind);
+    auto outside = [usage](QString why) {
+        if (usage)
+            *usage = true;
+        return why;
+    };
     if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(job.picture, load)) {
-        options.Crop = cropOf(run, rows->Size(), rows->Size(), outside);
-        if (outside) {
-            if (usage)
-                *usage = true;
-            return frameOutside(run, rows->Size(), job);
-        }
-        if (MakeDesign(*rows, run.kind, run.reduction, job.title, run.identity, options, design))
+        if (QString why = FrameOf(run.choices, shape, rows->Size(), rows->Size(), job.picture, options.Crop);
+            !why.isEmpty())
+            return outside(why);
+        if (MakeDesign(*rows, run.kind, run.choices.reduction, job.title, run.identity, options, design))
             return {};
     }
     if (!load.Ok())
@@ -129,13 +99,9 @@ QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, b
         return PictureFaultText(load);
     ReportDecodedSmaller(load);
     const QSize size = UprightSize(load, picture.size());
-    options.Crop = cropOf(run, size, picture.size(), outside);
-    if (outside) {
-        if (usage)
-            *usage = true;
-        return frameOutside(run, size, job);
-    }
-    design = MakeDesign(picture, run.kind, run.reduction, job.title, run.identity, options);
+    if (QString why = FrameOf(run.choices, shape, size, picture.size(), job.picture, options.Crop); !why.isEmpty())
+        return outside(why);
+    design = MakeDesign(picture, run.kind, run.choices.reduction, job.title, run.identity, options);
     return {};
 }
 
@@ -233,6 +199,12 @@ int makeAll(const std::vector<MakeJob>& jobs, const MakeSettings& run)
 
 }  // namespace
 
+QList<QCommandLineOption> TemplateOptions()
+{
+    return {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PNG file to write."),
+             QStringLiteral("OUT.png")}};
+}
+
 int CmdTemplate(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -241,26 +213,195 @@ int CmdTemplate(const QStringList& args)
         "(右, 左) lie in the picture to prepare.\n"
         "KIND: 1..3 dress with long, short, no sleeves; 4..6 shirt with long, short, no sleeves."));
     parser.addPositionalArgument(QStringLiteral("KIND"), QStringLiteral("PRO design kind 1..6."));
-    const QCommandLineOption out({QStringLiteral("o"), QStringLiteral("output")},
-                                 QStringLiteral("PNG file to write."), QStringLiteral("OUT.png"));
-    parser.addOption(out);
+    parser.addOptions(TemplateOptions());
     int status = ExitOk;
     if (!ParseCommand(parser, args, 1, 1, &status))
         return status;
     int kind = 0;
     if (!ParseNumber(parser.positionalArguments().first(), 1, 6, kind))
         return UsageError(QStringLiteral("KIND must be a number from 1 to 6"));
-    if (!parser.isSet(out) || parser.value(out).isEmpty())
+    const QString file = parser.value(QStringLiteral("o"));
+    if (file.isEmpty())
         return UsageError(QStringLiteral("-o OUT.png is required"));
 
     // Always PNG, whatever the name says, as the window saves it.
-    const QString file = parser.value(out);
     if (!CheckFiles({{QStringLiteral("the output (-o)"), file}}, {}, &status) ||
         !WritePng(file, TemplateSheet(kind - 1), &status))
         return status;
     ReportWritten(file);
     return ExitOk;
 }
+
+QList<QCommandLineOption> MakeOptions()
+{
+    const TDesignChoiceOptions choices = DesignChoiceOptions(
+        QStringLiteral("Spread each pixel's colour error to its neighbours."),
+        QStringLiteral("Make the design from this part of the picture: left, top, width, height in picture pixels."),
+        QStringLiteral("whole: the whole picture (default); aspect: its largest centred part of the shape the kind "
+                       "takes without stretching (1:1 plain, 2:3 sleeved dress, 1:3 dress, 1:1 sleeved shirt, 1:2 shirt)."));
+    return {
+        {QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."), QStringLiteral("0..6")},
+        choices.reduction,
+        choices.dither,
+        choices.background,
+        {QStringLiteral("title"),
+         QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension). "
+                        "One picture only."),
+         QStringLiteral("T")},
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("QR code sheet to write (default QR_CODE.png). One picture only."),
+         QStringLiteral("OUT.png")},
+        {QStringLiteral("out-dir"), QStringLiteral("Folder for the sheets of all pictures, each TITLE.png."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("preview"),
+         QStringLiteral("Also write the design ten times enlarged. With --out-dir: the ending put after each "
+                        "picture's name, e.g. -preview.png."),
+         QStringLiteral("P.png")},
+        {QStringLiteral("record"),
+         QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
+                        "after each picture's name, e.g. .bin."),
+         QStringLiteral("R.bin")},
+        choices.crop,
+        choices.fit,
+        SettingsOption(QStringLiteral("Settings file to read.")),
+    };
+}
+
+namespace {
+
+// What make was asked for.
+struct TMakeRequest {
+    QStringList Pictures;
+    int Kind = 0;
+    TDesignChoices Choices;
+    bool HasTitle = false;
+    QString Title;
+    QString Out, OutDir, Preview, Record;  // empty when not given
+    bool ToFolder = false;
+};
+
+bool parseMake(const QCommandLineParser& parser, TMakeRequest& r, int* status)
+{
+    auto usage = [status](const QString& text) {
+        *status = UsageError(text);
+        return false;
+    };
+    if (parser.isSet(QStringLiteral("kind")) && !ParseNumber(parser.value(QStringLiteral("kind")), 0, 6, r.Kind))
+        return usage(QStringLiteral("--kind must be a number from 0 to 6"));
+    if (!ParseDesignChoices(parser, r.Choices, status))
+        return false;
+    r.Pictures = parser.positionalArguments();
+    if (r.Pictures.contains(QString()))
+        return usage(QStringLiteral("no picture given: PICTURE is an empty name"));
+    r.ToFolder = parser.isSet(QStringLiteral("out-dir"));
+    r.HasTitle = parser.isSet(QStringLiteral("title"));
+    r.Title = parser.value(QStringLiteral("title"));
+    r.OutDir = parser.value(QStringLiteral("out-dir"));
+    if (r.ToFolder && parser.isSet(QStringLiteral("o")))
+        return usage(QStringLiteral("-o and --out-dir do not go together"));
+    if (r.Pictures.size() > 1 && !r.ToFolder)
+        return usage(QStringLiteral("several pictures need --out-dir DIR"));
+    if (r.Pictures.size() > 1 && r.HasTitle)
+        return usage(QStringLiteral("--title names one design; each of several pictures is titled by its name"));
+    if (r.ToFolder && r.OutDir.isEmpty())
+        return usage(QStringLiteral("--out-dir needs a folder name"));
+    for (const char* name : {"output", "preview", "record"}) {
+        const QString option = QString::fromLatin1(name);
+        const QString value = parser.value(option);
+        if (parser.isSet(option) && value.isEmpty())
+            return usage(QStringLiteral("--%1 needs a file name").arg(option));
+        if (r.ToFolder && parser.isSet(option) && value.contains(QLatin1Char('/')))
+            return usage(QStringLiteral("with --out-dir, --%1 takes an ending such as %2, not a path")
+                             .arg(option, option == QLatin1String("record") ? QStringLiteral(".bin")
+                                                                            : QStringLiteral("-preview.png")));
+    }
+    r.Out = parser.isSet(QStringLiteral("o")) ? parser.value(QStringLiteral("o")) : QStringLiteral("QR_CODE.png");
+    r.Preview = parser.value(QStringLiteral("preview"));
+    r.Record = parser.value(QStringLiteral("record"));
+    return true;
+}
+
+// The title of picture's design: --title, else the picture's name.
+QString titleOf(const TMakeRequest& r, const QString& picture)
+{
+    return DesignTitle(r.HasTitle ? TitleTextOf(r.Title, QStringLiteral("--title"))
+                                  : TitleTextOf(QFileInfo(picture).completeBaseName(),
+                                                QStringLiteral("the name of \"%1\"").arg(picture)));
+}
+
+// The designs of r and their files: one picture's as named, or each
+// picture's in --out-dir under a name no file there has.
+std::vector<MakeJob> jobsOf(const TMakeRequest& r)
+{
+    std::vector<MakeJob> jobs;
+    if (!r.ToFolder) {
+        const QString& picture = r.Pictures.first();
+        jobs.push_back({picture, titleOf(r, picture), r.Out, r.Preview, r.Record});
+        return jobs;
+    }
+    const QDir dir(r.OutDir);
+    std::set<QString> taken;
+    for (const QString& picture : r.Pictures) {
+        const QString name = QFileInfo(picture).completeBaseName();
+        MakeJob job{picture, titleOf(r, picture), {}, {}, {}};
+        job.fresh = true;
+        // A picture without a name to title it is refused when its turn comes.
+        if (!job.title.isEmpty()) {
+            job.sheet = freeName(dir, job.title, QStringLiteral(".png"), taken);
+            if (const QString wanted = dir.filePath(job.title + QStringLiteral(".png")); job.sheet != wanted)
+                job.wantedSheet = wanted;
+        }
+        if (!r.Preview.isEmpty())
+            job.preview = freeName(dir, name, r.Preview, taken);
+        if (!r.Record.isEmpty())
+            job.record = freeName(dir, name, r.Record, taken);
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+// Nothing is read or written while two names point at one file.
+bool checkMakeFiles(const std::vector<MakeJob>& jobs, bool toFolder, int* status)
+{
+    std::vector<TNamedFile> outputs, inputs{{QStringLiteral("the settings file"), SettingsFilePath()}};
+    for (const MakeJob& job : jobs) {
+        inputs.push_back({QStringLiteral("the picture \"%1\"").arg(job.picture), job.picture});
+        if (!job.sheet.isEmpty())
+            outputs.push_back({toFolder ? QStringLiteral("the sheet \"%1\"").arg(job.sheet)
+                                        : QStringLiteral("the output (-o)"),
+                               job.sheet});
+        if (!job.preview.isEmpty())
+            outputs.push_back({QStringLiteral("the preview (--preview)"), job.preview});
+        if (!job.record.isEmpty())
+            outputs.push_back({QStringLiteral("the record (--record)"), job.record});
+    }
+    return CheckFiles(outputs, inputs, status);
+}
+
+int runMake(const TMakeRequest& r, const std::vector<MakeJob>& jobs)
+{
+    // Every design carries the registered user's identity.
+    MakeSettings run;
+    run.kind = r.Kind;
+    run.choices = r.Choices;
+    run.identity = RegIdentity();
+    run.footer = QRSheetFooter();
+    if (!r.ToFolder) {
+        QStringList written;
+        bool usage = false;
+        const QString error = makeOne(jobs.front(), run, written, &usage);
+        for (const QString& file : written)
+            ReportWritten(file);
+        if (error.isEmpty())
+            return ExitOk;
+        return usage ? UsageError(error) : Failure(error);
+    }
+    if (!QDir().mkpath(r.OutDir))
+        return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(r.OutDir));
+    return makeAll(jobs, run);
+}
+
+}  // namespace
 
 int CmdMake(const QStringList& args)
 {
@@ -277,151 +418,16 @@ int CmdMake(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The picture to make the design from; several with --out-dir."),
                                  QStringLiteral("PICTURE..."));
-    const QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Design kind 0..6 (default 0)."),
-                                     QStringLiteral("KIND"));
-    const QCommandLineOption titleOpt(
-        QStringLiteral("title"),
-        QStringLiteral("Design title, at most 12 characters (default: the picture's name without extension). "
-                       "One picture only."),
-        QStringLiteral("T"));
-    const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("QR code sheet to write (default QR_CODE.png). One picture only."),
-                                    QStringLiteral("OUT.png"));
-    const QCommandLineOption outDirOpt(QStringLiteral("out-dir"),
-                                       QStringLiteral("Folder for the sheets of all pictures, each TITLE.png."),
-                                       QStringLiteral("DIR"));
-    const QCommandLineOption previewOpt(
-        QStringLiteral("preview"),
-        QStringLiteral("Also write the design ten times enlarged. With --out-dir: the ending put after each "
-                       "picture's name, e.g. -preview.png."),
-        QStringLiteral("P.png"));
-    const QCommandLineOption recordOpt(
-        QStringLiteral("record"),
-        QStringLiteral("Also write the design record (620 or 2160 bytes). With --out-dir: the ending put "
-                       "after each picture's name, e.g. .bin."),
-        QStringLiteral("R.bin"));
-    const TDesignChoiceOptions choiceOpts = DesignChoiceOptions(
-        QStringLiteral("Spread each pixel's colour error to its neighbours."),
-        QStringLiteral("Make the design from this part of the picture: left, top, width, height in picture pixels."),
-        QStringLiteral("whole: the whole picture (default); aspect: its largest centred part of the shape the kind "
-                       "takes without stretching (1:1 plain, 2:3 sleeved dress, 1:3 dress, 1:1 sleeved shirt, 1:2 shirt)."));
-    parser.addOptions({kindOpt, choiceOpts.reduction, choiceOpts.dither, choiceOpts.background, titleOpt, outOpt,
-                       outDirOpt, previewOpt, recordOpt, choiceOpts.crop, choiceOpts.fit});
-    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
+    parser.addOptions(MakeOptions());
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 1, INT_MAX, &status))
+    TMakeRequest request;
+    if (!ParseCommand(parser, args, 1, INT_MAX, &status) || !parseMake(parser, request, &status))
         return status;
-
-    MakeSettings run;
-    if (parser.isSet(kindOpt) && !ParseNumber(parser.value(kindOpt), 0, 6, run.kind))
-        return UsageError(QStringLiteral("--kind must be a number from 0 to 6"));
-    TDesignChoices choices;
-    if (!ParseDesignChoices(parser, choiceOpts, choices, &status))
+    const std::vector<MakeJob> jobs = jobsOf(request);
+    if (!request.ToFolder && jobs.front().title.isEmpty())
+        return Failure(QStringLiteral("the design needs a title; give one with --title"));
+    if (!ApplySettingsOption(parser, &status) || !checkMakeFiles(jobs, request.ToFolder, &status) ||
+        !RequireRegistration(&status))
         return status;
-    run.reduction = choices.reduction;
-    run.options.Dither = choices.dither;
-    run.options.Background = choices.background;
-    run.crop = choices.crop;
-    run.fitAspect = choices.fitAspect;
-    const QStringList pictures = parser.positionalArguments();
-    if (pictures.contains(QString()))
-        return UsageError(QStringLiteral("no picture given: PICTURE is an empty name"));
-    const bool toFolder = parser.isSet(outDirOpt);
-    if (toFolder && parser.isSet(outOpt))
-        return UsageError(QStringLiteral("-o and --out-dir do not go together"));
-    if (pictures.size() > 1 && !toFolder)
-        return UsageError(QStringLiteral("several pictures need --out-dir DIR"));
-    if (pictures.size() > 1 && parser.isSet(titleOpt))
-        return UsageError(QStringLiteral("--title names one design; each of several pictures is titled by its name"));
-    if (toFolder && parser.value(outDirOpt).isEmpty())
-        return UsageError(QStringLiteral("--out-dir needs a folder name"));
-    for (const QCommandLineOption& opt : {outOpt, previewOpt, recordOpt}) {
-        if (parser.isSet(opt) && parser.value(opt).isEmpty())
-            return UsageError(QStringLiteral("--%1 needs a file name").arg(opt.names().last()));
-        if (toFolder && parser.isSet(opt) && parser.value(opt).contains(QLatin1Char('/')))
-            return UsageError(QStringLiteral("with --out-dir, --%1 takes an ending such as %2, not a path")
-                                  .arg(opt.names().last(), opt.valueName() == QLatin1String("R.bin")
-                                                               ? QStringLiteral(".bin")
-                                                               : QStringLiteral("-preview.png")));
-    }
-
-    std::vector<MakeJob> jobs;
-    if (!toFolder) {
-        const QString& picture = pictures.first();
-        MakeJob job{picture,
-                    DesignTitle(parser.isSet(titleOpt)
-                                    ? TitleTextOf(parser.value(titleOpt), QStringLiteral("--title"))
-                                    : TitleTextOf(QFileInfo(picture).completeBaseName(),
-                                                  QStringLiteral("the name of \"%1\"").arg(picture))),
-                    parser.isSet(outOpt) ? parser.value(outOpt) : QStringLiteral("QR_CODE.png"),
-                    parser.value(previewOpt), parser.value(recordOpt)};
-        if (job.title.isEmpty())
-            return Failure(QStringLiteral("the design needs a title; give one with --title"));
-        jobs.push_back(std::move(job));
-    } else {
-        const QDir dir(parser.value(outDirOpt));
-        std::set<QString> taken;
-        for (const QString& picture : pictures) {
-            const QString name = QFileInfo(picture).completeBaseName();
-            MakeJob job{picture,
-                        DesignTitle(parser.isSet(titleOpt)
-                                        ? TitleTextOf(parser.value(titleOpt), QStringLiteral("--title"))
-                                        : TitleTextOf(name, QStringLiteral("the name of \"%1\"").arg(picture))),
-                        {}, {}, {}};
-            job.fresh = true;
-            // A picture without a name to title it is refused when its turn comes.
-            if (!job.title.isEmpty()) {
-                job.sheet = freeName(dir, job.title, QStringLiteral(".png"), taken);
-                if (const QString wanted = dir.filePath(job.title + QStringLiteral(".png")); job.sheet != wanted)
-                    job.wantedSheet = wanted;
-            }
-            if (parser.isSet(previewOpt))
-                job.preview = freeName(dir, name, parser.value(previewOpt), taken);
-            if (parser.isSet(recordOpt))
-                job.record = freeName(dir, name, parser.value(recordOpt), taken);
-            jobs.push_back(std::move(job));
-        }
-    }
-
-    // Nothing is read or written while two names point at one file.
-    if (!ApplySettingsOption(parser, &status))
-        return status;
-    std::vector<TNamedFile> outputs, inputs{{QStringLiteral("the settings file"), SettingsFilePath()}};
-    for (const MakeJob& job : jobs) {
-        inputs.push_back({QStringLiteral("the picture \"%1\"").arg(job.picture), job.picture});
-        if (!job.sheet.isEmpty())
-            outputs.push_back({toFolder ? QStringLiteral("the sheet \"%1\"").arg(job.sheet)
-                                        : QStringLiteral("the output (-o)"),
-                               job.sheet});
-        if (!job.preview.isEmpty())
-            outputs.push_back({QStringLiteral("the preview (--preview)"), job.preview});
-        if (!job.record.isEmpty())
-            outputs.push_back({QStringLiteral("the record (--record)"), job.record});
-    }
-    if (!CheckFiles(outputs, inputs, &status))
-        return status;
-
-    // Every design carries the registered user's identity.
-    TMori settings{};
-    if (const QString err = SettingsLoad(settings); !err.isEmpty())
-        PrintErr(QStringLiteral("zembrik-cli: ") + err);
-    if (RegStr.isEmpty())
-        return Failure(QStringLiteral(
-            "no user is registered; register first with \"zembrik-cli register SCREENSHOT\""));
-    run.identity = RegIdentity();
-    run.footer = QRSheetFooter();
-
-    if (!toFolder) {
-        QStringList written;
-        bool usage = false;
-        const QString error = makeOne(jobs.front(), run, written, &usage);
-        for (const QString& file : written)
-            ReportWritten(file);
-        if (error.isEmpty())
-            return ExitOk;
-        return usage ? UsageError(error) : Failure(error);
-    }
-    if (const QString folder = parser.value(outDirOpt); !QDir().mkpath(folder))
-        return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(folder));
-    return makeAll(jobs, run);
+    return runMake(request, jobs);
 }

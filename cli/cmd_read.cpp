@@ -65,6 +65,114 @@ void describe(const TDesignRead& read, void (*print)(const QString&), const QStr
 
 }  // namespace
 
+QList<QCommandLineOption> ReadDesignOptions()
+{
+    return {
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Write the record (620 or 2160 bytes)."),
+         QStringLiteral("REC.acnl")},
+        {QStringLiteral("preview"), QStringLiteral("Write the design ten times enlarged."), QStringLiteral("P.png")},
+        {QStringLiteral("out-dir"), QStringLiteral("Write every design's record as DIR/TITLE.acnl."),
+         QStringLiteral("DIR")},
+    };
+}
+
+namespace {
+
+// What read-design was asked for.
+struct TReadDesignRequest {
+    QStringList Files;
+    QString Out, Preview, OutDir;  // empty when not given
+    bool ToFolder = false;
+    std::vector<TNamedFile> Outputs, Inputs;
+};
+
+bool parseReadDesign(const QCommandLineParser& parser, TReadDesignRequest& r, int* status)
+{
+    r.Files = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("o")))
+        r.Outputs.push_back({QStringLiteral("the record (-o)"), parser.value(QStringLiteral("o"))});
+    if (parser.isSet(QStringLiteral("preview")))
+        r.Outputs.push_back({QStringLiteral("the preview (--preview)"), parser.value(QStringLiteral("preview"))});
+    for (const QString& file : r.Files)
+        r.Inputs.push_back({QStringLiteral("the input"), file});
+    // The files' names are checked first: two names of one file are refused
+    // before any other word is looked at.
+    if (!CheckFiles(r.Outputs, r.Inputs, status))
+        return false;
+    r.ToFolder = parser.isSet(QStringLiteral("out-dir"));
+    r.Out = parser.value(QStringLiteral("o"));
+    r.Preview = parser.value(QStringLiteral("preview"));
+    r.OutDir = parser.value(QStringLiteral("out-dir"));
+    if (r.ToFolder && (parser.isSet(QStringLiteral("o")) || parser.isSet(QStringLiteral("preview")))) {
+        *status = UsageError(QStringLiteral("--out-dir does not go with -o or --preview"));
+        return false;
+    }
+    if (r.ToFolder && r.OutDir.isEmpty()) {
+        *status = UsageError(QStringLiteral("--out-dir needs a folder name"));
+        return false;
+    }
+    return true;
+}
+
+// Every design as DIR/TITLE.acnl: every record or none, so that a full disk
+// leaves no part of a mural behind.
+int writeEveryRecord(const TReadDesignRequest& r, const std::vector<TDesignRead>& designs)
+{
+    const QDir dir(r.OutDir);
+    if (!QDir().mkpath(dir.path()))
+        return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(dir.path()));
+    std::set<QString> taken;
+    std::vector<TNamedFile> records;
+    for (std::size_t i = 0; i < designs.size(); ++i)
+        records.push_back({QStringLiteral("the record of design %1").arg(i + 1),
+                           recordFile(dir, designs[i], int(i) + 1, taken)});
+    // No design's record may replace one of the pictures read.
+    if (int status = ExitOk; !CheckFiles(records, r.Inputs, &status))
+        return status;
+    std::vector<TOutputBytes> bytes;
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        const TDesignRead& d = designs[i];
+        PrintOut(QStringLiteral("design %1 of %2:").arg(i + 1).arg(designs.size()));
+        describe(d, PrintOut, QStringLiteral("  "));
+        for (const QString& note : d.notes)
+            PrintErr(QStringLiteral("zembrik-cli: note: design %1: ").arg(i + 1) + note);
+        bytes.push_back({records[i].path, QByteArray(reinterpret_cast<const char*>(d.record.data()), d.size)});
+    }
+    if (const QString why = WriteOutputFiles(bytes); !why.isEmpty())
+        return Failure(QStringLiteral("cannot write ") + why);
+    for (const TOutputBytes& f : bytes)
+        ReportWritten(f.path);
+    return ExitOk;
+}
+
+// The one design read: described, and written as -o and --preview ask.
+int writeOne(const TReadDesignRequest& r, const TDesignRead& read)
+{
+    for (const QString& note : read.notes)
+        PrintErr(QStringLiteral("zembrik-cli: note: ") + note);
+    // With a file written to standard output the description goes to
+    // standard error, so that the bytes stay the file's alone.
+    const bool bytesOnStdout = std::any_of(r.Outputs.begin(), r.Outputs.end(),
+                                           [](const TNamedFile& f) { return f.path == QLatin1String("-"); });
+    describe(read, bytesOnStdout ? PrintErr : PrintOut);
+
+    int status = ExitOk;
+    if (!r.Out.isEmpty()) {
+        const QByteArray bytes(reinterpret_cast<const char*>(read.record.data()), read.size);
+        if (!WriteOutput(r.Out, bytes, &status))
+            return status;
+        ReportWritten(r.Out);
+    }
+    if (!r.Preview.isEmpty()) {
+        if (!WritePng(r.Preview, DesignPicture(read.record, read.size, PreviewScale), &status))
+            return status;
+        ReportWritten(r.Preview);
+    }
+    return ExitOk;
+}
+
+}  // namespace
+
 int CmdReadDesign(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -76,38 +184,16 @@ int CmdReadDesign(const QStringList& args)
         "DIR/TITLE.acnl."));
     parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("Pictures of the QR codes, or one record file."),
                                  QStringLiteral("PICTURE..."));
-    const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the record (620 or 2160 bytes)."), QStringLiteral("REC.acnl"));
-    const QCommandLineOption previewOpt(QStringLiteral("preview"),
-                                        QStringLiteral("Write the design ten times enlarged."), QStringLiteral("P.png"));
-    const QCommandLineOption outDirOpt(QStringLiteral("out-dir"),
-                                       QStringLiteral("Write every design's record as DIR/TITLE.acnl."),
-                                       QStringLiteral("DIR"));
-    parser.addOptions({outOpt, previewOpt, outDirOpt});
+    parser.addOptions(ReadDesignOptions());
     int status = ExitOk;
-    if (!ParseCommand(parser, args, 1, 1024, &status))
+    TReadDesignRequest request;
+    if (!ParseCommand(parser, args, 1, 1024, &status) || !parseReadDesign(parser, request, &status))
         return status;
-    const QStringList files = parser.positionalArguments();
-    std::vector<TNamedFile> outputs;
-    if (parser.isSet(outOpt))
-        outputs.push_back({QStringLiteral("the record (-o)"), parser.value(outOpt)});
-    if (parser.isSet(previewOpt))
-        outputs.push_back({QStringLiteral("the preview (--preview)"), parser.value(previewOpt)});
-    std::vector<TNamedFile> inputs;
-    for (const QString& file : files)
-        inputs.push_back({QStringLiteral("the input"), file});
-    if (!CheckFiles(outputs, inputs, &status))
-        return status;
-    const bool toFolder = parser.isSet(outDirOpt);
-    if (toFolder && (parser.isSet(outOpt) || parser.isSet(previewOpt)))
-        return UsageError(QStringLiteral("--out-dir does not go with -o or --preview"));
-    if (toFolder && parser.value(outDirOpt).isEmpty())
-        return UsageError(QStringLiteral("--out-dir needs a folder name"));
 
     TDesignFilesOptions options;
-    options.All = toFolder;
+    options.All = request.ToFolder;
     options.PathInMessages = true;
-    const TDesignFiles all = ReadDesignFiles(files, options);
+    const TDesignFiles all = ReadDesignFiles(request.Files, options);
     if (!all.Load.Ok())
         return Failure(PictureFaultText(all.Load));
     const TDesignRead& read = all.IsValid() ? all.Designs.front() : all.Failure;
@@ -115,53 +201,5 @@ int CmdReadDesign(const QStringList& args)
         return Failure(DesignReadErrorText(read, false) + QStringLiteral(", or write each with --out-dir DIR"));
     if (!read.ok())
         return Failure(DesignReadErrorText(read, false));
-    if (toFolder) {
-        const QDir dir(parser.value(outDirOpt));
-        if (!QDir().mkpath(dir.path()))
-            return Failure(QStringLiteral("cannot create the folder \"%1\"").arg(dir.path()));
-        std::set<QString> taken;
-        std::vector<TNamedFile> records;
-        for (std::size_t i = 0; i < all.Designs.size(); ++i)
-            records.push_back({QStringLiteral("the record of design %1").arg(i + 1),
-                               recordFile(dir, all.Designs[i], int(i) + 1, taken)});
-        // No design's record may replace one of the pictures read.
-        if (!CheckFiles(records, inputs, &status))
-            return status;
-        std::vector<TOutputBytes> bytes;
-        for (std::size_t i = 0; i < all.Designs.size(); ++i) {
-            const TDesignRead& d = all.Designs[i];
-            PrintOut(QStringLiteral("design %1 of %2:").arg(i + 1).arg(all.Designs.size()));
-            describe(d, PrintOut, QStringLiteral("  "));
-            for (const QString& note : d.notes)
-                PrintErr(QStringLiteral("zembrik-cli: note: design %1: ").arg(i + 1) + note);
-            bytes.push_back({records[i].path, QByteArray(reinterpret_cast<const char*>(d.record.data()), d.size)});
-        }
-        // Every record or none: a full disk leaves no part of a mural behind.
-        if (const QString why = WriteOutputFiles(bytes); !why.isEmpty())
-            return Failure(QStringLiteral("cannot write ") + why);
-        for (const TOutputBytes& f : bytes)
-            ReportWritten(f.path);
-        return ExitOk;
-    }
-    for (const QString& note : read.notes)
-        PrintErr(QStringLiteral("zembrik-cli: note: ") + note);
-
-    // With a file written to standard output the description goes to
-    // standard error, so that the bytes stay the file's alone.
-    const bool bytesOnStdout = std::any_of(outputs.begin(), outputs.end(),
-                                           [](const TNamedFile& f) { return f.path == QLatin1String("-"); });
-    describe(read, bytesOnStdout ? PrintErr : PrintOut);
-
-    if (parser.isSet(outOpt)) {
-        const QByteArray bytes(reinterpret_cast<const char*>(read.record.data()), read.size);
-        if (!WriteOutput(parser.value(outOpt), bytes, &status))
-            return status;
-        ReportWritten(parser.value(outOpt));
-    }
-    if (parser.isSet(previewOpt)) {
-        if (!WritePng(parser.value(previewOpt), DesignPicture(read.record, read.size, PreviewScale), &status))
-            return status;
-        ReportWritten(parser.value(previewOpt));
-    }
-    return ExitOk;
+    return request.ToFolder ? writeEveryRecord(request, all.Designs) : writeOne(request, read);
 }

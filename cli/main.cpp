@@ -15,6 +15,7 @@
 
 #include "settings/uReg.h"
 #include "cli/cli_common.h"
+#include "cli/uCommand.h"
 #include "design/uRegistration.h"
 #include "imaging/uPictureFile.h"
 
@@ -25,42 +26,6 @@ QString currentCommand;
 // An output of this run goes to standard output: the tool's own lines go to
 // standard error, so they never mix with the file's bytes.
 bool stdoutTaken = false;
-
-const char* const HelpText =
-    "Usage: zembrik-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  whoami [--settings FILE]            show the registered player and village\n"
-    "  register PICTURE [--settings FILE]\n"
-    "                                      register from a picture of your own design's QR code\n"
-    "  register --name NAME --village VILLAGE [--replace] [--settings FILE]\n"
-    "                                      register without a 3DS: your player and village names\n"
-    "  read-screenshot SCREENSHOT -o RECORD.bin\n"
-    "                                      write the 620 record bytes of a screenshot\n"
-    "  make PICTURE [--kind 0..6] [--reduction 0|1|2] [--dither] [--background RRGGBB] [--title T] [-o OUT.png]\n"
-    "       [--preview P.png] [--record R.bin] [--settings FILE]\n"
-    "                                      make a design's QR code sheet\n"
-    "  make PICTURE... --out-dir DIR [--kind 0..6] [--reduction 0|1] [--preview -P.png]\n"
-    "       [--record .bin] [--settings FILE]\n"
-    "                                      make the sheets of several pictures on all cores\n"
-    "  mural PICTURE --grid CxR [--reduction 0|1|2] [--dither] [--per-tile-palette]\n"
-    "       [--crop X,Y,W,H | --fit whole|aspect] [--background RRGGBB] [--title T] [-o SHEET.png]\n"
-    "       [--records DIR [--record-ending .bin|.acnl]] [--settings FILE]\n"
-    "                                      make a mural of CxR plain designs and its sheet\n"
-    "  template KIND -o OUT.png            save the template sheet of PRO kind 1..6\n"
-    "  record-qr RECORD -o OUT.png         draw a 620- or 2160-byte record (*.bin, *.acnl) as QR codes\n"
-    "  read-design PICTURE... [-o REC.acnl] [--preview P.png] | --out-dir DIR\n"
-    "                                      read a design back from QR pictures or a record file\n"
-    "  qr encode (--text T [--sjis] | --hex H | --file F) [--version N] [--level L|M|Q|H]\n"
-    "       [--mode auto|numeric|alnum|byte|kanji] [--mask -1..7] [--count N]\n"
-    "       [--column N] [--scale N] -o OUT.png\n"
-    "                                      encode any data as QR code\n"
-    "  qr decode IMAGE                     decode one clean, upright QR code\n"
-    "\n"
-    "  --help      show this text\n"
-    "  --version   show the program version\n"
-    "\n"
-    "Run 'zembrik-cli COMMAND --help' for a command's options.\n";
 
 // "-", or another name of the file standard output goes to (/dev/stdout).
 bool isStandardOutput(const QString& path)
@@ -193,10 +158,15 @@ void ReportWritten(const QString& file)
         PrintOut(file);
 }
 
+QList<QCommandLineOption> WhoamiOptions()
+{
+    return {SettingsOption(QStringLiteral("Settings file to read."))};
+}
+
 int CmdWhoami(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file to read."), QStringLiteral("FILE")});
+    parser.addOptions(WhoamiOptions());
     int status = ExitOk;
     if (!ParseCommand(parser, args, 0, 0, &status) || !ApplySettingsOption(parser, &status))
         return status;
@@ -314,7 +284,7 @@ int main(int argc, char** argv)
         return UsageError(QStringLiteral("no command given; see --help"));
     const QString cmd = args[1];
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
-        std::fputs(HelpText, stdout);
+        std::fputs(GlobalHelp().toUtf8().constData(), stdout);
         return ExitOk;
     }
     if (cmd == QLatin1String("--version") || cmd == QLatin1String("-v")) {
@@ -330,31 +300,15 @@ int main(int argc, char** argv)
         return r;
     };
     try {
-        if (cmd == QLatin1String("whoami"))
-            return CmdWhoami(rest(1));
-        if (cmd == QLatin1String("register"))
-            return CmdRegister(rest(1));
-        if (cmd == QLatin1String("read-screenshot"))
-            return CmdReadScreenshot(rest(1));
-        if (cmd == QLatin1String("make"))
-            return CmdMake(rest(1));
-        if (cmd == QLatin1String("mural"))
-            return CmdMural(rest(1));
-        if (cmd == QLatin1String("template"))
-            return CmdTemplate(rest(1));
-        if (cmd == QLatin1String("read-design"))
-            return CmdReadDesign(rest(1));
-        if (cmd == QLatin1String("record-qr"))
-            return CmdRecordQr(rest(1));
         if (cmd == QLatin1String("qr")) {
             const QString sub = args.value(2);
-            if (sub == QLatin1String("encode"))
-                return CmdQrEncode(rest(2));
-            if (sub == QLatin1String("decode"))
-                return CmdQrDecode(rest(2));
+            if (const TCommand* command = FindCommand(QStringLiteral("qr ") + sub); command && !sub.isEmpty())
+                return command->Main(rest(2));
             return UsageError(sub.isEmpty() ? QStringLiteral("qr needs encode or decode")
                                             : QStringLiteral("unknown qr command \"%1\"").arg(sub));
         }
+        if (const TCommand* command = FindCommand(cmd); command && !cmd.contains(QLatin1Char(' ')))
+            return command->Main(rest(1));
     } catch (const std::exception& e) {
         return Failure(QString::fromUtf8(e.what()));
     }

@@ -60,6 +60,41 @@ TEST(CliDecode, QrDecodePrintsTheTextOrTheDecodersError)
     }
 }
 
+TEST(CliDecode, QrDecodePrintsUtf8BytesAsTextAndEveryByteAsDollarsWhenAsked)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QString text;  // what qr decode prints without --hex-bytes
+    };
+    const std::array<Case, 3> cases{{
+        {"UTF-8", QStringLiteral("héllo ✓ 点").toUtf8(), QStringLiteral("héllo ✓ 点\n")},
+        {"ASCII", "hello", QStringLiteral("hello\n")},
+        {"not UTF-8", QByteArray("\xC3\x28 \xFF", 4), QStringLiteral("$C3$28$20$FF\n")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const QImage symbol = QrEncode({QStringLiteral("-8")}, c.input, &why);
+        ASSERT_FALSE(symbol.isNull()) << why;
+        const QString file = dir.filePath(QStringLiteral("symbol.png"));
+        ASSERT_TRUE(symbol.save(file));
+        const CliResult text = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), file});
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(text.out, c.text);
+        QString dollars;
+        for (const char b : c.input)
+            dollars += QStringLiteral("$%1").arg(static_cast<unsigned char>(b), 2, 16, QLatin1Char('0')).toUpper();
+        const CliResult hex = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), file, QStringLiteral("--hex-bytes")});
+        EXPECT_EQ(hex.status, 0);
+        EXPECT_EQ(hex.out, dollars + QLatin1Char('\n'));
+    }
+    const CliResult help = RunCli({QStringLiteral("qr"), QStringLiteral("decode"), QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--hex-bytes")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("UTF-8")));
+}
+
 TEST(CliDecode, QrDecodeRefusesWhatIsNoPicture)
 {
     QTemporaryDir dir;
