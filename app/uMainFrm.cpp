@@ -36,7 +36,7 @@
 #include "design/uDesignPipeline.h"
 #include "imaging/OutputFile.h"
 #include "imaging/uDesignShape.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
@@ -46,6 +46,7 @@
 #include "ui/uPhraseWrap.h"
 #include "ui/uScanView.h"
 #include "ui/uViewFit.h"
+#include "design/uTobiMoriQRPack.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QtGui/QImage>
 
 #include "cli/cli_common.h"
+#include "imaging/uFileName.h"
 #include "imaging/uPictureFile.h"
 #include "settings/uReg.h"
 

@@ -23,7 +23,7 @@
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uDesignShape.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uPictureFile.h"
 
 namespace {

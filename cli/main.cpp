@@ -17,6 +17,7 @@
 #include "cli/cli_common.h"
 #include "cli/uCommand.h"
 #include "design/uRegistration.h"
+#include "imaging/uFileName.h"
 #include "imaging/uPictureFile.h"
 
 namespace {

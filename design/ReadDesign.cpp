@@ -20,6 +20,7 @@
 #include <QtGui/QImage>
 
 #include "qr/decode/QRSymbolFinder.h"
+#include "design/uTobiMoriQRRead.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <QtGui/QPainter>
 
 #include "design/uDesignPipeline.h"
-#include "imaging/uFMXProc.h"
+#include "design/uTobiMoriQRPack.h"
+#include "imaging/uFMXProcSheet.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
+#include "design/uTobiMoriQRPack.h"
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include <QtGui/QPainter>
 
 #include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
+#include "design/uTobiMoriQRPack.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QtGui/QImage>
 
 #include "design/ReadDesign.h"
+#include "design/uTobiMoriQRRead.h"
 #include "qr/decode/uQRDeCode.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // The game's design record ("マイデザイン"): a fixed 2160-byte layout that a
-// plain design fills up to byte 619 and a PRO design fills whole. Also the
-// record's packaging into the game's QR picture and its reading back.
+// plain design fills up to byte 619 and a PRO design fills whole. Its
+// packaging into the game's QR picture is uTobiMoriQRPack, its reading back
+// uTobiMoriQRRead.
 
 #include <array>
 #include <cstdint>
@@ -83,24 +84,3 @@ void MoriSetProDesign(TMori& mori, const std::u16string& name, const TMoriColors
 // Kind byte 105 := proKind (0..5), then the areas the kind leaves unused are
 // blanked with 0xCC.
 void MoriSetProKind(TMori& mori, int proKind);
-
-// --- QR packaging: one version-19 symbol (plain) or four linked version-18
-// symbols (PRO). The target takes the encoder's picture; height 0 means the
-// data did not fit.
-inline constexpr int MoriQRModule = 2;  // picture pixels per module side
-void MoriToQR(const TMori& mori, QImage& target);
-void MoriToProQR(const TMori& mori, QImage& target);
-
-// --- Reading the game's QR picture back.
-// Replaces a 400 x 240 screenshot by its 191 x 192 QR area.
-bool ScreenshotCrop(QImage& picture);
-// Runs the decoder once; ok when it reports no error. The picture is
-// binarized in place. corrected, when given, receives the number of
-// codewords error correction repaired (0 when the read failed).
-bool QRBitmapDecode(QImage& picture, QString& text, int* corrected = nullptr);
-// Parses the decoder's 1860-character text into record bytes 0..619.
-bool MoriFromText(const QString& text, TMori& mori);
-// Decodes picture (binarized in place) into record bytes 0..619: true only
-// for one symbol on its own holding 620 bytes in byte mode; mori is written
-// only then. corrected as for QRBitmapDecode.
-bool MoriFromQRBitmap(QImage& picture, TMori& mori, int* corrected = nullptr);

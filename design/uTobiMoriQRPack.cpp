@@ -1,6 +1,6 @@
 // Design record -> the game's QR picture.
 
-#include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRPack.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // machine's screenshot is cut to its QR area and decoded into record bytes;
 // the decoder's "$XX" text form is read too, for callers that hold it.
 
-#include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRRead.h"
 
 #include <algorithm>
 

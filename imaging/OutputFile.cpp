@@ -13,7 +13,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QImage>
 
-#include "imaging/uPictureFile.h"
+#include "imaging/uFileName.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Template sheet, QR code sheet and the program's built-in pictures.
 
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 
 #include <stdexcept>
 #include <string>

@@ -14,6 +14,7 @@
 #include <QtGui/QImage>
 
 #include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRPack.h"
 #include "qr/encode/QRSymbol.h"
 #include "qr/encode/uQREnCode.h"
 

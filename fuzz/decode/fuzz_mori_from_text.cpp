@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRRead.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 
 #include "design/uCheckedSheet.h"
+#include "design/uTobiMoriQRPack.h"
 #include "design/uDesignPipeline.h"
 
 namespace {

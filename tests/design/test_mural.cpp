@@ -13,7 +13,7 @@
 
 #include "design/ReadDesign.h"
 #include "design/uMural.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
 
 namespace {

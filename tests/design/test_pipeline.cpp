@@ -14,8 +14,9 @@
 
 #include "design/uDesignPipeline.h"
 #include "design/uMural.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uPictureFile.h"
+#include "design/uTobiMoriQRPack.h"
 
 namespace {
 

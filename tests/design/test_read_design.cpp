@@ -22,7 +22,7 @@
 #include "design/ReadDesign.h"
 #include "design/uTobiMoriQR.h"
 #include "design/uDesignPicture.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
 #include "qr/decode/QRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"

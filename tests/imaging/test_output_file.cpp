@@ -18,7 +18,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "imaging/OutputFile.h"
-#include "imaging/uPictureFile.h"
+#include "imaging/uFileName.h"
 #include "tests/imaging/full_disk.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "resources/uResources.h"
 
 namespace {

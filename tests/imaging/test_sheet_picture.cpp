@@ -18,6 +18,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QImageWriter>
 
+#include "imaging/uFileName.h"
 #include "imaging/uPictureFile.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 
 #include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRRead.h"
 #include "qr/decode/uQRDeCode.h"
 #include "tests/qr_decode/qr_oracle.h"
 

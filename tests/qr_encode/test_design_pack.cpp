@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRPack.h"
 #include "qr/encode/uQREnCode.h"
 #include "zxing_read.h"
 

@@ -39,7 +39,7 @@
 #include "settings/uReg.h"
 #include "design/ReadDesign.h"
 #include "imaging/OutputFile.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"
 #include "tests/app/held_decoder.h"
@@ -51,6 +51,7 @@
 
 #ifdef ZEMBRIK_HAVE_ZXING
 #include "tests/qr_encode/zxing_read.h"
+#include "design/uTobiMoriQRPack.h"
 #endif
 
 namespace {

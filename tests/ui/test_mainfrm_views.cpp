@@ -29,6 +29,7 @@
 
 #ifdef ZEMBRIK_HAVE_ZXING
 #include "tests/qr_encode/zxing_read.h"
+#include "design/uTobiMoriQRPack.h"
 #endif
 
 namespace {

@@ -15,7 +15,8 @@
 #include <array>
 
 #include "design/uTobiMoriQR.h"
-#include "imaging/uFMXProc.h"
+#include "design/uTobiMoriQRPack.h"
+#include "imaging/uFMXProcSheet.h"
 
 #ifdef ZEMBRIK_HAVE_ZXING
 #include "tests/qr_encode/zxing_read.h"
