@@ -59,9 +59,6 @@ void ReportWritten(const QString& file);
 // Says on standard error that a load decoded its picture smaller than the
 // file holds it, when it did.
 void ReportDecodedSmaller(const TPictureLoad& load);
-// The size of the upright picture the file holds: its stored size, turned when
-// the file's orientation tag turned the decoded picture.
-[[nodiscard]] QSize UprightSize(const TPictureLoad& load, QSize picture);
 // Frame r of a picture of size pixels (upright, as the file holds it) in the
 // pixels of the picture as decoded (picture pixels, fewer when a huge JPEG was
 // decoded smaller): the pipeline widens

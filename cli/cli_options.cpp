@@ -62,17 +62,6 @@ void ReportDecodedSmaller(const TPictureLoad& load)
                      .arg(load.Loaded.height()));
 }
 
-QSize UprightSize(const TPictureLoad& load, QSize picture)
-{
-    const QSize stored = load.Size.isValid() ? load.Size : picture;
-    if (picture.isEmpty() || stored.width() == stored.height())
-        return stored;
-    const double decoded = double(picture.width()) / picture.height();
-    const double asStored = double(stored.width()) / stored.height();
-    const double turned = double(stored.height()) / stored.width();
-    return std::abs(decoded - turned) < std::abs(decoded - asStored) ? stored.transposed() : stored;
-}
-
 bool FrameInPicture(const TPixelRect& r, QSize size, QSize picture, QRectF& inPicture)
 {
     if (r.X + qint64(r.W) > size.width() || r.Y + qint64(r.H) > size.height() || size.isEmpty())

@@ -21,6 +21,7 @@
 #include "cli/cli_common.h"
 #include "design/uCheckedSheet.h"
 #include "design/uDesignPipeline.h"
+#include "design/uPictureDesign.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uDesignShape.h"
 #include "imaging/uFMXProcSheet.h"
@@ -69,39 +70,28 @@ struct MakeSettings {
     QString footer;
 };
 
-// The design of job's picture. An upright photo is read row by row into the
-// shrink and never held whole; anything else, or a photo whose data turns
-// out corrupt, is loaded whole. Returns what failed, empty on success.
+// The design of job's picture, from the part --crop or --fit chose. Returns
+// what failed, empty on success.
 QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, bool* usage)
 {
-    TPictureLoad load;
     TDesignOptions options;
     options.Dither = run.choices.dither;
     options.Background = run.choices.background;
     const TShapeRatio shape = DesignShape(run.kind);
-    auto outside = [usage](QString why) {
+    const TPictureDesign made = MakeDesignFromFile(
+        job.picture, run.kind, run.choices.reduction, job.title, run.identity, options,
+        [&](QSize upright, QSize decoded, QRectF& crop) {
+            return FrameOf(run.choices, shape, upright, decoded, job.picture, crop);
+        });
+    if (!made.Load.Ok())
+        return PictureFaultText(made.Load);
+    ReportDecodedSmaller(made.Load);
+    if (!made.FrameFault.isEmpty()) {
         if (usage)
             *usage = true;
-        return why;
-    };
-    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(job.picture, load)) {
-        if (QString why = FrameOf(run.choices, shape, rows->Size(), rows->Size(), job.picture, options.Crop);
-            !why.isEmpty())
-            return outside(why);
-        if (MakeDesign(*rows, run.kind, run.choices.reduction, job.title, run.identity, options, design))
-            return {};
+        return made.FrameFault;
     }
-    if (!load.Ok())
-        return PictureFaultText(load);
-    QImage picture;
-    load = LoadPicture(job.picture, picture);
-    if (!load.Ok())
-        return PictureFaultText(load);
-    ReportDecodedSmaller(load);
-    const QSize size = UprightSize(load, picture.size());
-    if (QString why = FrameOf(run.choices, shape, size, picture.size(), job.picture, options.Crop); !why.isEmpty())
-        return outside(why);
-    design = MakeDesign(picture, run.kind, run.choices.reduction, job.title, run.identity, options);
+    design = made.Design;
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "cli/cli_common.h"
 #include "design/uCheckedSheet.h"
 #include "design/uMural.h"
+#include "design/uPictureDesign.h"
 #include "imaging/uPictureFile.h"
 
 QList<QCommandLineOption> MuralOptions()
@@ -168,23 +169,22 @@ int writeMural(const TMuralRequest& r, const TMural& mural, const std::vector<QI
 
 int runMural(const TMuralRequest& r)
 {
-    QImage picture;
-    const TPictureLoad load = LoadPicture(r.Picture, picture);
-    if (!load.Ok())
-        return Failure(PictureFaultText(load));
-    ReportDecodedSmaller(load);
     TMuralOptions options;
     options.Dither = r.Choices.dither;
     options.PerTilePalette = r.PerTilePalette;
     options.Background = r.Choices.background;
     const TShapeRatio shape{r.Grid.Columns, r.Grid.Rows};
-    if (QString why = FrameOf(r.Choices, shape, UprightSize(load, picture.size()), picture.size(), r.Picture,
-                              options.Crop);
-        !why.isEmpty())
-        return UsageError(why);
-
-    const TMural mural = MakeMural(picture, r.Grid, r.Choices.reduction, r.Title, RegIdentity(), options);
-    picture = QImage();  // the decoded picture may be large; it is done with
+    const TPictureDesign made = MakeMuralFromFile(
+        r.Picture, r.Grid, r.Choices.reduction, r.Title, RegIdentity(), options,
+        [&](QSize upright, QSize decoded, QRectF& crop) {
+            return FrameOf(r.Choices, shape, upright, decoded, r.Picture, crop);
+        });
+    if (!made.Load.Ok())
+        return Failure(PictureFaultText(made.Load));
+    ReportDecodedSmaller(made.Load);
+    if (!made.FrameFault.isEmpty())
+        return UsageError(made.FrameFault);
+    const TMural& mural = made.Mural;
     if (!mural.IsValid())
         return Failure(QStringLiteral("\"%1\" holds no picture").arg(r.Picture));
     // Every tile's code is read back before anything is written: a sheet the
