@@ -41,19 +41,19 @@
     </message>
     <message>
         <source>QRコードの角の印は見つかりましたが、コードを読み取れませんでした(切れている、折れている、または歪みが大きすぎます)。</source>
-        <translation>The corner marks of a QR code were found, but the code couldn't be read (it is cut off, folded or too distorted).</translation>
+        <translation>The corner marks of a QR code were found, but the code couldn&apos;t be read (it is cut off, folded or too distorted).</translation>
     </message>
     <message>
         <source>%1枚組のQRコードのうち %2 枚目を読み取れませんでした。</source>
-        <translation>Code %2 of the set of %1 QR codes couldn't be read.</translation>
+        <translation>Code %2 of the set of %1 QR codes couldn&apos;t be read.</translation>
     </message>
     <message>
         <source>QRコードを読み取れませんでした。</source>
-        <translation>The QR code couldn't be read.</translation>
+        <translation>The QR code couldn&apos;t be read.</translation>
     </message>
     <message>
         <source>このQRコードはマイデザインではありません。</source>
-        <translation>This QR code isn't a design.</translation>
+        <translation>This QR code isn&apos;t a design.</translation>
     </message>
     <message>
         <source>%1枚組のQRコードのうち %2 枚目がありません。</source>
@@ -73,11 +73,11 @@
     </message>
     <message>
         <source>マイデザインのファイルではありません。</source>
-        <translation>This isn't a design file.</translation>
+        <translation>This isn&apos;t a design file.</translation>
     </message>
     <message>
         <source>作成したQRコードを読み取って確かめたところ、デザインと一致しませんでした。保存していません。</source>
-        <translation>The QR codes were read back to check them and didn't match the design, so nothing was saved.</translation>
+        <translation>The QR codes were read back to check them and didn&apos;t match the design, so nothing was saved.</translation>
     </message>
     <message>
         <source>QRコードに似た模様が多すぎて、探しきれませんでした。QRコードだけを写した画像を選んでください。</source>
@@ -88,6 +88,19 @@
 (ほかに %1 件のデザインを読み取りました。)</source>
         <translation>
 (%1 other designs were read.)</translation>
+    </message>
+</context>
+<context>
+    <name>TDesignReading</name>
+    <message>
+        <source>QRコードの画像またはデザインのファイルを選択</source>
+        <translation>Choose a picture of QR codes or a design file</translation>
+    </message>
+    <message>
+        <source>ファイルを開けませんでした。
+%1</source>
+        <translation>The file couldn't be opened.
+%1</translation>
     </message>
 </context>
 <context>
@@ -126,15 +139,15 @@
     </message>
     <message>
         <source>ゲームにない色が含まれています (透明で表示しています)。</source>
-        <translation>Contains colours the game doesn't have (shown as transparent).</translation>
+        <translation>Contains colours the game doesn&apos;t have (shown as transparent).</translation>
     </message>
     <message>
         <source>画像を作れませんでした。</source>
-        <translation>The picture couldn't be made.</translation>
+        <translation>The picture couldn&apos;t be made.</translation>
     </message>
     <message>
         <source>デザインの画像を保存します</source>
-        <translation>Save the design's picture</translation>
+        <translation>Save the design&apos;s picture</translation>
     </message>
     <message>
         <source>PNGファイル (*.png)</source>
@@ -203,34 +216,6 @@ Replace them?</translation>
         <translation>Design type: %1</translation>
     </message>
     <message>
-        <source>マイデザイン</source>
-        <translation>Standard design</translation>
-    </message>
-    <message>
-        <source>PRO ワンピース 長袖</source>
-        <translation>Long-sleeved dress</translation>
-    </message>
-    <message>
-        <source>PRO ワンピース 半袖</source>
-        <translation>Short-sleeved dress</translation>
-    </message>
-    <message>
-        <source>PRO ワンピース ノースリーブ</source>
-        <translation>Sleeveless dress</translation>
-    </message>
-    <message>
-        <source>PRO シャツ 長袖</source>
-        <translation>Long-sleeved shirt</translation>
-    </message>
-    <message>
-        <source>PRO シャツ 半袖</source>
-        <translation>Short-sleeved shirt</translation>
-    </message>
-    <message>
-        <source>PRO シャツ ノースリーブ</source>
-        <translation>Sleeveless shirt</translation>
-    </message>
-    <message>
         <source>不明</source>
         <translation>Unknown</translation>
     </message>
@@ -260,11 +245,11 @@ Replace them?</translation>
     </message>
     <message>
         <source>メモリーが足りません。小さな画像で試して下さい。</source>
-        <translation>There isn't enough memory. Please try a smaller picture.</translation>
+        <translation>There isn&apos;t enough memory. Please try a smaller picture.</translation>
     </message>
     <message>
         <source>設定ファイルを読み込めませんでした。利用者登録のないまま始めます。</source>
-        <translation>The settings file couldn't be read. Starting with no player registered.</translation>
+        <translation>The settings file couldn&apos;t be read. Starting with no player registered.</translation>
     </message>
     <message>
         <source>設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。</source>
@@ -272,11 +257,11 @@ Replace them?</translation>
     </message>
     <message>
         <source>設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。</source>
-        <translation>The settings file couldn't be saved. Your registration and choices will be lost the next time you start.</translation>
+        <translation>The settings file couldn&apos;t be saved. Your registration and choices will be lost the next time you start.</translation>
     </message>
     <message>
         <source>画像を保存できませんでした。</source>
-        <translation>The picture couldn't be saved.</translation>
+        <translation>The picture couldn&apos;t be saved.</translation>
     </message>
     <message>
         <source>保存しました: %1</source>
@@ -288,7 +273,7 @@ Replace them?</translation>
     </message>
     <message>
         <source>保存していないQRコードまたはデザインがあります。保存しないで終了しますか?</source>
-        <translation>You have QR codes or a design that you haven't saved. Quit without saving?</translation>
+        <translation>You have QR codes or a design that you haven&apos;t saved. Quit without saving?</translation>
     </message>
     <message>
         <source>一枚の画像からマイデザインを作成します</source>
@@ -300,7 +285,7 @@ Replace them?</translation>
     </message>
     <message>
         <source>マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、名前と村の名前を入力します。</source>
-        <translation>Register before making a design: choose the QR code picture saved from the sewing machine, or type your name and your town's name.</translation>
+        <translation>Register before making a design: choose the QR code picture saved from the sewing machine, or type your name and your town&apos;s name.</translation>
     </message>
     <message>
         <source>QRコードを保存します</source>
@@ -309,7 +294,7 @@ Replace them?</translation>
     <message>
         <source>デザインの元になったファイルには保存できません。
 %1</source>
-        <translation>You can't save over the picture the design was made from.
+        <translation>You can&apos;t save over the picture the design was made from.
 %1</translation>
     </message>
     <message>
@@ -318,12 +303,12 @@ Replace them?</translation>
     </message>
     <message>
         <source>QRコードを作成できませんでした。</source>
-        <translation>The QR codes couldn't be made.</translation>
+        <translation>The QR codes couldn&apos;t be made.</translation>
     </message>
     <message>
         <source>画像を開けませんでした。
 %1</source>
-        <translation>The picture couldn't be opened.
+        <translation>The picture couldn&apos;t be opened.
 %1</translation>
     </message>
     <message>
@@ -406,36 +391,12 @@ to
         <translation>Title:</translation>
     </message>
     <message>
-        <source>横 </source>
-        <translation>Across </translation>
-    </message>
-    <message>
-        <source>縦 </source>
-        <translation>Down </translation>
-    </message>
-    <message>
         <source>ZEMBRIK(ゼンブリク)</source>
         <translation>ZEMBRIK</translation>
     </message>
     <message>
         <source>保存する型紙の服の種類を選んでください</source>
         <translation>Choose the clothing type of the template to save</translation>
-    </message>
-    <message>
-        <source>利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します</source>
-        <translation>Register player: read your name and town from a QR code picture saved from the sewing machine</translation>
-    </message>
-    <message>
-        <source>マイデザインの作成: 元にする画像を開きます (Ctrl+O)</source>
-        <translation>Make a design: open the picture to start from (Ctrl+O)</translation>
-    </message>
-    <message>
-        <source>型紙を保存: 服の種類を選んで型紙の画像を保存します</source>
-        <translation>Save template: choose a clothing type and save its template picture</translation>
-    </message>
-    <message>
-        <source>QRコードを読み込む: QRコードの画像やデザインのファイル (*.acnl, *.bin) を開きます</source>
-        <translation>Read QR codes: open a picture of QR codes or a design file (*.acnl, *.bin)</translation>
     </message>
     <message>
         <source>マイデザイン: 32×32 の一枚のデザインにします</source>
@@ -466,6 +427,120 @@ to
         <translation>Sleeveless shirt: front and back</translation>
     </message>
     <message>
+        <source>前の画面に戻ります (Esc)</source>
+        <translation>Back to the previous screen (Esc)</translation>
+    </message>
+    <message>
+        <source>ZEMBRIK を終了します</source>
+        <translation>Quit ZEMBRIK</translation>
+    </message>
+    <message>
+        <source>ウェブページを開けませんでした。
+%1</source>
+        <translation>The web page couldn&apos;t be opened.
+%1</translation>
+    </message>
+    <message>
+        <source>3DSで保存したあなたのQRコードの画像</source>
+        <translation>Your QR code picture saved on the 3DS</translation>
+    </message>
+    <message>
+        <source>村の名前を入力して下さい。</source>
+        <translation>Please type your town&apos;s name.</translation>
+    </message>
+    <message>
+        <source>名前を入力して下さい。</source>
+        <translation>Please type your name.</translation>
+    </message>
+    <message>
+        <source>村の名前は%1文字までです。</source>
+        <translation>Your town&apos;s name can be at most %1 characters long.</translation>
+    </message>
+    <message>
+        <source>名前は%1文字までです。</source>
+        <translation>Your name can be at most %1 characters long.</translation>
+    </message>
+    <message>
+        <source>村の名前に、ゲームで表示できない文字 (絵文字など) が入っています。</source>
+        <translation>Your town&apos;s name contains a character the game can&apos;t display (such as an emoji).</translation>
+    </message>
+    <message>
+        <source>名前に、ゲームで表示できない文字 (絵文字など) が入っています。</source>
+        <translation>Your name contains a character the game can&apos;t display (such as an emoji).</translation>
+    </message>
+    <message>
+        <source>村の名前に、ゲームで表示できない文字が入っています。</source>
+        <translation>Your town&apos;s name contains a character the game can&apos;t display.</translation>
+    </message>
+    <message>
+        <source>名前に、ゲームで表示できない文字が入っています。</source>
+        <translation>Your name contains a character the game can&apos;t display.</translation>
+    </message>
+    <message>
+        <source>マイデザインの画像を選択</source>
+        <translation>Choose a picture for your design</translation>
+    </message>
+    <message numerus="yes">
+        <source>QRコード %n 枚のシートを作りました。</source>
+        <translation>
+            <numerusform>Made a sheet with %n QR code.</numerusform>
+            <numerusform>Made a sheet with %n QR codes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>壁画 %1×%2: QRコード %3 枚のシートを作りました。</source>
+        <translation>Mural %1×%2: made a sheet of %3 QR codes.</translation>
+    </message>
+    <message>
+        <source> (%1 ページ)</source>
+        <translation> (%1 pages)</translation>
+    </message>
+    <message>
+        <source>%1
+は既に存在します。
+上書きしますか?</source>
+        <translation>%1
+already exists.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>%1 は既に存在します。
+上書きしますか?</source>
+        <translation>%1 already exists.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>PNG 形式に変換できませんでした。</source>
+        <translation>The picture couldn&apos;t be converted to PNG.</translation>
+    </message>
+    <message>
+        <source>保存先のフォルダーがありません。</source>
+        <translation>The folder to save in doesn&apos;t exist.</translation>
+    </message>
+    <message>
+        <source>このフォルダーには書き込めません。</source>
+        <translation>You don&apos;t have permission to save in this folder.</translation>
+    </message>
+    <message>
+        <source>ディスクの空きが足りません。</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。</source>
+        <translation>The file couldn&apos;t be written. Check that there is free disk space and that you may save there.</translation>
+    </message>
+</context>
+<context>
+    <name>TMakeScreen</name>
+    <message>
+        <source>横 </source>
+        <translation>Across </translation>
+    </message>
+    <message>
+        <source>縦 </source>
+        <translation>Down </translation>
+    </message>
+    <message>
         <source>減色タイプ1: 画像に多く使われている色を選びます。広い面の色がそのまま残ります</source>
         <translation>Type 1: picks the colours used most in the picture, so large areas keep their colour</translation>
     </message>
@@ -494,44 +569,12 @@ to
         <translation>Make the QR codes (or press Enter in the title box)</translation>
     </message>
     <message>
-        <source>QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)</source>
-        <translation>Show the QR codes one at a time, as large as possible. Arrow keys or a click for the next one (Space or Esc to go back)</translation>
-    </message>
-    <message>
-        <source>QRコードの画像を保存します (Ctrl+S)</source>
-        <translation>Save the QR code picture (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>型紙の画像を保存します (Ctrl+S)</source>
-        <translation>Save the template picture (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>前の画面に戻ります (Esc)</source>
-        <translation>Back to the previous screen (Esc)</translation>
-    </message>
-    <message>
-        <source>ZEMBRIK を終了します</source>
-        <translation>Quit ZEMBRIK</translation>
-    </message>
-    <message>
-        <source>3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します</source>
-        <translation>No 3DS? Register with your name and your town's name (up to %1 characters each)</translation>
-    </message>
-    <message>
         <source>壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです</source>
         <translation>Mural: number of designs across (1–8). 1×1 is an ordinary single design</translation>
     </message>
     <message>
         <source>壁画: 縦に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです</source>
         <translation>Mural: number of designs down (1–8). 1×1 is an ordinary single design</translation>
-    </message>
-    <message>
-        <source>ミシン利用者: だれか さん / どこかの 村</source>
-        <translation>No player registered yet</translation>
-    </message>
-    <message>
-        <source>ミシン利用者: %1 さん / %2 村</source>
-        <translation>Player: %1 from %2</translation>
     </message>
     <message>
         <source>ファイル名 : %1</source>
@@ -554,54 +597,8 @@ to
         <translation>L</translation>
     </message>
     <message>
-        <source>ウェブページを開けませんでした。
-%1</source>
-        <translation>The web page couldn't be opened.
-%1</translation>
-    </message>
-    <message>
-        <source>3DSで保存したあなたのQRコードの画像</source>
-        <translation>Your QR code picture saved on the 3DS</translation>
-    </message>
-    <message>
-        <source>村の名前を入力して下さい。</source>
-        <translation>Please type your town's name.</translation>
-    </message>
-    <message>
-        <source>名前を入力して下さい。</source>
-        <translation>Please type your name.</translation>
-    </message>
-    <message>
-        <source>村の名前は%1文字までです。</source>
-        <translation>Your town's name can be at most %1 characters long.</translation>
-    </message>
-    <message>
-        <source>名前は%1文字までです。</source>
-        <translation>Your name can be at most %1 characters long.</translation>
-    </message>
-    <message>
-        <source>村の名前に、ゲームで表示できない文字 (絵文字など) が入っています。</source>
-        <translation>Your town's name contains a character the game can't display (such as an emoji).</translation>
-    </message>
-    <message>
-        <source>名前に、ゲームで表示できない文字 (絵文字など) が入っています。</source>
-        <translation>Your name contains a character the game can't display (such as an emoji).</translation>
-    </message>
-    <message>
-        <source>村の名前に、ゲームで表示できない文字が入っています。</source>
-        <translation>Your town's name contains a character the game can't display.</translation>
-    </message>
-    <message>
-        <source>名前に、ゲームで表示できない文字が入っています。</source>
-        <translation>Your name contains a character the game can't display.</translation>
-    </message>
-    <message>
-        <source>%1 さん / %2 村 で登録しています。</source>
-        <translation>Already registered as %1 from %2.</translation>
-    </message>
-    <message>
-        <source>マイデザインの画像を選択</source>
-        <translation>Choose a picture for your design</translation>
+        <source>タイル %1</source>
+        <translation>Tile %1</translation>
     </message>
     <message>
         <source>画像を読み込んでいます…</source>
@@ -611,33 +608,105 @@ to
         <source>画像を読み込んでいます…「%1」</source>
         <translation>Loading "%1"…</translation>
     </message>
-    <message numerus="yes">
-        <source>QRコード %n 枚のシートを作りました。</source>
-        <translation><numerusform>Made a sheet with %n QR code.</numerusform><numerusform>Made a sheet with %n QR codes.</numerusform></translation>
+</context>
+<context>
+    <name>TMenuScreen</name>
+    <message>
+        <source>利用者登録: ミシンで保存したQRコードの画像から、作成者の名前と村を登録します</source>
+        <translation>Register player: read your name and town from a QR code picture saved from the sewing machine</translation>
     </message>
     <message>
-        <source>タイル %1</source>
-        <translation>Tile %1</translation>
+        <source>マイデザインの作成: 元にする画像を開きます (Ctrl+O)</source>
+        <translation>Make a design: open the picture to start from (Ctrl+O)</translation>
     </message>
     <message>
-        <source>壁画 %1×%2: QRコード %3 枚のシートを作りました。</source>
-        <translation>Mural %1×%2: made a sheet of %3 QR codes.</translation>
+        <source>型紙を保存: 服の種類を選んで型紙の画像を保存します</source>
+        <translation>Save template: choose a clothing type and save its template picture</translation>
     </message>
     <message>
-        <source> (%1 ページ)</source>
-        <translation> (%1 pages)</translation>
+        <source>QRコードを読み込む: QRコードの画像やデザインのファイル (*.acnl, *.bin) を開きます</source>
+        <translation>Read QR codes: open a picture of QR codes or a design file (*.acnl, *.bin)</translation>
     </message>
     <message>
-        <source>%1
-は既に存在します。
-上書きしますか?</source>
-        <translation>%1
-already exists.
-Replace it?</translation>
+        <source>3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します</source>
+        <translation>No 3DS? Register with your name and your town's name (up to %1 characters each)</translation>
+    </message>
+    <message>
+        <source>ミシン利用者: だれか さん / どこかの 村</source>
+        <translation>No player registered yet</translation>
+    </message>
+    <message>
+        <source>ミシン利用者: %1 さん / %2 村</source>
+        <translation>Player: %1 from %2</translation>
+    </message>
+    <message>
+        <source>%1 さん / %2 村 で登録しています。</source>
+        <translation>Already registered as %1 from %2.</translation>
+    </message>
+</context>
+<context>
+    <name>TPictureText</name>
+    <message>
+        <source>「%1」はファイルではないか、見つかりません。</source>
+        <translation>&quot;%1&quot; isn&apos;t a file or can&apos;t be found.</translation>
+    </message>
+    <message>
+        <source>「%1」を読む権限がありません。</source>
+        <translation>You don&apos;t have permission to read &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>「%1」を読み込めませんでした。</source>
+        <translation>&quot;%1&quot; couldn&apos;t be read.</translation>
+    </message>
+    <message>
+        <source>「%1」は JPEG、PNG、BMP のどの画像でもありません。</source>
+        <translation>&quot;%1&quot; isn&apos;t a JPEG, PNG or BMP picture.</translation>
+    </message>
+    <message>
+        <source>「%1」は大きすぎます（%2 × %3 ピクセル）。使える画像は %4 メガピクセル、一辺 %5 ピクセルまでです。</source>
+        <translation>&quot;%1&quot; is too large (%2 × %3 pixels). Pictures can have up to %4 megapixels and %5 pixels on each side.</translation>
+    </message>
+    <message>
+        <source>「%1」はスキャンが %2 を超える JPEG で、読み込むと時間がかかりすぎます。</source>
+        <translation>&quot;%1&quot; is a JPEG with more than %2 scans and would take too long to load.</translation>
+    </message>
+    <message>
+        <source>「%1」（%2 × %3 ピクセル）は読み込むのに %4 MB のメモリーが必要で、上限の %5 MB を超えます。</source>
+        <translation>&quot;%1&quot; (%2 × %3 pixels) would need %4 MB of memory to load, more than the limit of %5 MB.</translation>
+    </message>
+    <message>
+        <source>「%1」は画像のデータが途中で切れています。</source>
+        <translation>&quot;%1&quot; is cut off partway through.</translation>
+    </message>
+    <message>
+        <source>「%1」は画像のデータが壊れています。</source>
+        <translation>&quot;%1&quot; is damaged.</translation>
+    </message>
+    <message>
+        <source>「%1」は大きすぎてメモリーに読み込めません。</source>
+        <translation>&quot;%1&quot; is too large to load into memory.</translation>
+    </message>
+</context>
+<context>
+    <name>TResultScreen</name>
+    <message>
+        <source>QRコードを1枚ずつ大きく表示します。矢印キーかクリックで次へ (スペース、Esc で戻る)</source>
+        <translation>Show the QR codes one at a time, as large as possible. Arrow keys or a click for the next one (Space or Esc to go back)</translation>
+    </message>
+    <message>
+        <source>QRコードの画像を保存します (Ctrl+S)</source>
+        <translation>Save the QR code picture (Ctrl+S)</translation>
     </message>
     <message>
         <source>保存しました: %1 ほか %2 ページ</source>
         <translation>Saved: %1 and %2 more pages</translation>
+    </message>
+</context>
+<context>
+    <name>TTemplateScreen</name>
+    <message>
+        <source>型紙の画像を保存します (Ctrl+S)</source>
+        <translation>Save the template picture (Ctrl+S)</translation>
     </message>
     <message>
         <source>%1 の型紙を保存します</source>
@@ -650,85 +719,6 @@ Replace it?</translation>
     <message>
         <source>%1_型紙.png</source>
         <translation>%1 template.png</translation>
-    </message>
-    <message>
-        <source>%1 は既に存在します。
-上書きしますか?</source>
-        <translation>%1 already exists.
-Replace it?</translation>
-    </message>
-    <message>
-        <source>PNG 形式に変換できませんでした。</source>
-        <translation>The picture couldn't be converted to PNG.</translation>
-    </message>
-    <message>
-        <source>保存先のフォルダーがありません。</source>
-        <translation>The folder to save in doesn't exist.</translation>
-    </message>
-    <message>
-        <source>このフォルダーには書き込めません。</source>
-        <translation>You don't have permission to save in this folder.</translation>
-    </message>
-    <message>
-        <source>ディスクの空きが足りません。</source>
-        <translation>The disk is full.</translation>
-    </message>
-    <message>
-        <source>書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。</source>
-        <translation>The file couldn't be written. Check that there is free disk space and that you may save there.</translation>
-    </message>
-    <message>
-        <source>QRコードの画像またはデザインのファイルを選択</source>
-        <translation>Choose a picture of QR codes or a design file</translation>
-    </message>
-    <message>
-        <source>ファイルを開けませんでした。
-%1</source>
-        <translation>The file couldn't be opened.
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>TPictureText</name>
-    <message>
-        <source>「%1」はファイルではないか、見つかりません。</source>
-        <translation>"%1" isn't a file or can't be found.</translation>
-    </message>
-    <message>
-        <source>「%1」を読む権限がありません。</source>
-        <translation>You don't have permission to read "%1".</translation>
-    </message>
-    <message>
-        <source>「%1」を読み込めませんでした。</source>
-        <translation>"%1" couldn't be read.</translation>
-    </message>
-    <message>
-        <source>「%1」は JPEG、PNG、BMP のどの画像でもありません。</source>
-        <translation>"%1" isn't a JPEG, PNG or BMP picture.</translation>
-    </message>
-    <message>
-        <source>「%1」は大きすぎます（%2 × %3 ピクセル）。使える画像は %4 メガピクセル、一辺 %5 ピクセルまでです。</source>
-        <translation>"%1" is too large (%2 × %3 pixels). Pictures can have up to %4 megapixels and %5 pixels on each side.</translation>
-    </message>
-    <message>
-        <source>「%1」はスキャンが %2 を超える JPEG で、読み込むと時間がかかりすぎます。</source>
-        <translation>"%1" is a JPEG with more than %2 scans and would take too long to load.</translation>
-    </message>
-    <message>
-        <source>「%1」（%2 × %3 ピクセル）は読み込むのに %4 MB のメモリーが必要で、上限の %5 MB を超えます。</source>
-        <translation>"%1" (%2 × %3 pixels) would need %4 MB of memory to load, more than the limit of %5 MB.</translation>
-    </message>
-    <message>
-        <source>「%1」は画像のデータが途中で切れています。</source>
-        <translation>"%1" is cut off partway through.</translation>
-    </message>
-    <message>
-        <source>「%1」は画像のデータが壊れています。</source>
-        <translation>"%1" is damaged.</translation>
-    </message>
-    <message>
-        <source>「%1」は大きすぎてメモリーに読み込めません。</source>
-        <translation>"%1" is too large to load into memory.</translation>
     </message>
 </context>
 <context>

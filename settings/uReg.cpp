@@ -177,6 +177,9 @@ QString SettingsFilePath()
 void SetSettingsFile(const QString& file)
 {
     settingsFileOverride = file;
+    // What was read from another file says nothing about this one: a save
+    // must not be skipped because its values equal that file's.
+    loaded = {};
 }
 
 QString SettingsLoad(TMori& mori)

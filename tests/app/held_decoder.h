@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/PictureLoading.h"
+#include "app/uPictureLoading.h"
 #include "imaging/uPictureFile.h"
 
 class THeldDecoder

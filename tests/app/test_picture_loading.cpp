@@ -1,7 +1,7 @@
 // Loading pictures on worker threads: what lands, what never does, and that
 // no worker outlives its loader.
 
-#include "app/PictureLoading.h"
+#include "app/uPictureLoading.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -34,7 +34,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/DesignViewScreen.h"
+#include "app/uDesignViewScreen.h"
 #include "app/uLanguage.h"
 #include "settings/uReg.h"
 #include "design/ReadDesign.h"

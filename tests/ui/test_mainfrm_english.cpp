@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "app/DesignViewScreen.h"
+#include "app/uDesignViewScreen.h"
 #include "app/uLanguage.h"
 #include "settings/uReg.h"
 #include "scripted_dialogs.h"

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "app/DesignViewScreen.h"
+#include "app/uDesignViewScreen.h"
 #include "settings/uReg.h"
 #include "design/ReadDesign.h"
 #include "design/uDesignPipeline.h"

@@ -32,7 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/DesignViewScreen.h"
+#include "app/uDesignViewScreen.h"
 #include "settings/uReg.h"
 #include "design/uDesignPipeline.h"
 #include "ui/uCropView.h"

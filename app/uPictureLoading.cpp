@@ -1,4 +1,4 @@
-#include "app/PictureLoading.h"
+#include "app/uPictureLoading.h"
 
 #include <QtCore/QMetaObject>
 #include <QtGui/QImage>

@@ -1,4 +1,4 @@
-#include "app/DesignViewScreen.h"
+#include "app/uDesignViewScreen.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>

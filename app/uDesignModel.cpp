@@ -1,0 +1,218 @@
+#include "app/uDesignModel.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <numeric>
+
+#include "settings/uReg.h"
+#include "design/ReadDesign.h"
+#include "imaging/uDesignKind.h"
+#include "imaging/uFMXProc.h"
+
+QImage TCheckedSheet::Stacked(std::vector<QRect>* symbols) const
+{
+    if (Pages.size() == 1) {
+        if (symbols && !Symbols.empty())
+            *symbols = Symbols.front();
+        return Pages.front();
+    }
+    int width = 0, height = 0;
+    for (const QImage& page : Pages) {
+        width = std::max(width, page.width());
+        height += page.height();
+    }
+    QImage shown(width, height, QImage::Format_ARGB32);
+    if (shown.isNull())
+        return {};
+    shown.fill(Qt::white);
+    QPainter p(&shown);
+    int top = 0;
+    for (std::size_t n = 0; n < Pages.size(); ++n) {
+        p.drawImage(0, top, Pages[n]);
+        if (symbols && n < Symbols.size())
+            for (const QRect& r : Symbols[n])
+                symbols->push_back(r.translated(0, top));
+        top += Pages[n].height();
+    }
+    return shown;
+}
+
+TCheckedSheet MakeCheckedSheet(const TMori& record, const QString& title, int kind, const QString& footer)
+{
+    TCheckedSheet made;
+    QImage sheet = MakeDesignSheet(record, title, kind, footer);
+    if (sheet.isNull())
+        return made;
+    // A sheet that does not read back to its design is never shown to be saved.
+    made.Detail = SheetCheckError(sheet, record, kind == 0 ? MoriPlainSize : MoriSize, true);
+    if (!made.Detail.isEmpty()) {
+        made.Fault = TSheetFault::CheckFailed;
+        return made;
+    }
+    made.Symbols.push_back(QRSheetSymbols(sheet.size(), kind));
+    made.Pages.push_back(std::move(sheet));
+    made.Fault = TSheetFault::None;
+    return made;
+}
+
+TCheckedSheet MakeCheckedMuralSheet(const TMural& mural, const QString& title, const QString& footer)
+{
+    TCheckedSheet made;
+    // Every tile's code is read back before the sheet is shown to be saved.
+    made.Pages = MakeMuralSheets(
+        mural, title, footer, MuralPageHeight,
+        [](QImage& code, const TMori& record) { return SheetCheckError(code, record, MoriPlainSize, true); },
+        &made.Detail, &made.Symbols);
+    if (!made.Detail.isEmpty())
+        made.Fault = TSheetFault::TileFailed;
+    else if (!made.Pages.empty())
+        made.Fault = TSheetFault::None;
+    if (made.Fault != TSheetFault::None) {
+        made.Pages.clear();
+        made.Symbols.clear();
+    }
+    return made;
+}
+
+void TDesignModel::SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source)
+{
+    FPicture = std::move(picture);
+    FPath = path;
+    FSource = std::move(source);
+}
+
+void TDesignModel::SetPicture(TLoadedPicture& loaded)
+{
+    // The loader's source becomes the kept one: it already holds the shrink
+    // the first design takes.
+    QImage picture = loaded.Source ? loaded.Source->Picture() : QImage();
+    SetPicture(std::move(picture), loaded.Path, std::move(loaded.Source));
+}
+
+QString TDesignModel::PictureTitle() const
+{
+    QString title = QFileInfo(FPath).fileName();
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        title.truncate(dot);
+    return title;
+}
+
+void TDesignModel::Clear()
+{
+    FPicture = QImage();
+    FSource.reset();
+}
+
+int TDesignModel::Kind() const
+{
+    return DsnType;
+}
+
+void TDesignModel::SetKind(int kind)
+{
+    DsnType = kind;
+}
+
+int TDesignModel::ReductionType() const
+{
+    return RdcType;
+}
+
+void TDesignModel::SetReductionType(int type)
+{
+    RdcType = type;
+}
+
+bool TDesignModel::Dither() const
+{
+    return RdcDither;
+}
+
+void TDesignModel::SetDither(bool on)
+{
+    RdcDither = on;
+}
+
+TMuralGrid TDesignModel::MuralGrid() const
+{
+    return Kind() == 0 ? FGrid : TMuralGrid{};
+}
+
+bool TDesignModel::MakesMural() const
+{
+    const TMuralGrid grid = MuralGrid();
+    return grid.Columns > 1 || grid.Rows > 1;
+}
+
+TShapeRatio TDesignModel::FrameShape() const
+{
+    // A kind the settings hold but the program does not know keeps the
+    // frame square, as it stands before any kind is chosen.
+    if (!DesignKindValid(Kind()))
+        return TShapeRatio{1, 1};
+    if (!MakesMural())
+        return DesignShape(Kind());
+    // A frame of the mural's shape keeps the picture undistorted.
+    const TMuralGrid grid = MuralGrid();
+    const int d = std::gcd(grid.Columns, grid.Rows);
+    return TShapeRatio{grid.Columns / d, grid.Rows / d};
+}
+
+QRectF TDesignModel::LargestFrame(QSize size) const
+{
+    const TPixelRect r = RatioFrame(size.width(), size.height(), FrameShape());
+    const QRect frame(r.X, r.Y, r.W, r.H);
+    return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
+}
+
+TPictureLoading::TPrepare TDesignModel::LoadPrepare(std::function<QImage(const QImage&)> thumb) const
+{
+    // A mural shrinks its tiles itself; one design's first shrink is made
+    // beside the window, so that the window only chooses colours.
+    TPictureLoading::TPrepare prepare;
+    prepare.Shrink = Kind() >= 0 && Kind() <= 6 && !MakesMural();
+    prepare.Kind = Kind();
+    prepare.CropOf = [shape = FrameShape()](QSize size) {
+        const TPixelRect r = RatioFrame(size.width(), size.height(), shape);
+        const QRect frame(r.X, r.Y, r.W, r.H);
+        // A frame on the whole picture is no crop at all.
+        return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
+    };
+    prepare.Background = TDesignOptions{}.Background & 0xFFFFFFu;
+    prepare.Thumb = std::move(thumb);
+    return prepare;
+}
+
+void TDesignModel::Rebuild()
+{
+    FMural = TMural{};
+    const int rdc = ReductionOfRdcType(ReductionType());
+    if (MakesMural()) {
+        // A mural: its tiles are plain designs; the design kept is the first.
+        TMuralOptions mural;
+        mural.Crop = FCrop;
+        mural.Dither = Dither();
+        FMural = MakeMural(FPicture, MuralGrid(), rdc, FName, FIdentity, mural);
+        if (FMural.IsValid())
+            FDesign = FMural.Tiles.front();
+        return;
+    }
+    // What the picture shrinks to is kept while it stays the open picture,
+    // so a type or dithering click only chooses colours again.
+    if (!FSource || FSource->Picture().cacheKey() != FPicture.cacheKey())
+        FSource = std::make_unique<TDesignSource>(FPicture);
+    TDesignOptions options;
+    options.Dither = Dither();
+    options.Crop = FCrop;
+    FDesign = MakeDesign(*FSource, Kind(), rdc, FName, FIdentity, options);
+}
+
+TCheckedSheet TDesignModel::MakeSheet(const QString& footer) const
+{
+    if (IsMural())
+        return MakeCheckedMuralSheet(FMural, FName, footer);
+    return MakeCheckedSheet(FDesign.Record, FName, Kind(), footer);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// What the design screen shows, without the screen: the open picture, the
+// choices that make its design (kind, reduction type, dithering, frame,
+// mural grid, name) and the design or mural they make. The window's widgets
+// only show it and pass the player's clicks on; everything here runs, and is
+// tested, without a window. The choices of kind, type and dithering are the
+// settings' own (kept across runs), so they are read and written there.
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <memory>
+#include <vector>
+
+#include "app/uPictureLoading.h"
+#include "design/uDesignPipeline.h"
+#include "design/uMural.h"
+#include "imaging/uDesignShape.h"
+
+// Why a sheet was not made.
+enum class TSheetFault {
+    None,
+    NotMade,      // the record does not fit its codes, or no memory for the sheet
+    CheckFailed,  // a code of the sheet does not read back to the record (Detail says how)
+    TileFailed,   // a mural's tile failed (Detail names it and says how)
+};
+
+// A sheet of QR codes, read back and compared with its design before anyone
+// sees it: one page, or a mural's pages, with where each page's codes lie.
+struct TCheckedSheet {
+    std::vector<QImage> Pages;
+    std::vector<std::vector<QRect>> Symbols;
+    TSheetFault Fault = TSheetFault::NotMade;
+    QString Detail;
+    [[nodiscard]] bool IsValid() const { return Fault == TSheetFault::None && !Pages.empty(); }
+    // The pages one above the other, with every symbol where it lies there: the
+    // picture the result screen shows. Null when it cannot be held.
+    [[nodiscard]] QImage Stacked(std::vector<QRect>* symbols = nullptr) const;
+};
+
+// The sheet of a record of kind, checked. Its codes must read back to the
+// record's size bytes (620 for a plain design, 2160 for PRO).
+[[nodiscard]] TCheckedSheet MakeCheckedSheet(const TMori& record, const QString& title, int kind,
+                                             const QString& footer);
+// The pages of a mural's sheet, every tile's code checked as it lies there.
+[[nodiscard]] TCheckedSheet MakeCheckedMuralSheet(const TMural& mural, const QString& title, const QString& footer);
+
+class TDesignModel
+{
+public:
+    // ---- The picture
+    // picture becomes the open picture, read from path; source (when given)
+    // is the picture as a loader already prepared it (its first shrink kept).
+    void SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source = nullptr);
+    void SetPicture(TLoadedPicture& loaded);
+    [[nodiscard]] const QImage& Picture() const { return FPicture; }
+    [[nodiscard]] const QString& Path() const { return FPath; }
+    [[nodiscard]] bool HasPicture() const { return !FPicture.isNull(); }
+    // The name a design of the picture starts with: its file name without
+    // the extension.
+    [[nodiscard]] QString PictureTitle() const;
+    void Clear();
+
+    // ---- The choices
+    [[nodiscard]] int Kind() const;
+    void SetKind(int kind);
+    [[nodiscard]] int ReductionType() const;  // the settings' RdcType
+    void SetReductionType(int type);
+    [[nodiscard]] bool Dither() const;
+    void SetDither(bool on);
+    // The frame the design is made from, in picture pixels; null for the
+    // whole picture.
+    [[nodiscard]] const QRectF& Crop() const { return FCrop; }
+    void SetCrop(const QRectF& crop) { FCrop = crop; }
+    // Columns and rows of a mural; a mural is made only of the plain kind.
+    void SetMuralGrid(TMuralGrid grid) { FGrid = grid; }
+    // The grid a design is made as: the one set for the plain kind, else 1 x 1.
+    [[nodiscard]] TMuralGrid MuralGrid() const;
+    [[nodiscard]] bool MakesMural() const;
+    void SetName(const QString& name) { FName = name; }
+    [[nodiscard]] const QString& Name() const { return FName; }
+    // The identity a design is made with (the registered player's).
+    void SetIdentity(const TMoriIdentity& identity) { FIdentity = identity; }
+
+    // The shape a frame keeps undistorted: the kind's, or the mural's (square
+    // for a kind outside 0..6).
+    [[nodiscard]] TShapeRatio FrameShape() const;
+    // The largest frame of FrameShape() on a picture of size, in its middle;
+    // null when that is the whole picture (no crop at all).
+    [[nodiscard]] QRectF LargestFrame(QSize size) const;
+    // What a loader makes of a new picture beside the window: the first
+    // design's shrink in the largest frame, and thumb's copy to show.
+    [[nodiscard]] TPictureLoading::TPrepare LoadPrepare(std::function<QImage(const QImage&)> thumb) const;
+
+    // ---- The design
+    // Makes the design (or mural) of the picture with the choices now set.
+    void Rebuild();
+    // The design made last; for a mural its first tile.
+    [[nodiscard]] const TDesign& Design() const { return FDesign; }
+    [[nodiscard]] const TMural& Mural() const { return FMural; }
+    [[nodiscard]] bool IsMural() const { return FMural.IsValid(); }
+    // The current design's checked sheet (a mural's pages), titled with the name.
+    [[nodiscard]] TCheckedSheet MakeSheet(const QString& footer) const;
+
+private:
+    QImage FPicture;
+    QString FPath;
+    std::unique_ptr<TDesignSource> FSource;
+    QRectF FCrop;
+    TMuralGrid FGrid;
+    QString FName;
+    TMoriIdentity FIdentity{};
+    TDesign FDesign;
+    TMural FMural;
+};

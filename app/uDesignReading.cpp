@@ -1,0 +1,174 @@
+#include "app/uDesignReading.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImageReader>
+
+#include "app/uDesignViewScreen.h"
+#include "app/uDesignModel.h"
+#include "app/uMainFrm.h"
+#include "app/uPictureText.h"
+#include "settings/uReg.h"
+#include "app/uWindowKit.h"
+#include "imaging/uPictureFile.h"
+
+namespace {
+
+// Largest dropped picture read for a design's codes while it is dragged: a
+// sheet of codes, a mural's page or a screenshot has far fewer pixels.
+constexpr qint64 DropReadMaxPixels = 16'000'000;
+
+constexpr TText DesignFilterText{QT_TRANSLATE_NOOP("TMainFrm", "QRコードの画像・デザインファイル (%1)")};
+const QString DesignPatterns = QStringLiteral("*.png *.jpg *.jpeg *.bmp *.acnl *.bin *.PNG *.JPG *.JPEG *.BMP *.ACNL *.BIN");
+
+// What a drag that read nothing keeps.
+TDesignsRead noDesignRead()
+{
+    TDesignsRead none;
+    none.failure.failure = TDesignReadFailure::NoSymbol;
+    return none;
+}
+
+}  // namespace
+
+TDesignReading::TDesignReading(TMainFrm& frm, TDesignViewScreen& screen)
+    : FFrm(frm), FScreen(screen), FDropRead(noDesignRead())
+{
+}
+
+void TDesignReading::Ask(const QString& startFolder)
+{
+    const QStringList paths = FFrm.Dialogs().OpenFileNames(
+        &FFrm, {tr("QRコードの画像またはデザインのファイルを選択"), T(DesignFilterText).arg(DesignPatterns), startFolder,
+                QString(), QStringLiteral("png")});
+    if (paths.isEmpty())
+        return;
+    OpenFolder = QFileInfo(paths.constFirst()).absolutePath();
+    Open(paths);
+}
+
+void TDesignReading::Open(const QStringList& paths)
+{
+    TDesignRead read;
+    {
+        TBusyCursor busy;
+        const QString first = paths.constFirst();
+        if (paths.size() == 1 && IsDesignRecordFile(first)) {
+            // Bounded, and never waiting on a FIFO or a device: what is not a
+            // record file of the right size is refused at once.
+            read = ReadDesignRecordFile(first, QFileInfo(first).fileName());
+            const QFileInfo info(first);
+            if (!read.ok() && (!info.exists() || (info.isFile() && !info.isReadable()))) {
+                FFrm.ShowError(tr("ファイルを開けませんでした。\n%1").arg(QDir::toNativeSeparators(first)));
+                return;
+            }
+        } else {
+            std::vector<std::pair<QString, QImage>> pictures;
+            for (const QString& path : paths) {
+                QImage picture;
+                if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
+                    FFrm.ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(load)));
+                    return;
+                }
+                pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
+            }
+            TDesignsRead all = ReadAllDesignPictures(pictures);
+            if (all.ok() && all.designs.size() > 1) {
+                ShowDesigns(all.designs, paths.constFirst());
+                FPaths = paths;
+                return;
+            }
+            read = all.ok() ? all.designs.front() : all.failure;
+        }
+    }
+    ShowDesign(read, paths.constFirst());
+    if (read.ok())
+        FPaths = paths;
+}
+
+void TDesignReading::ShowDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath)
+{
+    FScreen.SetDesigns(designs, QFileInfo(firstPath).completeBaseName());
+    FPaths = {firstPath};
+    FFrm.MenuMode = MenuModeRead;
+    FFrm.MenuSet();
+}
+
+void TDesignReading::ShowDesign(const TDesignRead& read, const QString& firstPath)
+{
+    if (!read.ok()) {
+        FFrm.ShowError(DesignReadErrorText(read, true));
+        return;
+    }
+    ShowDesigns({read}, firstPath);
+}
+
+void TDesignReading::MakeSheet()
+{
+    // The record as it was read: its own identity, never the registered one.
+    const TDesignRead& design = FScreen.Design();
+    const QString title = QString::fromStdU16String(MoriGetText(design.record, MoriTitleOffset, MoriTitleUnits));
+    TCheckedSheet sheet;
+    {
+        TBusyCursor busy;
+        sheet = MakeCheckedSheet(design.record, title, design.dsnType(), QRSheetFooter());
+    }
+    if (!sheet.IsValid()) {
+        FFrm.ShowError(sheet.Fault == TSheetFault::CheckFailed ? sheet.Detail : T(MakeFailText));
+        return;
+    }
+    FFrm.ShowSheet(sheet, title, FPaths, MenuModeRead);
+}
+
+TDesignReading::TDrop TDesignReading::DropTarget(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (IsDesignRecordFile(path))
+        return TDrop::Read;
+    const bool screenshot = name.startsWith(QStringLiteral("HNI_"), Qt::CaseInsensitive) &&
+                            name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
+    if (FFrm.MenuMode == MenuModeMenu && screenshot)
+        return TDrop::Register;
+    // A picture of a design's QR codes opens that design; what was read is
+    // kept for the drop that follows the drag, which shows it as it is.
+    // That read holds the window, so it is only tried on pictures of the size
+    // a sheet of codes comes in: a phone's photo of many megapixels is a
+    // picture to make a design from, and it loads beside the window.
+    if (path != FDropPath) {
+        FDropPath = path;
+        FDropRead = noDesignRead();
+        const QSize size = QImageReader(path).size();
+        if (!size.isValid() || qint64(size.width()) * size.height() <= DropReadMaxPixels) {
+            QImage picture;
+            QString error;
+            TBusyCursor busy;
+            if (LoadPictureFile(path, picture, error))
+                FDropRead = ReadAllDesignPictures({{QFileInfo(path).fileName(), picture}});
+        }
+    }
+    if (FDropRead.ok())
+        return TDrop::Read;
+    if (FFrm.FlatCloth->isEnabled())
+        return TDrop::Open;
+    return TDrop::None;
+}
+
+void TDesignReading::Drop(const QString& path)
+{
+    const TDrop target = path.isEmpty() ? TDrop::None : DropTarget(path);
+    if (target == TDrop::None)
+        return;
+    const TDesignsRead kept = path == FDropPath ? FDropRead : noDesignRead();
+    FDropPath.clear();
+    FDropRead = noDesignRead();
+    FFrm.Guard([this, target, path, &kept] {
+        if (target == TDrop::Register)
+            FFrm.RegisterFromFile(path, true);
+        else if (target == TDrop::Read && kept.ok())
+            ShowDesigns(kept.designs, path);
+        else if (target == TDrop::Read)
+            Open({path});
+        else
+            FFrm.OpenPictureFile(path);
+    });
+}
