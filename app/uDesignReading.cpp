@@ -9,6 +9,7 @@
 #include "app/uMainFrm.h"
 #include "app/uPictureText.h"
 #include "settings/uReg.h"
+#include "app/uSaving.h"
 #include "app/uWindowKit.h"
 #include "imaging/uPictureFile.h"
 
@@ -118,6 +119,26 @@ void TDesignReading::MakeSheet()
         return;
     }
     FFrm.ShowSheet(sheet, title, FPaths, MenuModeRead);
+}
+
+void TDesignReading::Write(const std::vector<TOutputBytes>& files)
+{
+    if (files.empty())
+        return;
+    TSaving& saving = FFrm.Saving();
+    saving.SetFolder(QFileInfo(files.front().path).absolutePath());
+    QStringList paths;
+    for (const TOutputBytes& f : files)
+        paths << f.path;
+    if (!saving.SourcesSpared(paths, FPaths))
+        return;
+    for (const TOutputBytes& f : files)
+        if (!saving.SaveFile(f.bytes, f.path))
+            return;
+    const QString first = QDir::toNativeSeparators(paths.front());
+    FFrm.ErrorSet(files.size() > 1 ? tr("保存しました: %1 ほか %2 件").arg(first).arg(files.size() - 1)
+                                   : T(SavedText).arg(first),
+                  Look::Black);
 }
 
 TDesignReading::TDrop TDesignReading::DropTarget(const QString& path)

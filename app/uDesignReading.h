@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/ReadDesign.h"
+#include "imaging/OutputFile.h"
 
 class TMainFrm;
 class TDesignViewScreen;
@@ -28,6 +29,10 @@ public:
     // The QR sheet of the design shown, with the design's own identity, on
     // the result screen.
     void MakeSheet();
+    // Writes the files the player chose on the read-back screen (one, or
+    // every record of several designs), never over the files read, and says
+    // how it went.
+    void Write(const std::vector<TOutputBytes>& files);
     // The files of the design shown; a save never goes over them.
     [[nodiscard]] const QStringList& Paths() const { return FPaths; }
 

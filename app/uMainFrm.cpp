@@ -14,24 +14,22 @@
 #include <QtWidgets/QSpinBox>
 
 #include <exception>
-#include <tuple>
 #include <new>
+#include <tuple>
 
 #include "app/uDesignViewScreen.h"
 #include "app/uDesignReading.h"
+#include "app/uFooter.h"
 #include "app/uLanguage.h"
 #include "app/uMakeScreen.h"
 #include "app/uMenuScreen.h"
 #include "app/uMessageLine.h"
-#include "app/uPictureText.h"
 #include "settings/uReg.h"
 #include "app/uResultScreen.h"
 #include "app/uTemplateScreen.h"
 #include "app/uWindowKit.h"
-#include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
 #include "ui/uCropView.h"
-#include "ui/uDesignArea.h"
 #include "ui/uImageViewer.h"
 #include "ui/uScanView.h"
 
@@ -180,7 +178,8 @@ void TMainFrm::ControlsCreate()
     resize(FormW, FormH);
     setAcceptDrops(true);
 
-    FooterCreate();
+    FFooter = new TFooter(*this, {0, ScreenH, FormW, FooterH});
+    std::tie(ToolRect, LabelURL, FlatBack, FlatClose) = std::tuple(FFooter, FFooter->LabelURL, FFooter->FlatBack, FFooter->FlatClose);
     const QRect screen(0, 0, FormW, ScreenH);
     FMenu = new TMenuScreen(*this, screen);
     FMessageLine = std::make_unique<TMessageLine>(FMenu, ToolRect);
@@ -194,51 +193,9 @@ void TMainFrm::ControlsCreate()
     Layout4->OnMakeSheet = [this] { Guard([this] { FReading->MakeSheet(); }); };
     Layout4->SaveFolder = [this] { return FSaving->Folder(); };
     Layout4->IsSource = [this](const QString& path) { return IsSourceOf(path, FReading->Paths()); };
-    Layout4->OnWrite = [this](const std::vector<TOutputBytes>& files) {
-        if (files.empty())
-            return;
-        FSaving->SetFolder(QFileInfo(files.front().path).absolutePath());
-        QStringList paths;
-        for (const TOutputBytes& f : files)
-            paths << f.path;
-        if (!FSaving->SourcesSpared(paths, FReading->Paths()))
-            return;
-        for (const TOutputBytes& f : files)
-            if (!FSaving->SaveFile(f.bytes, f.path))
-                return;
-        const QString first = QDir::toNativeSeparators(paths.front());
-        ErrorSet(files.size() > 1 ? tr("保存しました: %1 ほか %2 件").arg(first).arg(files.size() - 1)
-                                  : T(SavedText).arg(first),
-                 Black);
-    };
+    Layout4->OnWrite = [this](const std::vector<TOutputBytes>& files) { FReading->Write(files); };
     ControlsName();
     ToolRect->raise();
-}
-
-void TMainFrm::FooterCreate()
-{
-    // Footer band, across the whole width under the screens.
-    ToolRect = MakeArea(this, {0, ScreenH, FormW, FooterH}, FooterColor);
-    SetAnchors(ToolRect, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-    const QString url = ProductURL();
-    auto* labelURL = MakeLabel(ToolRect, url.isEmpty() ? MakerName() : url, 17, {0, 30}, {FormW, 30});
-    labelURL->setAlignment(Qt::AlignCenter);
-    SetTextColor(labelURL, LinkColor);
-    // Without a web address the maker's name stands alone, with nothing to open.
-    if (!url.isEmpty())
-        MakeClickable(labelURL, [this] { Guard([this] { LabelURLClick(); }); });
-    SetAnchors(labelURL, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-    LabelURL = labelURL;
-    const auto footerButton = [this](QPoint pos, const char* picture, Qt::Edges anchors, void (TMainFrm::*fn)()) {
-        return MakeFlatButton(ToolRect, {pos, 0xFFECF0F1, picture, 0, anchors},
-                              [this, fn](TFlatButton2*) { Guard([this, fn] { (this->*fn)(); }); });
-    };
-    FlatClose = footerButton({FormW - ButtonSize, 0}, "CLOSE", TopRight, &TMainFrm::FlatCloseExecute);
-    FlatBack = footerButton({0, 0}, "BACK", Qt::LeftEdge | Qt::TopEdge, &TMainFrm::FlatBackExecute);
-    // The footer's tiles are where the focus lands by chance: the window's
-    // own keys (Space for scan mode) come first there.
-    FlatBack->SetShortcutsFirst(true);
-    FlatClose->SetShortcutsFirst(true);
 }
 
 void TMainFrm::ControlsName()
@@ -280,8 +237,7 @@ void TMainFrm::HintsSet()
     FMake->HintsSet();
     FResult->HintsSet();
     FTemplate->HintsSet();
-    FlatBack->setToolTip(tr("前の画面に戻ります (Esc)"));
-    FlatClose->setToolTip(tr("ZEMBRIK を終了します"));
+    FFooter->HintsSet();
 }
 
 void TMainFrm::TabOrderSet()
@@ -292,17 +248,12 @@ void TMainFrm::TabOrderSet()
     // keys); the scan view after the result's header buttons.
     // The mural's columns and rows sit under the plain kind, so they come
     // after the first row of kinds.
-    const std::array<QWidget*, 37> order{FlatUser,    EditRegPlayer, EditRegVillage, ButtonRegNames,
-                                         FlatCloth,   FlatTmTp,   FlatRead, ButtonJapanese, ButtonEnglish,
-                                         CropView,    EditDsnName, FlatDsn0,   FlatDsn1,
-                                         FlatDsn2,    FlatDsn3,    SpinMuralColumns, SpinMuralRows,
-                                         FlatDsn4,    FlatDsn5,
-                                         FlatDsn6,    FlatRdc0,    FlatRdc1,   FlatRdc2,
-                                         FlatDither,  FlatCrop,    FlatReal,   FlatMake,
-                                         FlatScan,    FlatSave,    ScanView,   FlatTemp,
-                                         Layout4->FlatPicture,     Layout4->FlatPicture10,
-                                         Layout4->FlatRecord,      Layout4->FlatQR,
-                                         FlatBack,    FlatClose};
+    const std::array<QWidget*, 37> order{
+        FlatUser, EditRegPlayer, EditRegVillage, ButtonRegNames, FlatCloth, FlatTmTp, FlatRead, ButtonJapanese,
+        ButtonEnglish, CropView, EditDsnName, FlatDsn0, FlatDsn1, FlatDsn2, FlatDsn3, SpinMuralColumns, SpinMuralRows,
+        FlatDsn4, FlatDsn5, FlatDsn6, FlatRdc0, FlatRdc1, FlatRdc2, FlatDither, FlatCrop, FlatReal, FlatMake, FlatScan,
+        FlatSave, ScanView, FlatTemp, Layout4->FlatPicture, Layout4->FlatPicture10, Layout4->FlatRecord, Layout4->FlatQR,
+        FlatBack, FlatClose};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -331,10 +282,7 @@ void TMainFrm::ShortcutsCreate()
     connect(FScanKey, &QShortcut::activated, this, [this] { Guard([this] { FlatScanExecute(); }); });
 }
 
-std::array<TFlatButton2*, 7> TMainFrm::FlatDsns() const
-{
-    return FMake->FlatDsns;
-}
+std::array<TFlatButton2*, 7> TMainFrm::FlatDsns() const { return FMake->FlatDsns; }
 
 // ---- Screen switch, labels, message line -------------------------------------
 
@@ -385,10 +333,7 @@ void TMainFrm::FocusSet()
     main->setFocus(Qt::OtherFocusReason);
 }
 
-void TMainFrm::NameSet()
-{
-    FMenu->NameSet();
-}
+void TMainFrm::NameSet() { FMenu->NameSet(); }
 
 void TMainFrm::LanguageSet(const QString& language)
 {
@@ -414,10 +359,7 @@ void TMainFrm::TextsSet()
         FTemplate->ImageViewer3Set();
 }
 
-void TMainFrm::ErrorSet(const QString& s, TAlphaColor c)
-{
-    FMessageLine->Set(s, c);
-}
+void TMainFrm::ErrorSet(const QString& s, TAlphaColor c) { FMessageLine->Set(s, c); }
 
 void TMainFrm::ShowError(const QString& text)
 {
@@ -428,16 +370,6 @@ void TMainFrm::ShowError(const QString& text)
     FDialogs->ShowError(this, text);
 }
 
-void TMainFrm::LabelURLClick()
-{
-    if (!OpenURL(LabelURL->text()))
-        ShowError(tr("ウェブページを開けませんでした。\n%1").arg(LabelURL->text()));
-}
-
-void TMainFrm::LabelErrorClick()
-{
-    ErrorSet(QString(), Red);
-}
 
 void TMainFrm::DsnXSet() { FMake->DsnXSet(); }
 void TMainFrm::RdcXSet() { FMake->RdcXSet(); }
@@ -472,41 +404,22 @@ void TMainFrm::FlatBackExecute()
     MenuSet();
 }
 
-void TMainFrm::FlatCloseExecute()
-{
-    close();
-}
+void TMainFrm::FlatCloseExecute() { close(); }
 
 void TMainFrm::FlatUserExecute()
 {
     MoriClear(Mori);
-    const QString path = FDialogs->OpenFileName(
-        this, {tr("3DSで保存したあなたのQRコードの画像"), ScreenshotFilter(), StartFolder(),
-               QStringLiteral("HNI_00*.jpg"), QStringLiteral("jpg")});
-    if (path.isEmpty())
-        return;
-    OpenFolder = QFileInfo(path).absolutePath();
-    RegisterFromFile(path);
+    FMenu->AskRegistration(StartFolder());
 }
 
-void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace)
-{
-    FMenu->RegisterFromFile(path, askToReplace);
-}
+void TMainFrm::RegisterFromFile(const QString& path, bool askToReplace) { FMenu->RegisterFromFile(path, askToReplace); }
 
 void TMainFrm::FlatClothExecute()
 {
-    if (RegStr.isEmpty()) {
+    if (RegStr.isEmpty())
         ErrorSet(T(ClothNeedsUserText), Red);
-        return;
-    }
-    const QString path = FDialogs->OpenFileName(
-        this, {tr("マイデザインの画像を選択"), PictureFilter(), StartFolder(),
-               QStringLiteral("*.jpg;*.png;*.bmp"), QStringLiteral("jpg")});
-    if (path.isEmpty())
-        return;
-    OpenFolder = QFileInfo(path).absolutePath();
-    OpenPictureFile(path);
+    else
+        FMake->AskPicture(StartFolder());
 }
 
 void TMainFrm::OpenPictureFile(const QString& path) { FMake->OpenPictureFile(path); }
@@ -532,26 +445,8 @@ void TMainFrm::FlatTempExecute() { FTemplate->Save(); }
 
 void TMainFrm::FlatMakeExecute()
 {
-    if (!DesignNameValid(EditDsnName->text()))
-        return;
-    const TCheckedSheet sheet = FMake->MakeSheet();
-    if (!sheet.IsValid())
-        return;
-    FResult->ShowSheet(sheet, EditDsnName->text(), {MasterFileName}, MenuModeMake);
-    if (MenuMode != MenuModeResult)
-        return;
-    Unsaved = true;
-    const TDesignModel& model = FMake->Model();
-    if (!model.IsMural()) {
-        const int codes = model.Kind() == 0 ? 1 : 4;
-        ErrorSet(tr("QRコード %n 枚のシートを作りました。", nullptr, codes), Black);
-        return;
-    }
-    const TMuralGrid g = model.Mural().Grid;
-    QString text = tr("壁画 %1×%2: QRコード %3 枚のシートを作りました。").arg(g.Columns).arg(g.Rows).arg(g.Columns * g.Rows);
-    if (sheet.Pages.size() > 1)
-        text += tr(" (%1 ページ)").arg(sheet.Pages.size());
-    ErrorSet(text, Black);
+    if (DesignNameValid(EditDsnName->text()))
+        FMake->Make();
 }
 
 void TMainFrm::FlatSaveExecute()
@@ -567,15 +462,8 @@ void TMainFrm::ShowSheet(const TCheckedSheet& sheet, const QString& title, const
 
 // ---- Designs read back, files dropped ------------------------------------------
 
-void TMainFrm::FlatReadExecute()
-{
-    FReading->Ask(StartFolder());
-}
-
-void TMainFrm::OpenDesignFiles(const QStringList& paths)
-{
-    FReading->Open(paths);
-}
+void TMainFrm::FlatReadExecute() { FReading->Ask(StartFolder()); }
+void TMainFrm::OpenDesignFiles(const QStringList& paths) { FReading->Open(paths); }
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -23,6 +23,7 @@
 
 class TCheckedSheet;
 class TDesignReading;
+class TFooter;
 class TMakeScreen;
 class TMenuScreen;
 class TMessageLine;
@@ -249,21 +250,19 @@ private:
     void FormCreate();
     void FormDestroy();
     void ControlsCreate();
-    void FooterCreate();
     // The screens' controls under the names the window knows them by.
     void ControlsName();
     void ShortcutsCreate();
     // Tooltips of the buttons, in the window's language, with their shortcuts.
     void HintsSet();
     void TabOrderSet();
-    void LabelURLClick();
-    void LabelErrorClick();
     void HandlerFailed(std::exception_ptr failure);
     [[nodiscard]] QString StartFolder() const;
 
     std::unique_ptr<TDialogs> FDialogs;
     std::unique_ptr<TSaving> FSaving;
     std::unique_ptr<TMessageLine> FMessageLine;
+    TFooter* FFooter = nullptr;
     TMenuScreen* FMenu = nullptr;
     TMakeScreen* FMake = nullptr;
     TResultScreen* FResult = nullptr;

@@ -356,7 +356,7 @@ void TMakeScreen::RealSizeToggled()
     }
 }
 
-TCheckedSheet TMakeScreen::MakeSheet()
+void TMakeScreen::Make()
 {
     ImageViewer1Set();
     TCheckedSheet sheet;
@@ -366,11 +366,35 @@ TCheckedSheet TMakeScreen::MakeSheet()
     }
     switch (sheet.Fault) {
     case TSheetFault::None: break;
-    case TSheetFault::NotMade: FFrm.ShowError(T(MakeFailText)); break;
-    case TSheetFault::CheckFailed: FFrm.ShowError(sheet.Detail); break;
-    case TSheetFault::TileFailed: FFrm.ShowError(tr("タイル %1").arg(sheet.Detail)); break;
+    case TSheetFault::NotMade: FFrm.ShowError(T(MakeFailText)); return;
+    case TSheetFault::CheckFailed: FFrm.ShowError(sheet.Detail); return;
+    case TSheetFault::TileFailed: FFrm.ShowError(tr("タイル %1").arg(sheet.Detail)); return;
     }
-    return sheet;
+    FFrm.ShowSheet(sheet, EditDsnName->text(), {FModel.Path()}, MenuModeMake);
+    if (FFrm.MenuMode != MenuModeResult)
+        return;
+    FFrm.Unsaved = true;
+    if (!FModel.IsMural()) {
+        const int codes = FModel.Kind() == 0 ? 1 : 4;
+        FFrm.ErrorSet(tr("QRコード %n 枚のシートを作りました。", nullptr, codes), Black);
+        return;
+    }
+    const TMuralGrid g = FModel.Mural().Grid;
+    QString text = tr("壁画 %1×%2: QRコード %3 枚のシートを作りました。").arg(g.Columns).arg(g.Rows).arg(g.Columns * g.Rows);
+    if (sheet.Pages.size() > 1)
+        text += tr(" (%1 ページ)").arg(sheet.Pages.size());
+    FFrm.ErrorSet(text, Black);
+}
+
+void TMakeScreen::AskPicture(const QString& startFolder)
+{
+    const QString path = FFrm.Dialogs().OpenFileName(
+        &FFrm, {tr("マイデザインの画像を選択"), PictureFilter(), startFolder, QStringLiteral("*.jpg;*.png;*.bmp"),
+                QStringLiteral("jpg")});
+    if (path.isEmpty())
+        return;
+    OpenFolder = QFileInfo(path).absolutePath();
+    OpenPictureFile(path);
 }
 
 void TMakeScreen::OpenPictureFile(const QString& path)

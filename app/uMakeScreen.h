@@ -56,11 +56,13 @@ public:
     void DitherToggled();
     void CropToggled();
     void RealSizeToggled();
-    // The checked sheet of the design now shown; the player is told when
-    // there is none.
-    [[nodiscard]] TCheckedSheet MakeSheet();
+    // Makes the design now shown into its checked sheet and shows that on
+    // the result screen; the player is told when there is none.
+    void Make();
 
     // ---- Opening a picture
+    // Asks for a picture (the open dialog in startFolder) and opens it.
+    void AskPicture(const QString& startFolder);
     // Starts loading path; once it has landed this screen shows it. A later
     // open supersedes this one, and so does leaving for another screen.
     void OpenPictureFile(const QString& path);

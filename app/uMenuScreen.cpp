@@ -179,6 +179,17 @@ bool TMenuScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TMenuScreen::AskRegistration(const QString& startFolder)
+{
+    const QString path = FFrm.Dialogs().OpenFileName(
+        &FFrm, {tr("3DSで保存したあなたのQRコードの画像"), ScreenshotFilter(), startFolder, QStringLiteral("HNI_00*.jpg"),
+                QStringLiteral("jpg")});
+    if (path.isEmpty())
+        return;
+    OpenFolder = QFileInfo(path).absolutePath();
+    RegisterFromFile(path, false);
+}
+
 void TMenuScreen::RegisterFromFile(const QString& path, bool askToReplace)
 {
     QImage picture;

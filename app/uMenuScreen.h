@@ -35,6 +35,9 @@ public:
     [[nodiscard]] QPoint Offset() const;
     void Centre();
 
+    // Asks for the game's screenshot (the open dialog in startFolder) and
+    // registers from it.
+    void AskRegistration(const QString& startFolder);
     // Registers from the game's screenshot at path. With askToReplace, a
     // registration of another player is only replaced when the player says
     // so (a file dropped on the menu, where a slip of the mouse is easy).

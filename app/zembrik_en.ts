@@ -99,8 +99,12 @@
     <message>
         <source>ファイルを開けませんでした。
 %1</source>
-        <translation>The file couldn't be opened.
+        <translation>The file couldn&apos;t be opened.
 %1</translation>
+    </message>
+    <message>
+        <source>保存しました: %1 ほか %2 件</source>
+        <translation>Saved: %1 and %2 more</translation>
     </message>
 </context>
 <context>
@@ -202,6 +206,23 @@ Replace them?</translation>
     </message>
 </context>
 <context>
+    <name>TFooter</name>
+    <message>
+        <source>前の画面に戻ります (Esc)</source>
+        <translation>Back to the previous screen (Esc)</translation>
+    </message>
+    <message>
+        <source>ZEMBRIK を終了します</source>
+        <translation>Quit ZEMBRIK</translation>
+    </message>
+    <message>
+        <source>ウェブページを開けませんでした。
+%1</source>
+        <translation>The web page couldn't be opened.
+%1</translation>
+    </message>
+</context>
+<context>
     <name>TMainFrm</name>
     <message>
         <source>あなたがミシンで保存したQRコードの画像を指定して下さい。</source>
@@ -266,10 +287,6 @@ Replace them?</translation>
     <message>
         <source>保存しました: %1</source>
         <translation>Saved: %1</translation>
-    </message>
-    <message>
-        <source>保存しました: %1 ほか %2 件</source>
-        <translation>Saved: %1 and %2 more</translation>
     </message>
     <message>
         <source>保存していないQRコードまたはデザインがあります。保存しないで終了しますか?</source>
@@ -427,24 +444,6 @@ to
         <translation>Sleeveless shirt: front and back</translation>
     </message>
     <message>
-        <source>前の画面に戻ります (Esc)</source>
-        <translation>Back to the previous screen (Esc)</translation>
-    </message>
-    <message>
-        <source>ZEMBRIK を終了します</source>
-        <translation>Quit ZEMBRIK</translation>
-    </message>
-    <message>
-        <source>ウェブページを開けませんでした。
-%1</source>
-        <translation>The web page couldn&apos;t be opened.
-%1</translation>
-    </message>
-    <message>
-        <source>3DSで保存したあなたのQRコードの画像</source>
-        <translation>Your QR code picture saved on the 3DS</translation>
-    </message>
-    <message>
         <source>村の名前を入力して下さい。</source>
         <translation>Please type your town&apos;s name.</translation>
     </message>
@@ -475,25 +474,6 @@ to
     <message>
         <source>名前に、ゲームで表示できない文字が入っています。</source>
         <translation>Your name contains a character the game can&apos;t display.</translation>
-    </message>
-    <message>
-        <source>マイデザインの画像を選択</source>
-        <translation>Choose a picture for your design</translation>
-    </message>
-    <message numerus="yes">
-        <source>QRコード %n 枚のシートを作りました。</source>
-        <translation>
-            <numerusform>Made a sheet with %n QR code.</numerusform>
-            <numerusform>Made a sheet with %n QR codes.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>壁画 %1×%2: QRコード %3 枚のシートを作りました。</source>
-        <translation>Mural %1×%2: made a sheet of %3 QR codes.</translation>
-    </message>
-    <message>
-        <source> (%1 ページ)</source>
-        <translation> (%1 pages)</translation>
     </message>
     <message>
         <source>%1
@@ -546,7 +526,7 @@ Replace it?</translation>
     </message>
     <message>
         <source>減色タイプ2: 色の範囲を分けて選びます。少ない色や細かい部分も残ります</source>
-        <translation>Type 2: splits the picture's range of colours, so rare colours and fine details survive</translation>
+        <translation>Type 2: splits the picture&apos;s range of colours, so rare colours and fine details survive</translation>
     </message>
     <message>
         <source>減色タイプ3: 見た目の色の違いが最も小さくなる15色を選びます</source>
@@ -558,7 +538,7 @@ Replace it?</translation>
     </message>
     <message>
         <source>切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグか矢印キー (Shift で10倍) で動かし、角か Alt+矢印キーで大きさを変えます</source>
-        <translation>Crop frame: switch between the whole picture and a frame in the design's proportions (or double-click the frame). Move the frame by dragging it or with the arrow keys (Shift: ten times as far); resize it by its corners or with Alt+arrow keys</translation>
+        <translation>Crop frame: switch between the whole picture and a frame in the design&apos;s proportions (or double-click the frame). Move the frame by dragging it or with the arrow keys (Shift: ten times as far); resize it by its corners or with Alt+arrow keys</translation>
     </message>
     <message>
         <source>デザインを実際の大きさでも表示します (オン/オフ)</source>
@@ -606,7 +586,26 @@ Replace it?</translation>
     </message>
     <message>
         <source>画像を読み込んでいます…「%1」</source>
-        <translation>Loading "%1"…</translation>
+        <translation>Loading &quot;%1&quot;…</translation>
+    </message>
+    <message numerus="yes">
+        <source>QRコード %n 枚のシートを作りました。</source>
+        <translation>
+            <numerusform>Made a sheet with %n QR code.</numerusform>
+            <numerusform>Made a sheet with %n QR codes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>壁画 %1×%2: QRコード %3 枚のシートを作りました。</source>
+        <translation>Mural %1×%2: made a sheet of %3 QR codes.</translation>
+    </message>
+    <message>
+        <source> (%1 ページ)</source>
+        <translation> (%1 pages)</translation>
+    </message>
+    <message>
+        <source>マイデザインの画像を選択</source>
+        <translation>Choose a picture for your design</translation>
     </message>
 </context>
 <context>
@@ -629,7 +628,7 @@ Replace it?</translation>
     </message>
     <message>
         <source>3DSがなくても: あなたの名前と村の名前 (それぞれ%1文字まで) で登録します</source>
-        <translation>No 3DS? Register with your name and your town's name (up to %1 characters each)</translation>
+        <translation>No 3DS? Register with your name and your town&apos;s name (up to %1 characters each)</translation>
     </message>
     <message>
         <source>ミシン利用者: だれか さん / どこかの 村</source>
@@ -642,6 +641,10 @@ Replace it?</translation>
     <message>
         <source>%1 さん / %2 村 で登録しています。</source>
         <translation>Already registered as %1 from %2.</translation>
+    </message>
+    <message>
+        <source>3DSで保存したあなたのQRコードの画像</source>
+        <translation>Your QR code picture saved on the 3DS</translation>
     </message>
 </context>
 <context>
