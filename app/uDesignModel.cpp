@@ -1,80 +1,12 @@
 #include "app/uDesignModel.h"
 
 #include <QtCore/QFileInfo>
-#include <QtGui/QPainter>
 
 #include <algorithm>
 #include <numeric>
 
 #include "settings/uReg.h"
-#include "design/ReadDesign.h"
 #include "imaging/uDesignKind.h"
-#include "imaging/uFMXProc.h"
-
-QImage TCheckedSheet::Stacked(std::vector<QRect>* symbols) const
-{
-    if (Pages.size() == 1) {
-        if (symbols && !Symbols.empty())
-            *symbols = Symbols.front();
-        return Pages.front();
-    }
-    int width = 0, height = 0;
-    for (const QImage& page : Pages) {
-        width = std::max(width, page.width());
-        height += page.height();
-    }
-    QImage shown(width, height, QImage::Format_ARGB32);
-    if (shown.isNull())
-        return {};
-    shown.fill(Qt::white);
-    QPainter p(&shown);
-    int top = 0;
-    for (std::size_t n = 0; n < Pages.size(); ++n) {
-        p.drawImage(0, top, Pages[n]);
-        if (symbols && n < Symbols.size())
-            for (const QRect& r : Symbols[n])
-                symbols->push_back(r.translated(0, top));
-        top += Pages[n].height();
-    }
-    return shown;
-}
-
-TCheckedSheet MakeCheckedSheet(const TMori& record, const QString& title, int kind, const QString& footer)
-{
-    TCheckedSheet made;
-    QImage sheet = MakeDesignSheet(record, title, kind, footer);
-    if (sheet.isNull())
-        return made;
-    // A sheet that does not read back to its design is never shown to be saved.
-    made.Detail = SheetCheckError(sheet, record, kind == 0 ? MoriPlainSize : MoriSize, true);
-    if (!made.Detail.isEmpty()) {
-        made.Fault = TSheetFault::CheckFailed;
-        return made;
-    }
-    made.Symbols.push_back(QRSheetSymbols(sheet.size(), kind));
-    made.Pages.push_back(std::move(sheet));
-    made.Fault = TSheetFault::None;
-    return made;
-}
-
-TCheckedSheet MakeCheckedMuralSheet(const TMural& mural, const QString& title, const QString& footer)
-{
-    TCheckedSheet made;
-    // Every tile's code is read back before the sheet is shown to be saved.
-    made.Pages = MakeMuralSheets(
-        mural, title, footer, MuralPageHeight,
-        [](QImage& code, const TMori& record) { return SheetCheckError(code, record, MoriPlainSize, true); },
-        &made.Detail, &made.Symbols);
-    if (!made.Detail.isEmpty())
-        made.Fault = TSheetFault::TileFailed;
-    else if (!made.Pages.empty())
-        made.Fault = TSheetFault::None;
-    if (made.Fault != TSheetFault::None) {
-        made.Pages.clear();
-        made.Symbols.clear();
-    }
-    return made;
-}
 
 void TDesignModel::SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source)
 {
@@ -213,6 +145,6 @@ void TDesignModel::Rebuild()
 TCheckedSheet TDesignModel::MakeSheet(const QString& footer) const
 {
     if (IsMural())
-        return MakeCheckedMuralSheet(FMural, FName, footer);
-    return MakeCheckedSheet(FDesign.Record, FName, Kind(), footer);
+        return MakeCheckedMuralSheets(FMural, FName, footer);
+    return MakeCheckedSheet(FDesign.Record, Kind(), FName, footer);
 }

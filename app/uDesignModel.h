@@ -14,37 +14,10 @@
 #include <vector>
 
 #include "app/uPictureLoading.h"
+#include "design/uCheckedSheet.h"
 #include "design/uDesignPipeline.h"
 #include "design/uMural.h"
 #include "imaging/uDesignShape.h"
-
-// Why a sheet was not made.
-enum class TSheetFault {
-    None,
-    NotMade,      // the record does not fit its codes, or no memory for the sheet
-    CheckFailed,  // a code of the sheet does not read back to the record (Detail says how)
-    TileFailed,   // a mural's tile failed (Detail names it and says how)
-};
-
-// A sheet of QR codes, read back and compared with its design before anyone
-// sees it: one page, or a mural's pages, with where each page's codes lie.
-struct TCheckedSheet {
-    std::vector<QImage> Pages;
-    std::vector<std::vector<QRect>> Symbols;
-    TSheetFault Fault = TSheetFault::NotMade;
-    QString Detail;
-    [[nodiscard]] bool IsValid() const { return Fault == TSheetFault::None && !Pages.empty(); }
-    // The pages one above the other, with every symbol where it lies there: the
-    // picture the result screen shows. Null when it cannot be held.
-    [[nodiscard]] QImage Stacked(std::vector<QRect>* symbols = nullptr) const;
-};
-
-// The sheet of a record of kind, checked. Its codes must read back to the
-// record's size bytes (620 for a plain design, 2160 for PRO).
-[[nodiscard]] TCheckedSheet MakeCheckedSheet(const TMori& record, const QString& title, int kind,
-                                             const QString& footer);
-// The pages of a mural's sheet, every tile's code checked as it lies there.
-[[nodiscard]] TCheckedSheet MakeCheckedMuralSheet(const TMural& mural, const QString& title, const QString& footer);
 
 class TDesignModel
 {

@@ -6,6 +6,7 @@
 
 #include "app/uDesignViewScreen.h"
 #include "app/uDesignModel.h"
+#include "design/uDesignFiles.h"
 #include "app/uMainFrm.h"
 #include "app/uPictureText.h"
 #include "settings/uReg.h"
@@ -50,41 +51,27 @@ void TDesignReading::Ask(const QString& startFolder)
 
 void TDesignReading::Open(const QStringList& paths)
 {
-    TDesignRead read;
+    TDesignFiles read;
     {
         TBusyCursor busy;
-        const QString first = paths.constFirst();
-        if (paths.size() == 1 && IsDesignRecordFile(first)) {
-            // Bounded, and never waiting on a FIFO or a device: what is not a
-            // record file of the right size is refused at once.
-            read = ReadDesignRecordFile(first, QFileInfo(first).fileName());
-            const QFileInfo info(first);
-            if (!read.ok() && (!info.exists() || (info.isFile() && !info.isReadable()))) {
-                FFrm.ShowError(tr("ファイルを開けませんでした。\n%1").arg(QDir::toNativeSeparators(first)));
-                return;
-            }
-        } else {
-            std::vector<std::pair<QString, QImage>> pictures;
-            for (const QString& path : paths) {
-                QImage picture;
-                if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
-                    FFrm.ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(load)));
-                    return;
-                }
-                pictures.emplace_back(QFileInfo(path).fileName(), std::move(picture));
-            }
-            TDesignsRead all = ReadAllDesignPictures(pictures);
-            if (all.ok() && all.designs.size() > 1) {
-                ShowDesigns(all.designs, paths.constFirst());
-                FPaths = paths;
-                return;
-            }
-            read = all.ok() ? all.designs.front() : all.failure;
-        }
+        TDesignFilesOptions options;
+        options.All = true;
+        read = ReadDesignFiles(paths, options);
     }
-    ShowDesign(read, paths.constFirst());
-    if (read.ok())
-        FPaths = paths;
+    if (read.RecordUnopened) {
+        FFrm.ShowError(tr("ファイルを開けませんでした。\n%1").arg(QDir::toNativeSeparators(paths.constFirst())));
+        return;
+    }
+    if (!read.Load.Ok()) {
+        FFrm.ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(read.Load)));
+        return;
+    }
+    if (!read.IsValid()) {
+        FFrm.ShowError(DesignReadErrorText(read.Failure, true));
+        return;
+    }
+    ShowDesigns(read.Designs, paths.constFirst());
+    FPaths = paths;
 }
 
 void TDesignReading::ShowDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath)
@@ -95,15 +82,6 @@ void TDesignReading::ShowDesigns(const std::vector<TDesignRead>& designs, const 
     FFrm.MenuSet();
 }
 
-void TDesignReading::ShowDesign(const TDesignRead& read, const QString& firstPath)
-{
-    if (!read.ok()) {
-        FFrm.ShowError(DesignReadErrorText(read, true));
-        return;
-    }
-    ShowDesigns({read}, firstPath);
-}
-
 void TDesignReading::MakeSheet()
 {
     // The record as it was read: its own identity, never the registered one.
@@ -112,10 +90,10 @@ void TDesignReading::MakeSheet()
     TCheckedSheet sheet;
     {
         TBusyCursor busy;
-        sheet = MakeCheckedSheet(design.record, title, design.dsnType(), QRSheetFooter());
+        sheet = MakeCheckedSheet(design.record, design.dsnType(), title, QRSheetFooter());
     }
     if (!sheet.IsValid()) {
-        FFrm.ShowError(sheet.Fault == TSheetFault::CheckFailed ? sheet.Detail : T(MakeFailText));
+        FFrm.ShowError(sheet.Fault == TSheetFault::ReadsBackWrong ? sheet.FaultDetail(true) : T(MakeFailText));
         return;
     }
     FFrm.ShowSheet(sheet, title, FPaths, MenuModeRead);

@@ -48,7 +48,6 @@ public:
 
 private:
     void ShowDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath);
-    void ShowDesign(const TDesignRead& read, const QString& firstPath);
 
     TMainFrm& FFrm;
     TDesignViewScreen& FScreen;

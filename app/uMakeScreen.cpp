@@ -366,9 +366,10 @@ void TMakeScreen::Make()
     }
     switch (sheet.Fault) {
     case TSheetFault::None: break;
-    case TSheetFault::NotMade: FFrm.ShowError(T(MakeFailText)); return;
-    case TSheetFault::CheckFailed: FFrm.ShowError(sheet.Detail); return;
-    case TSheetFault::TileFailed: FFrm.ShowError(tr("タイル %1").arg(sheet.Detail)); return;
+    case TSheetFault::DoesNotFit: FFrm.ShowError(T(MakeFailText)); return;
+    case TSheetFault::ReadsBackWrong:
+        FFrm.ShowError(sheet.Tile.isEmpty() ? sheet.FaultDetail(true) : tr("タイル %1").arg(sheet.FaultDetail(true)));
+        return;
     }
     FFrm.ShowSheet(sheet, EditDsnName->text(), {FModel.Path()}, MenuModeMake);
     if (FFrm.MenuMode != MenuModeResult)

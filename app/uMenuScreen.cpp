@@ -12,8 +12,8 @@
 #include "settings/uReg.h"
 #include "app/uWindowKit.h"
 #include "design/uNewIdentity.h"
+#include "design/uRegistration.h"
 #include "design/uTobiMoriQR.h"
-#include "imaging/uPictureFile.h"
 #include "ui/uAnchors.h"
 #include "ui/uFlatButton2.h"
 
@@ -192,36 +192,23 @@ void TMenuScreen::AskRegistration(const QString& startFolder)
 
 void TMenuScreen::RegisterFromFile(const QString& path, bool askToReplace)
 {
-    QImage picture;
-    if (const TPictureLoad load = LoadPicture(path, picture); !load.Ok()) {
-        FFrm.ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(load)));
+    const TRegistration read = RegistrationFromPicture(path);
+    if (read.Fault == TRegistrationFault::PictureUnloaded) {
+        FFrm.ShowError(T(OpenPictureFailText).arg(PictureFaultWindowText(read.Load)));
         return;
     }
-    if (picture.isNull())
-        return;
-    bool ok = false;
-    TMori read{};
-    try {
-        ok = MoriFromAnyPicture(picture, read);
-    } catch (const std::exception&) {
-        // A picture the decoder cannot cope with is the user's wrong choice
-        // of file, which the failure message says.
-        ok = false;
-    }
-    if (!ok) {
+    if (!read.IsValid()) {
         FFrm.ErrorSet(T(RegisterFailText), Red);
         return;
     }
-    const auto [user, village] = MoriGetNames(read);
-    const QString newUser = QString::fromStdU16String(user), newVillage = QString::fromStdU16String(village);
     const QString before = RegStr;
-    RegStrSet(read);
-    if (askToReplace && !before.isEmpty() && RegStr != before && !ConfirmReplaceRegistration(newUser, newVillage)) {
+    RegStrSet(read.Record);
+    if (askToReplace && !before.isEmpty() && RegStr != before && !ConfirmReplaceRegistration(read.Player, read.Village)) {
         RegStr = before;
         return;
     }
-    FFrm.Mori = read;
-    Registered(newUser, newVillage);
+    FFrm.Mori = read.Record;
+    Registered(read.Player, read.Village);
 }
 
 bool TMenuScreen::ConfirmReplaceRegistration(const QString& user, const QString& village)

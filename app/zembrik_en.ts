@@ -218,7 +218,7 @@ Replace them?</translation>
     <message>
         <source>ウェブページを開けませんでした。
 %1</source>
-        <translation>The web page couldn't be opened.
+        <translation>The web page couldn&apos;t be opened.
 %1</translation>
     </message>
 </context>

@@ -142,7 +142,7 @@ TEST_F(DesignModel, SheetsAreCheckedAndSayWhereTheirCodesLie)
         model.SetCrop({});
         model.Rebuild();
         const TCheckedSheet sheet = model.MakeSheet(QStringLiteral("footer"));
-        ASSERT_TRUE(sheet.IsValid()) << sheet.Detail.toStdString();
+        ASSERT_TRUE(sheet.IsValid()) << sheet.FaultDetail(false).toStdString();
         std::vector<QRect> symbols;
         const QImage shown = sheet.Stacked(&symbols);
         ASSERT_EQ(symbols.size(), c.codes);
@@ -158,13 +158,14 @@ TEST_F(DesignModel, ASheetThatDoesNotReadBackIsNeverGiven)
     model.SetKind(0);
     model.Rebuild();
     const TCheckedSheet plain = model.MakeSheet(QStringLiteral("footer"));
-    EXPECT_EQ(plain.Fault, TSheetFault::CheckFailed);
-    EXPECT_FALSE(plain.Detail.isEmpty());
+    EXPECT_EQ(plain.Fault, TSheetFault::ReadsBackWrong);
+    EXPECT_TRUE(plain.Tile.isEmpty());
+    EXPECT_FALSE(plain.FaultDetail(true).isEmpty());
     EXPECT_TRUE(plain.Pages.empty());
     model.SetMuralGrid({2, 1});
     model.Rebuild();
     const TCheckedSheet mural = model.MakeSheet(QStringLiteral("footer"));
-    EXPECT_EQ(mural.Fault, TSheetFault::TileFailed);
-    EXPECT_TRUE(mural.Detail.startsWith(QStringLiteral("1-1"))) << mural.Detail.toStdString();
+    EXPECT_EQ(mural.Fault, TSheetFault::ReadsBackWrong);
+    EXPECT_EQ(mural.Tile, QStringLiteral("1-1"));
     EXPECT_TRUE(mural.Pages.empty());
 }
