@@ -5,7 +5,7 @@
 #include "app/uMainFrm.h"
 #include "app/uSaving.h"
 #include "app/uWindowKit.h"
-#include "design/uTobiMoriQR.h"
+#include "design/uTobiMoriQRPack.h"
 #include "ui/uAnchors.h"
 #include "ui/uFlatButton2.h"
 #include "ui/uImageViewer.h"

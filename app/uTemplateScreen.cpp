@@ -7,7 +7,7 @@
 #include "app/uSaving.h"
 #include "app/uWindowKit.h"
 #include "imaging/uDesignKind.h"
-#include "imaging/uFMXProc.h"
+#include "imaging/uFMXProcSheet.h"
 #include "ui/uAnchors.h"
 #include "ui/uFlatButton2.h"
 #include "ui/uImageViewer.h"
