@@ -253,6 +253,67 @@ QString SettingsLoad(TMori& mori)
     return err;
 }
 
+namespace {
+
+// The values as the file stores them: タイプ3 is kept as RdcType 2 ("不明" to
+// an older program) with RdcType3 naming it.
+struct TStoredValues {
+    int rdc = RdcType == RdcTypePerceptual ? 2 : RdcType;
+    int rdc3 = RdcType == RdcTypePerceptual ? 1 : 0;
+};
+
+// The new text of the settings file, made from the old one on a scratch copy
+// so that other keys survive; it is written in one piece later, since the
+// status of a settings object opened on the real file would still speak of
+// the old file. oldReg receives the registration the old text holds. Empty,
+// or why no draft could be made.
+QString draftSettings(const QByteArray& old, const QString& file, bool keepFileRegistration, QString& oldReg,
+                      QByteArray& text)
+{
+    const TStoredValues stored;
+    return withScratchCopy(old, file, [&](QSettings& s) {
+        oldReg = s.value(KeyRegStr).toString();
+        if (!keepFileRegistration)
+            s.setValue(KeyRegStr, RegStr);
+        s.setValue(KeyRdcType, stored.rdc);
+        s.setValue(KeyRdcType3, stored.rdc3);
+        s.setValue(KeyDsnType, DsnType);
+        s.setValue(KeyDither, RdcDither ? 1 : 0);
+        if (!OpenFolder.isEmpty())
+            s.setValue(KeyOpenFolder, OpenFolder);
+        if (!Language.isEmpty())
+            s.setValue(KeyLanguage, Language);
+        s.sync();
+        // The status may still speak of bad lines in the old text, and then
+        // says nothing of the write; the draft is judged by its keys.
+        if (s.status() == QSettings::AccessError)
+            return QStringLiteral("the scratch copy cannot be written");
+        QFile f(s.fileName());
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("the scratch copy cannot be read");
+        text = f.readAll();
+        return QString();
+    });
+}
+
+// Empty when the draft text holds every value and expectedReg as its
+// registration; draftReg receives the registration it holds.
+QString checkDraft(const QByteArray& text, const QString& file, const QString& expectedReg, QString& draftReg)
+{
+    const TStoredValues stored;
+    return withScratchCopy(text, file, [&](QSettings& s) {
+        draftReg = s.value(KeyRegStr).toString();
+        const bool whole = draftReg == expectedReg && readInt(s, KeyRdcType, -1) == stored.rdc &&
+                           readInt(s, KeyRdcType3, -1) == stored.rdc3 && readInt(s, KeyDsnType, -1) == DsnType &&
+                           readInt(s, KeyDither, -1) == (RdcDither ? 1 : 0) &&
+                           (OpenFolder.isEmpty() || s.value(KeyOpenFolder).toString() == OpenFolder) &&
+                           (Language.isEmpty() || s.value(KeyLanguage).toString() == Language);
+        return whole ? QString() : QStringLiteral("the new text does not hold the values");
+    });
+}
+
+}  // namespace
+
 QString SettingsSave()
 {
     const QString file = SettingsFilePath();
@@ -288,55 +349,17 @@ QString SettingsSave()
     // one this program had read; one that another program wrote since the
     // load, or one this program never saw, stays.
     const bool keepFileRegistration = RegStr.isEmpty() && loaded.values.regStr.isEmpty();
-    const int rdcStored = RdcType == RdcTypePerceptual ? 2 : RdcType;
-    const int rdc3Stored = RdcType == RdcTypePerceptual ? 1 : 0;
 
-    // The new text is made from the old one on a scratch copy, so other keys
-    // survive, and then written in one piece: the status of a settings object
-    // opened on the real file would still speak of the old file.
     QString oldReg;
     QByteArray text;
-    const QString drafted = withScratchCopy(old, file, [&](QSettings& s) {
-        oldReg = s.value(KeyRegStr).toString();
-        if (!keepFileRegistration)
-            s.setValue(KeyRegStr, RegStr);
-        // タイプ3 is kept as RdcType 2 ("不明" to an older program) with
-        // RdcType3 naming it.
-        s.setValue(KeyRdcType, rdcStored);
-        s.setValue(KeyRdcType3, rdc3Stored);
-        s.setValue(KeyDsnType, DsnType);
-        s.setValue(KeyDither, RdcDither ? 1 : 0);
-        if (!OpenFolder.isEmpty())
-            s.setValue(KeyOpenFolder, OpenFolder);
-        if (!Language.isEmpty())
-            s.setValue(KeyLanguage, Language);
-        s.sync();
-        // The status may still speak of bad lines in the old text, and then
-        // says nothing of the write; the draft is judged below by its keys.
-        if (s.status() == QSettings::AccessError)
-            return QStringLiteral("the scratch copy cannot be written");
-        QFile f(s.fileName());
-        if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("the scratch copy cannot be read");
-        text = f.readAll();
-        return QString();
-    });
+    const QString drafted = draftSettings(old, file, keepFileRegistration, oldReg, text);
     if (!drafted.isEmpty())
         return cannotSave(QStringLiteral("no scratch copy can be made (%1)").arg(drafted));
 
     // The draft must hold every value, and the registration the file had
     // unless the user dropped it, before it may replace the file.
-    const QString expectedReg = keepFileRegistration ? oldReg : RegStr;
     QString draftReg;
-    const QString checked = withScratchCopy(text, file, [&](QSettings& s) {
-        draftReg = s.value(KeyRegStr).toString();
-        const bool whole = draftReg == expectedReg && readInt(s, KeyRdcType, -1) == rdcStored &&
-                           readInt(s, KeyRdcType3, -1) == rdc3Stored && readInt(s, KeyDsnType, -1) == DsnType &&
-                           readInt(s, KeyDither, -1) == (RdcDither ? 1 : 0) &&
-                           (OpenFolder.isEmpty() || s.value(KeyOpenFolder).toString() == OpenFolder) &&
-                           (Language.isEmpty() || s.value(KeyLanguage).toString() == Language);
-        return whole ? QString() : QStringLiteral("the new text does not hold the values");
-    });
+    const QString checked = checkDraft(text, file, keepFileRegistration ? oldReg : RegStr, draftReg);
     if (!checked.isEmpty())
         return cannotSave(!oldReg.isEmpty() && draftReg.isEmpty()
                               ? QStringLiteral("the new file would lack the registration the old one holds")

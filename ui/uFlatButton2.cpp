@@ -83,6 +83,23 @@ int grayAt(int a)
     return int(std::lround(a / 255.0 * GrayLevel));
 }
 
+// The focus ring: a square frame in the glyph's own colour, so it reads as
+// part of the flat tile rather than a system decoration. A latched button's
+// ground takes the glyph's colour, so its ring takes the tile's.
+void drawFocusRing(QPainter& p, qreal W, qreal H)
+{
+    p.setOpacity(1.0);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    qreal in = FocusInset + FocusWidth / 2;
+    for (const TAlphaColor ring : {FocusLight, FocusDark}) {
+        p.setPen(QPen(toQColor(ring), FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(QRectF(in, in, W - 2 * in, H - 2 * in));
+        in += FocusWidth;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+}
+
 }  // namespace
 
 float ColorLuma(TAlphaColor c)
@@ -255,21 +272,8 @@ void TFlatButton2::Draw(QPainter& p) const
     if (!glyph.isNull())
         p.drawImage(target, glyph, QRectF(glyph.rect()));
 
-    // The focus ring: a square frame in the glyph's own colour, so it reads
-    // as part of the flat tile rather than a system decoration. A latched
-    // button's ground takes the glyph's colour, so its ring takes the tile's.
-    if (hasFocus()) {
-        p.setOpacity(1.0);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setBrush(Qt::NoBrush);
-        qreal in = FocusInset + FocusWidth / 2;
-        for (const TAlphaColor ring : {FocusLight, FocusDark}) {
-            p.setPen(QPen(toQColor(ring), FocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-            p.drawRect(QRectF(in, in, W - 2 * in, H - 2 * in));
-            in += FocusWidth;
-        }
-        p.setRenderHint(QPainter::Antialiasing);
-    }
+    if (hasFocus())
+        drawFocusRing(p, W, H);
 
     if (!FText.isEmpty()) {
         const bool whiteGround = stripe || dark;
