@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "design/ReadDesign.h"
-#include "imaging/OutputFile.h"
+#include "design/uReadDesign.h"
+#include "imaging/uOutputFile.h"
 
 class TMainFrm;
 class TDesignViewScreen;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "design/ReadDesign.h"
-#include "imaging/OutputFile.h"
+#include "design/uReadDesign.h"
+#include "imaging/uOutputFile.h"
 
 class QLabel;
 class TDialogs;

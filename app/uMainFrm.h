@@ -16,7 +16,7 @@
 #include "app/uPictureLoading.h"
 #include "app/uDialogs.h"
 #include "app/uSaving.h"
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uMural.h"
 #include "design/uTobiMoriQR.h"
 #include "ui/uFlatButton2.h"

@@ -7,7 +7,7 @@
 
 #include "app/uWindowKit.h"
 #include "design/uMural.h"
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 
 namespace {
 

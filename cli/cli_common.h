@@ -9,7 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 #include "imaging/uDesignShape.h"
 
 class QImage;

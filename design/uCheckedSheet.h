@@ -11,7 +11,7 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uMural.h"
 
 // Why no sheet came out.

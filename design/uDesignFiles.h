@@ -11,7 +11,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "imaging/uPictureFile.h"
 
 struct TDesignFilesOptions {

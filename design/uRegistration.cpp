@@ -4,7 +4,7 @@
 
 #include <QtGui/QImage>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uTobiMoriQRRead.h"
 #include "qr/decode/uQRDeCode.h"
 

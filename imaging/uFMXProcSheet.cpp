@@ -19,7 +19,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 #include "imaging/uDesignKind.h"
 #include "resources/uResources.h"
 

@@ -10,7 +10,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 #include "imaging/uMoriBitmap.h"
 #include "zembrik_version.h"
 

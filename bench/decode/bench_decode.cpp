@@ -18,14 +18,14 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "design/uTobiMoriQR.h"
 #include "design/uTobiMoriQRPack.h"
 #include "design/uTobiMoriQRRead.h"
 #include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "qr/decode/uQRDeCode.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "design/uTobiMoriQR.h"
 #include "design/uTobiMoriQRPack.h"
-#include "qr/encode/QRSymbol.h"
+#include "qr/encode/uQRSymbol.h"
 #include "qr/encode/uQREnCode.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "imaging/uPictureFile.h"
 

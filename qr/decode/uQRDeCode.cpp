@@ -8,8 +8,8 @@
 #include <QtCore/QStringDecoder>
 #include <QtGui/QImage>
 
-#include "qr/decode/QRReedSolomon.h"
-#include "qr/QRTables.h"
+#include "qr/decode/uQRReedSolomon.h"
+#include "qr/uQRTables.h"
 
 namespace {
 

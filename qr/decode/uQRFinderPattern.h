@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 
 namespace QRFinder {
 

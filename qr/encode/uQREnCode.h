@@ -17,7 +17,7 @@
 
 #include <QtGui/QImage>
 
-#include "qr/encode/QRSymbol.h"
+#include "qr/encode/uQRSymbol.h"
 
 class QString;
 

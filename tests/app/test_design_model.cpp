@@ -10,7 +10,7 @@
 
 #include "app/uDesignModel.h"
 #include "settings/uReg.h"
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "imaging/uDesignKind.h"
 
 namespace {

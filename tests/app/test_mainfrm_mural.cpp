@@ -20,7 +20,7 @@
 
 #include "app/uDesignViewScreen.h"
 #include "settings/uReg.h"
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uDesignPipeline.h"
 #include "design/uMural.h"
 #include "imaging/uDesignShape.h"

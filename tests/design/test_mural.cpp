@@ -11,7 +11,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uMural.h"
 #include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"

@@ -19,12 +19,12 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 #include "design/uTobiMoriQR.h"
 #include "design/uDesignPicture.h"
 #include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"
 
 namespace {

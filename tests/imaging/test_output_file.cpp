@@ -17,7 +17,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 #include "imaging/uFileName.h"
 #include "tests/imaging/full_disk.h"
 

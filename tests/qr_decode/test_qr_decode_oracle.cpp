@@ -12,7 +12,7 @@
 #include <QtGui/QImage>
 
 #include "qr/decode/uQRDeCode.h"
-#include "qr/QRTables.h"
+#include "qr/uQRTables.h"
 #include "qr/encode/uQREnCode.h"
 #include "tests/qr_decode/qr_oracle.h"
 

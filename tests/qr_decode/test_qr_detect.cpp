@@ -17,8 +17,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
-#include "qr/decode/QRDetector.h"
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRDetector.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"
 
 namespace {

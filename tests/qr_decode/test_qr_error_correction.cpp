@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "qr/decode/QRReedSolomon.h"
+#include "qr/decode/uQRReedSolomon.h"
 #include "qr/decode/uQRDeCode.h"
-#include "qr/QRTables.h"
+#include "qr/uQRTables.h"
 
 namespace {
 

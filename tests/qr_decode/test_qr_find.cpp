@@ -15,7 +15,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"
 #include "tests/qr_decode/qr_oracle.h"
 

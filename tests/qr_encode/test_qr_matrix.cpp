@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qr/encode/QRSymbol.h"
+#include "qr/encode/uQRSymbol.h"
 
 using namespace qr;
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qr/encode/QRSymbol.h"
-#include "qr/QRTables.h"
+#include "qr/encode/uQRSymbol.h"
+#include "qr/uQRTables.h"
 
 using namespace qr;
 

@@ -22,7 +22,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "settings/uReg.h"
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "qr/decode/QRReedSolomon.h"
+#include "qr/decode/uQRReedSolomon.h"
 
 #include <array>
 #include <vector>
 
-#include "qr/QRTables.h"
+#include "qr/uQRTables.h"
 
 namespace qr {
 namespace {

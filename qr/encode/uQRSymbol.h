@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "qr/QRTables.h"
+#include "qr/uQRTables.h"
 
 namespace qr {
 

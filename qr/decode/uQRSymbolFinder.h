@@ -11,7 +11,7 @@
 // ground at a whole number of pixels a module and read with the decoder's
 // own steps (TQRDeCode). This reads saved sheets and screenshots exactly and
 // fast. When it leaves anything (no symbol, an unreadable one, a finder
-// pattern no symbol took), the detector (QRDetector.h) looks at the rest as
+// pattern no symbol took), the detector (uQRDetector.h) looks at the rest as
 // a camera reader would: turned, enlarged smoothly, in perspective, lit
 // unevenly or mirrored. Structured-append headers are taken apart here,
 // because a set's parts must be joined before anything reads them.

@@ -1,4 +1,4 @@
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "qr/decode/uQRFinderPattern.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include <QtGui/QImage>
 
-#include "qr/decode/QRDetector.h"
+#include "qr/decode/uQRDetector.h"
 #include "qr/decode/uQRDeCode.h"
 
 using namespace QRFinder;

@@ -19,7 +19,7 @@
 //
 // The work is bounded as FindQRSymbols bounds it (TQRFindBudget).
 
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 
 class QImage;
 

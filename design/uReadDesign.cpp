@@ -1,4 +1,4 @@
-#include "design/ReadDesign.h"
+#include "design/uReadDesign.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 
-#include "qr/decode/QRSymbolFinder.h"
+#include "qr/decode/uQRSymbolFinder.h"
 #include "design/uTobiMoriQRRead.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "qr/encode/QRSymbol.h"
+#include "qr/encode/uQRSymbol.h"
 
 #include <algorithm>
 #include <bit>

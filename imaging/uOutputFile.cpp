@@ -1,4 +1,4 @@
-#include "imaging/OutputFile.h"
+#include "imaging/uOutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
