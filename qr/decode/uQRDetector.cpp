@@ -1,4 +1,5 @@
 #include "qr/decode/uQRDetector.h"
+#include "qr/decode/uQRBinary.h"
 #include "qr/decode/uQRFinderPattern.h"
 
 #include <algorithm>
@@ -13,107 +14,15 @@
 
 #include "qr/uQRTables.h"
 
+using namespace QRBinary;
 using namespace QRFinder;
 
 namespace {
-
-// Levels are R + G + B, 0..765, as the decoder judges pixels.
-// A square with less contrast than this between its darkest and lightest
-// block is blank paper or screen, light whatever its noise.
-constexpr int MinContrast = 3 * 24;
-// A pixel is dark when it lies this far below the mean around it, so that
-// the noise of a flat light area does not turn it into specks.
-constexpr int DarkMargin = 3 * 2;
-constexpr int Block = 8;
-
 
 // Neighbours of a finder pattern considered as the other two corners of its
 // symbol: in a sheet or a mural each symbol's own corners are among the
 // nearest patterns.
 constexpr int Partners = 16;
-
-struct TPoint {
-    double x = 0, y = 0;
-};
-TPoint operator+(TPoint a, TPoint b) { return {a.x + b.x, a.y + b.y}; }
-TPoint operator-(TPoint a, TPoint b) { return {a.x - b.x, a.y - b.y}; }
-TPoint operator*(double k, TPoint a) { return {k * a.x, k * a.y}; }
-double length(TPoint a) { return std::hypot(a.x, a.y); }
-
-QImage asArgb(const QImage& picture)
-{
-    return picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
-               ? picture
-               : picture.convertToFormat(QImage::Format_ARGB32);
-}
-
-class TBinary {
-public:
-    TBinary(std::vector<std::uint8_t> dark, int width, int height)
-        : FDark(std::move(dark)), FWidth(width), FHeight(height)
-    {
-    }
-    [[nodiscard]] int Width() const { return FWidth; }
-    [[nodiscard]] int Height() const { return FHeight; }
-    [[nodiscard]] bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < FWidth && y < FHeight; }
-    [[nodiscard]] bool Dark(int x, int y) const { return FDark[static_cast<std::size_t>(y) * FWidth + x] != 0; }
-    // Outside the picture counts as light.
-    [[nodiscard]] bool DarkAt(double x, double y) const
-    {
-        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-        return Inside(ix, iy) && Dark(ix, iy);
-    }
-    [[nodiscard]] const std::uint8_t* Row(int y) const { return FDark.data() + static_cast<std::size_t>(y) * FWidth; }
-
-    // The five runs dark, light, dark, light, dark through (x, y) along
-    // (dx, dy), (x, y) in the middle one; its bounds along the line, as
-    // steps from (x, y), in from and to. False when a run is missing or
-    // longer than limit.
-    bool Runs(int x, int y, int dx, int dy, int limit, std::array<int, 5>& r, int& from, int& to) const
-    {
-        r = {};
-        if (!Inside(x, y) || !Dark(x, y))
-            return false;
-        int k = 0;
-        auto at = [&](int step) { return Inside(x + step * dx, y + step * dy) && Dark(x + step * dx, y + step * dy); };
-        auto in = [&](int step) { return Inside(x + step * dx, y + step * dy); };
-        while (in(k) && at(k) && r[2] <= limit) {
-            ++r[2];
-            --k;
-        }
-        from = k + 1;
-        while (in(k) && !at(k) && r[1] <= limit) {
-            ++r[1];
-            --k;
-        }
-        while (in(k) && at(k) && r[0] <= limit) {
-            ++r[0];
-            --k;
-        }
-        k = 1;
-        while (in(k) && at(k) && r[2] <= limit) {
-            ++r[2];
-            ++k;
-        }
-        to = k;
-        while (in(k) && !at(k) && r[3] <= limit) {
-            ++r[3];
-            ++k;
-        }
-        while (in(k) && at(k) && r[4] <= limit) {
-            ++r[4];
-            ++k;
-        }
-        for (const int n : r)
-            if (n == 0 || n > limit)
-                return false;
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t> FDark;
-    int FWidth, FHeight;
-};
 
 // 1:1:1:1:1 through an alignment pattern's centre: ring, light, centre,
 // light, ring; the outer runs may run on along the ring.
@@ -127,70 +36,42 @@ bool alignmentRatio(const std::array<int, 5>& r, double module)
 
 std::vector<TFinderPattern> findFinders(const TBinary& map)
 {
-    std::vector<TFinderPattern> found;
-    struct TRun {
-        int start, length;
-        bool dark;
-    };
-    std::vector<TRun> runs;
-    std::vector<std::pair<int, int>> open;
-    const int width = map.Width();
-    for (int y = 0; y < map.Height(); ++y) {
-        runs.clear();
-        open.erase(std::remove_if(open.begin(), open.end(),
-                                  [&](const std::pair<int, int>& o) {
-                                      return y - o.second > std::max(3.0, 2 * found[o.first].module);
-                                  }),
-                   open.end());
-        const std::uint8_t* row = map.Row(y);
-        for (int x = 0; x < width;) {
-            const int start = x;
-            const std::uint8_t v = row[x];
-            while (x < width && row[x] == v)
-                ++x;
-            runs.push_back({start, x - start, v != 0});
-        }
-        for (std::size_t i = 4; i < runs.size(); ++i) {
-            if (!runs[i].dark)
-                continue;
-            const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length,
-                                       runs[i - 1].length, runs[i].length};
-            if (!FinderRatio(r))
-                continue;
-            const int across = RunTotal(r);
-            const int limit = 2 * across;
-            const int cx = runs[i - 2].start + runs[i - 2].length / 2;
-            std::array<int, 5> v{};
-            int vFrom = 0, vTo = 0;
-            if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !FinderRatio(v))
-                continue;
-            const int down = RunTotal(v);
-            if (2 * std::abs(down - across) >= across)
-                continue;
-            const double cy = y + (vFrom + vTo - 1) / 2.0;
-            // Across again through the centre found down, which steadies x;
-            // in a turned pattern that row may be uneven, and the row that
-            // matched stands.
-            std::array<int, 5> h{};
-            int hFrom = 0, hTo = 0;
-            const int icy = static_cast<int>(cy);
-            double fx = runs[i - 2].start + (runs[i - 2].length - 1) / 2.0;
-            int hTotal = across;
-            if (map.Runs(cx, icy, 1, 0, limit, h, hFrom, hTo) && FinderRatio(h, 1.3)) {
-                fx = cx + (hFrom + hTo - 1) / 2.0;
-                hTotal = RunTotal(h);
-            }
-            // One diagonal too: a square of text or a stripe passes the row
-            // and the column, rarely the diagonal. Near the corners of the
-            // rings pixels are coarse, so the ratio is taken loosely.
-            std::array<int, 5> d{};
-            int dFrom = 0, dTo = 0;
-            if (!map.Runs(static_cast<int>(fx), icy, 1, 1, limit, d, dFrom, dTo) || !FinderRatio(d, 1.8))
-                continue;
-            MergeFinder(found, open, y, fx + 0.5, cy + 0.5, (hTotal + down) / 14.0);
-        }
-    }
-    return found;
+    return ScanFinderRows(map,
+                          [&map](int y, const std::array<int, 5>& r, int centreStart,
+                                 int centreLength) -> std::optional<TFinderSighting> {
+                              const int across = RunTotal(r);
+                              const int limit = 2 * across;
+                              const int cx = centreStart + centreLength / 2;
+                              std::array<int, 5> v{};
+                              int vFrom = 0, vTo = 0;
+                              if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !FinderRatio(v))
+                                  return std::nullopt;
+                              const int down = RunTotal(v);
+                              if (2 * std::abs(down - across) >= across)
+                                  return std::nullopt;
+                              const double cy = y + (vFrom + vTo - 1) / 2.0;
+                              // Across again through the centre found down, which steadies x; in a
+                              // turned pattern that row may be uneven, and the row that matched
+                              // stands.
+                              std::array<int, 5> h{};
+                              int hFrom = 0, hTo = 0;
+                              const int icy = static_cast<int>(cy);
+                              double fx = centreStart + (centreLength - 1) / 2.0;
+                              int hTotal = across;
+                              if (map.Runs(cx, icy, 1, 0, limit, h, hFrom, hTo) && FinderRatio(h, 1.3)) {
+                                  fx = cx + (hFrom + hTo - 1) / 2.0;
+                                  hTotal = RunTotal(h);
+                              }
+                              // One diagonal too: a square of text or a stripe passes the row and
+                              // the column, rarely the diagonal. Near the corners of the rings
+                              // pixels are coarse, so the ratio is taken loosely.
+                              std::array<int, 5> dg{};
+                              int dFrom = 0, dTo = 0;
+                              if (!map.Runs(static_cast<int>(fx), icy, 1, 1, limit, dg, dFrom, dTo) ||
+                                  !FinderRatio(dg, 1.8))
+                                  return std::nullopt;
+                              return TFinderSighting{fx + 0.5, cy + 0.5, (hTotal + down) / 14.0};
+                          });
 }
 
 // ---- Geometry ----------------------------------------------------------------
@@ -303,8 +184,8 @@ std::optional<TPoint> findAlignment(const TBinary& map, TPoint guess, double mod
         for (std::size_t i = 4; i < runs.size(); ++i) {
             if (runs[i].second < 0 || runs[i - 2].second < 0)
                 continue;
-            const std::array<int, 5> r{runs[i - 4].second, -runs[i - 3].second, runs[i - 2].second,
-                                       -runs[i - 1].second, runs[i].second};
+            const std::array<int, 5> r{runs[i - 4].second, -runs[i - 3].second, runs[i - 2].second, -runs[i - 1].second,
+                                       runs[i].second};
             if (!alignmentRatio(r, module))
                 continue;
             const int cx = runs[i - 2].first + runs[i - 2].second / 2;
@@ -341,7 +222,8 @@ int versionFromGrid(const std::vector<std::uint8_t>& grid, int n)
     int best = 0, bestBits = 4;
     for (int v = 7; v <= 40; ++v) {
         const int w = qr::VersionBits(v);
-        const int d = std::min(std::popcount(static_cast<unsigned>(a ^ w)), std::popcount(static_cast<unsigned>(b ^ w)));
+        const int d =
+            std::min(std::popcount(static_cast<unsigned>(a ^ w)), std::popcount(static_cast<unsigned>(b ^ w)));
         if (d < bestBits) {
             bestBits = d;
             best = v;
@@ -404,9 +286,10 @@ QImage gridPicture(const std::vector<std::uint8_t>& grid, int n, bool transposed
         for (int c = 0; c < n; ++c) {
             bool inFinder = false;
             const bool fixed = finderDark(r, c, inFinder);
-            const bool dark = inFinder ? fixed
-                                       : grid[transposed ? static_cast<std::size_t>(c) * n + r
-                                                         : static_cast<std::size_t>(r) * n + c] != 0;
+            const bool dark =
+                inFinder
+                    ? fixed
+                    : grid[transposed ? static_cast<std::size_t>(c) * n + r : static_cast<std::size_t>(r) * n + c] != 0;
             if (dark)
                 out[c] = 0xFF000000u;
         }
@@ -423,7 +306,7 @@ struct TCandidateRead {
 class TDetector {
 public:
     TDetector(const TBinary& map, const TQRFindBudget& budget, TQRFindResult& result)
-        : FMap(map), FBudget(budget), FResult(result)
+            : FMap(map), FBudget(budget), FResult(result)
     {
     }
 
@@ -499,16 +382,14 @@ private:
     {
         const int n = 4 * v + 17;
         const double span = n - 7;
-        auto affine = [&](double u, double w) {
-            return a + ((u - 3.5) / span) * (b - a) + ((w - 3.5) / span) * (c - a);
-        };
-        TPoint corner = affine(n - 3.5, n - 3.5);
+        const TGridMap affine{a, b - a, c - a, 3.5, span};
+        TPoint corner = affine.Map(n - 3.5, n - 3.5);
         std::array<TPoint, 4> grid{TPoint{3.5, 3.5}, TPoint{n - 3.5, 3.5}, TPoint{3.5, n - 3.5},
                                    TPoint{n - 3.5, n - 3.5}};
         if (v >= 2) {
             const int last = qr::VersionTable[v].alignment[qr::VersionTable[v].alignments - 1];
             const double at = last + 0.5;
-            const TPoint guess = affine(at, at);
+            const TPoint guess = affine.Map(at, at);
             for (const double reach : {4.0, 8.0, 14.0}) {
                 const double radius = reach * module;
                 FResult.work += static_cast<std::int64_t>(4 * radius * radius);
@@ -534,8 +415,8 @@ private:
                 const TPoint p = h->Map(u, w);
                 votes += FMap.DarkAt(p.x, p.y);
                 if (large) {
-                    for (const auto& [du, dw] : {std::pair{-0.25, -0.25}, std::pair{0.25, -0.25}, std::pair{-0.25, 0.25},
-                                                std::pair{0.25, 0.25}}) {
+                    for (const auto& [du, dw] : {std::pair{-0.25, -0.25}, std::pair{0.25, -0.25},
+                                                 std::pair{-0.25, 0.25}, std::pair{0.25, 0.25}}) {
                         const TPoint q = h->Map(u + du, w + dw);
                         votes += 2 * FMap.DarkAt(q.x, q.y);
                     }
@@ -589,100 +470,6 @@ private:
 
 namespace {
 
-// The threshold of each pixel: the middle of the darkest and lightest level
-// around it (at the edge between a dark and a light module, whatever the
-// share of each in the square), or the mean level around it.
-std::vector<std::uint8_t> localThreshold(const QImage& source, bool middle)
-{
-    const QImage picture = asArgb(source);
-    const int w = picture.width(), h = picture.height();
-    std::vector<std::uint8_t> dark(static_cast<std::size_t>(w) * h, 0);
-    if (w <= 0 || h <= 0)
-        return dark;
-    std::vector<std::uint16_t> level(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
-        std::uint16_t* out = level.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = row[x];
-            out[x] = static_cast<std::uint16_t>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
-        }
-    }
-    // Blocks of 8 x 8 pixels: sum, count, darkest and lightest.
-    const int bw = (w + Block - 1) / Block, bh = (h + Block - 1) / Block;
-    const std::size_t blocks = static_cast<std::size_t>(bw) * bh;
-    std::vector<std::int64_t> sum(blocks, 0), count(blocks, 0);
-    std::vector<std::uint16_t> lo(blocks, 765), hi(blocks, 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint16_t* row = level.data() + static_cast<std::size_t>(y) * w;
-        const std::size_t base = static_cast<std::size_t>(y / Block) * bw;
-        for (int x = 0; x < w; ++x) {
-            const std::size_t b = base + x / Block;
-            sum[b] += row[x];
-            ++count[b];
-            lo[b] = std::min(lo[b], row[x]);
-            hi[b] = std::max(hi[b], row[x]);
-        }
-    }
-    // The square around each block: mean by sums over a summed-area table,
-    // darkest and lightest by running minima and maxima, rows then columns.
-    const int window = std::max(40, std::min(w, h) / 6);
-    const int radius = std::max(2, window / Block / 2);
-    std::vector<std::int64_t> sat(static_cast<std::size_t>(bw + 1) * (bh + 1), 0),
-        cat(static_cast<std::size_t>(bw + 1) * (bh + 1), 0);
-    for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx) {
-            const std::size_t i = static_cast<std::size_t>(by + 1) * (bw + 1) + bx + 1;
-            const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
-            sat[i] = sum[b] + sat[i - 1] + sat[i - (bw + 1)] - sat[i - (bw + 1) - 1];
-            cat[i] = count[b] + cat[i - 1] + cat[i - (bw + 1)] - cat[i - (bw + 1) - 1];
-        }
-    auto slide = [&](std::vector<std::uint16_t>& v, bool takeMin) {
-        std::vector<std::uint16_t> tmp(blocks);
-        for (int by = 0; by < bh; ++by)
-            for (int bx = 0; bx < bw; ++bx) {
-                std::uint16_t m = v[static_cast<std::size_t>(by) * bw + bx];
-                for (int k = std::max(0, bx - radius); k <= std::min(bw - 1, bx + radius); ++k) {
-                    const std::uint16_t e = v[static_cast<std::size_t>(by) * bw + k];
-                    m = takeMin ? std::min(m, e) : std::max(m, e);
-                }
-                tmp[static_cast<std::size_t>(by) * bw + bx] = m;
-            }
-        for (int by = 0; by < bh; ++by)
-            for (int bx = 0; bx < bw; ++bx) {
-                std::uint16_t m = tmp[static_cast<std::size_t>(by) * bw + bx];
-                for (int k = std::max(0, by - radius); k <= std::min(bh - 1, by + radius); ++k) {
-                    const std::uint16_t e = tmp[static_cast<std::size_t>(k) * bw + bx];
-                    m = takeMin ? std::min(m, e) : std::max(m, e);
-                }
-                v[static_cast<std::size_t>(by) * bw + bx] = m;
-            }
-    };
-    slide(lo, true);
-    slide(hi, false);
-    std::vector<int> threshold(blocks);
-    for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx) {
-            const int x0 = std::max(0, bx - radius), x1 = std::min(bw, bx + radius + 1);
-            const int y0 = std::max(0, by - radius), y1 = std::min(bh, by + radius + 1);
-            auto rect = [&](const std::vector<std::int64_t>& t) {
-                return t[static_cast<std::size_t>(y1) * (bw + 1) + x1] - t[static_cast<std::size_t>(y0) * (bw + 1) + x1] -
-                       t[static_cast<std::size_t>(y1) * (bw + 1) + x0] + t[static_cast<std::size_t>(y0) * (bw + 1) + x0];
-            };
-            const std::size_t b = static_cast<std::size_t>(by) * bw + bx;
-            const int mean = static_cast<int>(rect(sat) / std::max<std::int64_t>(1, rect(cat)));
-            threshold[b] = hi[b] - lo[b] < MinContrast ? -1 : (middle ? (lo[b] + hi[b]) / 2 : mean) - DarkMargin;
-        }
-    for (int y = 0; y < h; ++y) {
-        const std::uint16_t* row = level.data() + static_cast<std::size_t>(y) * w;
-        std::uint8_t* out = dark.data() + static_cast<std::size_t>(y) * w;
-        const int* t = threshold.data() + static_cast<std::size_t>(y / Block) * bw;
-        for (int x = 0; x < w; ++x)
-            out[x] = row[x] < t[x / Block];
-    }
-    return dark;
-}
-
 // One pass of the detector over a black-and-white picture, adding to result.
 void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector<QRectF>& known, TQRFindResult& result)
 {
@@ -733,7 +520,8 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
                 const double cosine = (ab.x * ac.x + ab.y * ac.y) / (lb * lc);
                 const double legs = std::max(lb, lc) / std::min(lb, lc);
                 const double mean = (A.module + B.module + C.module) / 3;
-                const double spread = std::max({A.module, B.module, C.module}) / std::min({A.module, B.module, C.module});
+                const double spread =
+                    std::max({A.module, B.module, C.module}) / std::min({A.module, B.module, C.module});
                 if (std::abs(cosine) > 0.35 || legs > 1.45 || spread > 1.6 || (lb + lc) / 2 < 9 * mean)
                     continue;
                 own.push_back({a, near[i].second, near[j].second, std::abs(cosine) + (legs - 1) + (spread - 1)});
@@ -750,7 +538,8 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
             break;
         }
     }
-    std::stable_sort(triples.begin(), triples.end(), [](const TTriple& p, const TTriple& q) { return p.score < q.score; });
+    std::stable_sort(triples.begin(), triples.end(),
+                     [](const TTriple& p, const TTriple& q) { return p.score < q.score; });
 
     TDetector detector(map, budget, result);
     std::vector<bool> used(count, false);
@@ -782,9 +571,10 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
         // A failed candidate whose middle lies in a read symbol was made of
         // patterns inside it or beside it.
         const QPointF middle = f.area.center();
-        const bool covered = std::any_of(result.symbols.begin(), result.symbols.end(), [&](const TQRSymbolRead& s) {
-            return s.area.contains(middle);
-        }) || std::any_of(known.begin(), known.end(), [&](const QRectF& k) { return k.contains(middle); });
+        const bool covered =
+            std::any_of(result.symbols.begin(), result.symbols.end(),
+                        [&](const TQRSymbolRead& s) { return s.area.contains(middle); }) ||
+            std::any_of(known.begin(), known.end(), [&](const QRectF& k) { return k.contains(middle); });
         const bool again = std::any_of(result.symbols.begin(), result.symbols.end(), [&](const TQRSymbolRead& s) {
             return !s.ok() && (s.area.contains(middle) || f.area.contains(s.area.center()));
         });
@@ -806,13 +596,13 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
 
 std::vector<std::uint8_t> LocalThresholdDark(const QImage& picture)
 {
-    return localThreshold(picture, true);
+    return LocalThreshold(picture, true);
 }
 
 TQRFindResult DetectQRSymbols(const QImage& source, const TQRFindBudget& budget, const std::vector<QRectF>& known)
 {
     TQRFindResult result;
-    const QImage picture = asArgb(source);
+    const QImage picture = AsArgb(source);
     if (picture.isNull())
         return result;
     // The middle threshold first; where it leaves a candidate unread or
@@ -823,12 +613,13 @@ TQRFindResult DetectQRSymbols(const QImage& source, const TQRFindBudget& budget,
         TQRFindResult pass;
         pass.work = result.work;
         pass.decodeAttempts = result.decodeAttempts;
-        detectIn(TBinary(localThreshold(picture, middle), picture.width(), picture.height()), budget, done, pass);
+        const std::vector<std::uint8_t> dark = LocalThreshold(picture, middle);
+        detectIn(TBinary(dark, picture.width(), picture.height()), budget, done, pass);
         result.work = pass.work;
         result.decodeAttempts = pass.decodeAttempts;
         result.exhausted = result.exhausted || pass.exhausted;
-        const bool clean = pass.strayFinders == 0 &&
-                           std::all_of(pass.symbols.begin(), pass.symbols.end(), [](const TQRSymbolRead& s) { return s.ok(); });
+        const bool clean = pass.strayFinders == 0 && std::all_of(pass.symbols.begin(), pass.symbols.end(),
+                                                                 [](const TQRSymbolRead& s) { return s.ok(); });
         std::vector<TQRSymbolRead> unread;
         for (TQRSymbolRead& s : pass.symbols) {
             if (s.ok()) {
@@ -853,4 +644,3 @@ TQRFindResult DetectQRSymbols(const QImage& source, const TQRFindBudget& budget,
     }
     return result;
 }
-

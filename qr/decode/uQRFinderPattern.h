@@ -1,13 +1,17 @@
 #pragma once
-// The finder pattern's run test and the merging of its sightings, shared by
-// the upright finder and the detector. For qr/decode's own units.
+// The finder pattern's run test, the scan of a picture's rows for it and the
+// merging of its sightings, shared by the upright finder and the detector.
+// For qr/decode's own units.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "qr/decode/uQRBinary.h"
 #include "qr/decode/uQRSymbolFinder.h"
 
 namespace QRFinder {
@@ -55,6 +59,56 @@ inline void MergeFinder(std::vector<TFinderPattern>& found, std::vector<std::pai
     }
     open.emplace_back(static_cast<int>(found.size()), row);
     found.push_back({x, y, module, 1});
+}
+
+// A finder pattern confirmed at one row: its centre and module size.
+struct TFinderSighting {
+    double x = 0, y = 0;
+    double module = 0;
+};
+
+// Scans every row of map for runs of the finder pattern's ratio. For each,
+// confirm(y, runs, start, length of the middle run) looks along the other
+// directions and gives the pattern's centre and module size, or nothing;
+// the sightings of one pattern in following rows are merged.
+template <class TConfirm>
+std::vector<TFinderPattern> ScanFinderRows(const QRBinary::TBinary& map, TConfirm confirm)
+{
+    std::vector<TFinderPattern> found;
+    struct TRun {
+        int start, length;
+        bool dark;
+    };
+    std::vector<TRun> runs;
+    std::vector<std::pair<int, int>> open;  // pattern index, last row it was confirmed in
+    const int width = map.Width();
+    for (int y = 0; y < map.Height(); ++y) {
+        runs.clear();
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](const std::pair<int, int>& o) {
+                                      return y - o.second > std::max(3.0, 2 * found[o.first].module);
+                                  }),
+                   open.end());
+        const std::uint8_t* row = map.Row(y);
+        for (int x = 0; x < width;) {
+            const int start = x;
+            const std::uint8_t v = row[x];
+            while (x < width && row[x] == v)
+                ++x;
+            runs.push_back({start, x - start, v != 0});
+        }
+        for (std::size_t i = 4; i < runs.size(); ++i) {
+            if (!runs[i].dark)
+                continue;
+            const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length, runs[i - 1].length,
+                                       runs[i].length};
+            if (!FinderRatio(r))
+                continue;
+            if (const std::optional<TFinderSighting> s = confirm(y, r, runs[i - 2].start, runs[i - 2].length))
+                MergeFinder(found, open, y, s->x, s->y, s->module);
+        }
+    }
+    return found;
 }
 
 }  // namespace QRFinder

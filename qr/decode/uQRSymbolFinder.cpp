@@ -1,10 +1,12 @@
 #include "qr/decode/uQRSymbolFinder.h"
+#include "qr/decode/uQRBinary.h"
 #include "qr/decode/uQRFinderPattern.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,125 +16,34 @@
 #include "qr/decode/uQRDetector.h"
 #include "qr/decode/uQRDeCode.h"
 
+using namespace QRBinary;
 using namespace QRFinder;
 
 namespace {
-
-// The decoder's black-and-white rule: white when R + G + B > 3 * 127.
-constexpr int DarkLimit = 3 * 127;
 
 // White modules drawn around a symbol handed to the decoder: it needs nothing
 // dark above or to the left of the upper-left finder pattern.
 constexpr int QuietModules = 2;
 
-class TDarkMap {
-public:
-    TDarkMap(const std::vector<std::uint8_t>& dark, int width, int height)
-        : FDark(dark), FWidth(width), FHeight(height)
-    {
-    }
-    [[nodiscard]] int Width() const { return FWidth; }
-    [[nodiscard]] int Height() const { return FHeight; }
-    [[nodiscard]] bool Dark(int x, int y) const
-    {
-        return FDark[static_cast<std::size_t>(y) * FWidth + x] != 0;
-    }
-
-    // The five runs through (x, y) along a line (dx, dy) that cross a finder
-    // pattern whose middle run holds (x, y); the middle run's bounds in
-    // [from, to). False when they do not have the pattern's ratio or when a
-    // run would be longer than limit.
-    bool Cross(int x, int y, int dx, int dy, int limit, std::array<int, 5>& r, int& from, int& to) const
-    {
-        r = {};
-        if (!Dark(x, y))
-            return false;
-        auto inside = [this](int px, int py) { return px >= 0 && py >= 0 && px < FWidth && py < FHeight; };
-        // Backwards: the middle run, then light, then dark.
-        int px = x, py = y;
-        while (inside(px, py) && Dark(px, py) && r[2] <= limit) {
-            ++r[2];
-            px -= dx;
-            py -= dy;
-        }
-        from = dx ? px + 1 : py + 1;
-        while (inside(px, py) && !Dark(px, py) && r[1] <= limit) {
-            ++r[1];
-            px -= dx;
-            py -= dy;
-        }
-        while (inside(px, py) && Dark(px, py) && r[0] <= limit) {
-            ++r[0];
-            px -= dx;
-            py -= dy;
-        }
-        // Forwards.
-        px = x + dx;
-        py = y + dy;
-        while (inside(px, py) && Dark(px, py) && r[2] <= limit) {
-            ++r[2];
-            px += dx;
-            py += dy;
-        }
-        to = dx ? px : py;
-        while (inside(px, py) && !Dark(px, py) && r[3] <= limit) {
-            ++r[3];
-            px += dx;
-            py += dy;
-        }
-        while (inside(px, py) && Dark(px, py) && r[4] <= limit) {
-            ++r[4];
-            px += dx;
-            py += dy;
-        }
-        for (const int n : r)
-            if (n == 0 || n > limit)
-                return false;
-        return FinderRatio(r);
-    }
-
-private:
-    const std::vector<std::uint8_t>& FDark;
-    int FWidth, FHeight;
-};
-
-std::vector<std::uint8_t> darkPixels(const QImage& picture, int& width, int& height)
-{
-    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
-                            ? picture
-                            : picture.convertToFormat(QImage::Format_ARGB32);
-    width = argb.width();
-    height = argb.height();
-    std::vector<std::uint8_t> dark(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::uint8_t* out = dark.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = row[x];
-            out[x] = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) <= DarkLimit;
-        }
-    }
-    return dark;
-}
-
-// The symbol's area copied onto white, scale pixels a module, with nearest
-// sampling: for a symbol drawn at a whole number of pixels a module this is
-// its own pixels, for any other size the nearest of them.
-QImage symbolCrop(const QImage& picture, double left, double top, double module, int n, int scale)
+// The symbol's area of an ARGB32 picture copied onto white, scale pixels a
+// module, with nearest sampling: for a symbol drawn at a whole number of
+// pixels a module this is its own pixels, for any other size the nearest of
+// them.
+QImage symbolCrop(const QImage& argb, double left, double top, double module, int n, int scale)
 {
     const int side = (n + 2 * QuietModules) * scale;
     QImage crop(side, side, QImage::Format_ARGB32);
     crop.fill(0xFFFFFFFFu);
-    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
-                            ? picture
-                            : picture.convertToFormat(QImage::Format_ARGB32);
     const int inner = n * scale;
     const int offset = QuietModules * scale;
+    // Crop pixel k of a row or column is the picture's pixel under grid
+    // point k + 0.5, the grid scale steps a module.
+    const TGridMap grid{{left, top}, {module, 0}, {0, module}, 0, static_cast<double>(scale)};
     std::vector<int> cols(inner);
     for (int k = 0; k < inner; ++k)
-        cols[k] = static_cast<int>(std::floor(left + (k + 0.5) * module / scale));
+        cols[k] = static_cast<int>(std::floor(grid.Map(k + 0.5, 0).x));
     for (int k = 0; k < inner; ++k) {
-        const int sy = static_cast<int>(std::floor(top + (k + 0.5) * module / scale));
+        const int sy = static_cast<int>(std::floor(grid.Map(0, k + 0.5).y));
         if (sy < 0 || sy >= argb.height())
             continue;
         const auto* in = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(sy));
@@ -148,62 +59,40 @@ QImage symbolCrop(const QImage& picture, double left, double top, double module,
 
 std::vector<TFinderPattern> FindFinderPatterns(const std::vector<std::uint8_t>& dark, int width, int height)
 {
-    std::vector<TFinderPattern> found;
     if (width <= 0 || height <= 0 || dark.size() < static_cast<std::size_t>(width) * height)
-        return found;
-    const TDarkMap map(dark, width, height);
-    struct TRun {
-        int start, length;
-        bool dark;
-    };
-    std::vector<TRun> runs;
-    std::vector<std::pair<int, int>> open;  // pattern index, last row it was confirmed in
-    for (int y = 0; y < height; ++y) {
-        runs.clear();
-        open.erase(std::remove_if(open.begin(), open.end(),
-                                  [&](const std::pair<int, int>& o) {
-                                      return y - o.second > std::max(3.0, 2 * found[o.first].module);
-                                  }),
-                   open.end());
-        const std::uint8_t* row = dark.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width;) {
-            const int start = x;
-            const std::uint8_t v = row[x];
-            while (x < width && row[x] == v)
-                ++x;
-            runs.push_back({start, x - start, v != 0});
-        }
-        for (std::size_t i = 4; i < runs.size(); ++i) {
-            if (!runs[i].dark)
-                continue;
-            const std::array<int, 5> r{runs[i - 4].length, runs[i - 3].length, runs[i - 2].length,
-                                       runs[i - 1].length, runs[i].length};
-            if (!FinderRatio(r))
-                continue;
-            // Down the middle of the centre run, then across again through
-            // the centre found down, which steadies both coordinates.
+        return {};
+    const TBinary map(dark, width, height);
+    return ScanFinderRows(
+        map,
+        [&map](int y, const std::array<int, 5>& r, int centreStart,
+               int centreLength) -> std::optional<TFinderSighting> {
+            // Down the middle of the centre run, then across again through the
+            // centre found down, which steadies both coordinates.
             const int total = RunTotal(r);
             const int limit = 2 * total;
-            const int cx = runs[i - 2].start + runs[i - 2].length / 2;
+            const int cx = centreStart + centreLength / 2;
             std::array<int, 5> v{};
             int vFrom = 0, vTo = 0;
-            if (!map.Cross(cx, y, 0, 1, limit, v, vFrom, vTo))
-                continue;
+            if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !FinderRatio(v))
+                return std::nullopt;
             const int vTotal = RunTotal(v);
             if (5 * std::abs(vTotal - total) >= 2 * total)
-                continue;
+                return std::nullopt;
+            // Runs gives the middle run's bounds as steps from where it started.
+            vFrom += y;
+            vTo += y;
             const int cy = (vFrom + vTo) / 2;
             std::array<int, 5> h{};
             int hFrom = 0, hTo = 0;
-            if (!map.Cross(cx, cy, 1, 0, limit, h, hFrom, hTo))
-                continue;
+            if (!map.Runs(cx, cy, 1, 0, limit, h, hFrom, hTo) || !FinderRatio(h))
+                return std::nullopt;
+            hFrom += cx;
+            hTo += cx;
             const int hTotal = RunTotal(h);
             if (5 * std::abs(vTotal - hTotal) >= 2 * hTotal)
-                continue;
-            MergeFinder(found, open, y, (hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0);
-        }
-    }
-    return found;
+                return std::nullopt;
+            return TFinderSighting{(hFrom + hTo) / 2.0, (vFrom + vTo) / 2.0, (hTotal + vTotal) / 14.0};
+        });
 }
 
 TQRSymbolRead ReadQRSymbol(QImage& picture)
@@ -239,11 +128,9 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
 {
     TQRFindResult result;
     // Converted once: every candidate symbol is copied out of it.
-    const QImage argb = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
-                            ? picture
-                            : picture.convertToFormat(QImage::Format_ARGB32);
-    int width = 0, height = 0;
-    const std::vector<std::uint8_t> dark = darkPixels(argb, width, height);
+    const QImage argb = AsArgb(picture);
+    const int width = argb.width(), height = argb.height();
+    const std::vector<std::uint8_t> dark = FixedThresholdDark(argb);
     // A finder pattern crosses at least the three rows of its centre run; a
     // pattern met in one row only is a chance match in a busy picture.
     std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
@@ -281,13 +168,13 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
         const double tol = std::max(1.5, 0.5 * A.module);
         row.clear();
         column.clear();
-        auto fromY = std::lower_bound(byY.begin(), byY.end(), A.y - tol,
-                                      [&](int p, double v) { return finders[p].y < v; });
+        auto fromY =
+            std::lower_bound(byY.begin(), byY.end(), A.y - tol, [&](int p, double v) { return finders[p].y < v; });
         for (; fromY != byY.end() && finders[*fromY].y <= A.y + tol; ++fromY)
             if (finders[*fromY].x > A.x)
                 row.emplace_back(finders[*fromY].x - A.x, *fromY);
-        auto fromX = std::lower_bound(byX.begin(), byX.end(), A.x - tol,
-                                      [&](int p, double v) { return finders[p].x < v; });
+        auto fromX =
+            std::lower_bound(byX.begin(), byX.end(), A.x - tol, [&](int p, double v) { return finders[p].x < v; });
         for (; fromX != byX.end() && finders[*fromX].x <= A.x + tol; ++fromX)
             if (finders[*fromX].y > A.y)
                 column.emplace_back(finders[*fromX].y - A.y, *fromX);
@@ -385,18 +272,16 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
     // A failed candidate whose area a read symbol covers was a false pattern
     // inside that symbol; the others are symbols that could not be read.
     for (TQRSymbolRead& f : failed) {
-        const bool inside = std::any_of(result.symbols.begin(), result.symbols.end(), [&f](const TQRSymbolRead& s) {
-            return s.area.intersects(f.area);
-        });
+        const bool inside = std::any_of(result.symbols.begin(), result.symbols.end(),
+                                        [&f](const TQRSymbolRead& s) { return s.area.intersects(f.area); });
         if (!inside)
             result.symbols.push_back(std::move(f));
     }
     // Overlapping unreadable candidates are one symbol.
     std::vector<TQRSymbolRead> kept;
     for (TQRSymbolRead& s : result.symbols) {
-        const bool dup = !s.ok() && std::any_of(kept.begin(), kept.end(), [&s](const TQRSymbolRead& k) {
-            return k.area.intersects(s.area);
-        });
+        const bool dup = !s.ok() && std::any_of(kept.begin(), kept.end(),
+                                                [&s](const TQRSymbolRead& k) { return k.area.intersects(s.area); });
         if (!dup)
             kept.push_back(std::move(s));
     }
@@ -446,8 +331,9 @@ TQRFindResult FindQRSymbols(const QImage& picture, const TQRFindBudget& budget)
     for (const TQRSymbolRead& s : result.symbols)
         if (s.ok() && s.seqIndex >= 0)
             sets[{s.seqCount, s.seqParity}].insert(s.seqIndex);
-    const bool whole = std::all_of(sets.begin(), sets.end(),
-                                   [](const auto& set) { return static_cast<int>(set.second.size()) >= set.first.first; });
+    const bool whole = std::all_of(sets.begin(), sets.end(), [](const auto& set) {
+        return static_cast<int>(set.second.size()) >= set.first.first;
+    });
     const bool clean = !result.symbols.empty() && result.strayFinders == 0 && whole &&
                        std::all_of(result.symbols.begin(), result.symbols.end(), isRead);
     if (clean)
