@@ -196,6 +196,21 @@ TEST_F(Settings, MissingFileGivesDefaultsAndSaveRoundTrips)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.ini")});
 }
 
+// A second settings file is written even when the values to save equal those
+// the first file gave: what was read from one file says nothing of another.
+TEST_F(Settings, AnotherFileIsWrittenWhateverTheFirstHeld)
+{
+    TMori m{};
+    RegStrSet(identityRecord());
+    ASSERT_EQ(SettingsSave(), QString());
+    ASSERT_EQ(SettingsLoad(m), QString());
+    const QString second = dir.filePath(QStringLiteral("Other.ini"));
+    SetSettingsFile(second);
+    RegStrSet(identityRecord());
+    ASSERT_EQ(SettingsSave(), QString());
+    EXPECT_TRUE(read(second).contains(RegStr.toLatin1()));
+}
+
 // The third reduction type and dithering survive a restart. The file keeps
 // RdcType as before: 2 without the RdcType3 mark is still the type the window
 // does not offer, and a program that knows no third type reads the third
