@@ -8,6 +8,19 @@
 #include "settings/uReg.h"
 #include "imaging/uDesignKind.h"
 
+namespace {
+
+// The largest frame of shape on a picture of size, in its middle; null when
+// that is the whole picture (no crop at all).
+QRectF largestFrame(QSize size, TShapeRatio shape)
+{
+    const TPixelRect r = RatioFrame(size.width(), size.height(), shape);
+    const QRect frame(r.X, r.Y, r.W, r.H);
+    return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
+}
+
+}  // namespace
+
 void TDesignModel::SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source)
 {
     FPicture = std::move(picture);
@@ -95,9 +108,7 @@ TShapeRatio TDesignModel::FrameShape() const
 
 QRectF TDesignModel::LargestFrame(QSize size) const
 {
-    const TPixelRect r = RatioFrame(size.width(), size.height(), FrameShape());
-    const QRect frame(r.X, r.Y, r.W, r.H);
-    return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
+    return largestFrame(size, FrameShape());
 }
 
 TPictureLoading::TPrepare TDesignModel::LoadPrepare(std::function<QImage(const QImage&)> thumb) const
@@ -107,12 +118,7 @@ TPictureLoading::TPrepare TDesignModel::LoadPrepare(std::function<QImage(const Q
     TPictureLoading::TPrepare prepare;
     prepare.Shrink = Kind() >= 0 && Kind() <= 6 && !MakesMural();
     prepare.Kind = Kind();
-    prepare.CropOf = [shape = FrameShape()](QSize size) {
-        const TPixelRect r = RatioFrame(size.width(), size.height(), shape);
-        const QRect frame(r.X, r.Y, r.W, r.H);
-        // A frame on the whole picture is no crop at all.
-        return frame == QRect(QPoint(0, 0), size) ? QRectF() : QRectF(frame);
-    };
+    prepare.CropOf = [shape = FrameShape()](QSize size) { return largestFrame(size, shape); };
     prepare.Background = TDesignOptions{}.Background & 0xFFFFFFu;
     prepare.Thumb = std::move(thumb);
     return prepare;

@@ -152,10 +152,9 @@ TDesignReading::TDrop TDesignReading::DropTarget(const QString& path)
     return TDrop::None;
 }
 
-void TDesignReading::Drop(const QString& path)
+void TDesignReading::Drop(const QString& path, TDrop target)
 {
-    const TDrop target = path.isEmpty() ? TDrop::None : DropTarget(path);
-    if (target == TDrop::None)
+    if (path.isEmpty() || target == TDrop::None)
         return;
     const TDesignsRead kept = path == FDropPath ? FDropRead : noDesignRead();
     FDropPath.clear();

@@ -43,8 +43,8 @@ public:
     [[nodiscard]] TDrop DropTarget(const QString& path);
     // Forgets what a drag read; the next looks at the file anew.
     void DragStart() { FDropPath.clear(); }
-    // Runs the drop of path.
-    void Drop(const QString& path);
+    // Runs the drop of path to target (DropTarget's answer for it).
+    void Drop(const QString& path, TDrop target);
 
 private:
     void ShowDesigns(const std::vector<TDesignRead>& designs, const QString& firstPath);

@@ -476,10 +476,11 @@ void TMainFrm::dragEnterEvent(QDragEnterEvent* event)
 void TMainFrm::dropEvent(QDropEvent* event)
 {
     const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty() || FReading->DropTarget(path) == TDesignReading::TDrop::None)
+    const TDesignReading::TDrop target = path.isEmpty() ? TDesignReading::TDrop::None : FReading->DropTarget(path);
+    if (target == TDesignReading::TDrop::None)
         return;
     event->acceptProposedAction();
-    FReading->Drop(path);
+    FReading->Drop(path, target);
 }
 
 QString TMainFrm::StartFolder() const

@@ -12,6 +12,7 @@
 #include "app/uPictureText.h"
 #include "settings/uReg.h"
 #include "app/uWindowKit.h"
+#include "design/uReadDesign.h"
 #include "imaging/uProLayout.h"
 #include "ui/uAnchors.h"
 #include "ui/uCropView.h"
@@ -177,7 +178,7 @@ void TMakeScreen::DsnXSet()
     const int kind = FModel.Kind();
     for (int i = 0; i < int(FlatDsns.size()); ++i)
         FlatDsns[std::size_t(i)]->SetDown(i == kind);
-    LabelDsn->setText(T(DsnText).arg(KindName(kind)));
+    LabelDsn->setText(T(DsnText).arg(DesignKindName(kind)));
     LabelDsn->adjustSize();
     MuralGridSet();
     CropViewSet();

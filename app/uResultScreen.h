@@ -35,7 +35,6 @@ public:
     void ScanSet(bool on);
     void ImageViewer2Update();
     [[nodiscard]] int Back() const { return FBack; }
-    [[nodiscard]] int Pages() const { return int(FPages.size()); }
 
     QWidget* Layout2T = nullptr;
     QLabel* Label3 = nullptr;

@@ -6,7 +6,6 @@
 // the design was made or read from.
 
 #include <QtCore/QByteArray>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>

@@ -6,6 +6,7 @@
 #include "settings/uReg.h"
 #include "app/uSaving.h"
 #include "app/uWindowKit.h"
+#include "design/uReadDesign.h"
 #include "imaging/uDesignKind.h"
 #include "imaging/uFMXProcSheet.h"
 #include "ui/uAnchors.h"
@@ -72,7 +73,8 @@ void TTemplateScreen::Save()
 {
     if (DsnType < 1 || DsnType > 6)
         return;
-    const QString kind = KindName(DsnType);
+    // The kind's name also names its template file.
+    const QString kind = DesignKindName(DsnType);
     TSaving& saving = FFrm.Saving();
     // A name of its own: offering the last one saved (usually the QR sheet)
     // would overwrite it at a press of Enter.

@@ -10,7 +10,6 @@
 
 #include <initializer_list>
 
-#include "imaging/uDesignKind.h"
 #include "ui/uAnchors.h"
 #include "ui/uPhraseWrap.h"
 
@@ -49,13 +48,6 @@ const QString& picturePatterns()
 }
 
 }  // namespace
-
-QString KindName(int kind)
-{
-    if (!DesignKindValid(kind))
-        return QCoreApplication::translate("TMainFrm", "不明");
-    return QCoreApplication::translate("ReadDesign", DesignKinds[std::size_t(kind)].Name);
-}
 
 QWidget* Texted(QWidget* w, TText text, bool fit)
 {

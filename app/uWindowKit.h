@@ -72,9 +72,6 @@ inline constexpr TText ClothNeedsUserSubText{
 inline constexpr TText ClothNeedsUserText{QT_TRANSLATE_NOOP(
     "TMainFrm", "マイデザインを作るには、先に利用者登録をして下さい。ミシンで保存したQRコードの画像を選ぶか、名前と村の名前を入力します。")};
 
-// The kinds' names, which also name their template files.
-[[nodiscard]] QString KindName(int kind);
-
 // A control's text in the source language, kept so that a change of the
 // window's language can show it anew (TextsRetranslate); fit: the control
 // takes the size of its text.

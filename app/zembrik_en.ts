@@ -237,10 +237,6 @@ Replace them?</translation>
         <translation>Design type: %1</translation>
     </message>
     <message>
-        <source>不明</source>
-        <translation>Unknown</translation>
-    </message>
-    <message>
         <source>減色タイプ : タイプ1</source>
         <translation>Colour method: Type 1</translation>
     </message>

@@ -474,14 +474,8 @@ namespace {
 void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector<QRectF>& known, TQRFindResult& result)
 {
     std::vector<TFinderPattern> finders = findFinders(map);
-    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const TFinderPattern& f) { return f.hits < 2; }),
-                  finders.end());
-    if (static_cast<int>(finders.size()) > budget.maxFinders) {
-        std::stable_sort(finders.begin(), finders.end(),
-                         [](const TFinderPattern& p, const TFinderPattern& q) { return p.hits > q.hits; });
-        finders.resize(static_cast<std::size_t>(std::max(0, budget.maxFinders)));
+    if (KeepConfirmedFinders(finders, budget.maxFinders))
         result.exhausted = true;
-    }
     const int count = static_cast<int>(finders.size());
 
     // Candidate symbols: A at a right angle between its two nearest fitting

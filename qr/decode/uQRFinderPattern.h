@@ -16,6 +16,22 @@
 
 namespace QRFinder {
 
+// Drops the patterns met in one row only (a pattern crosses at least the
+// three rows of its centre run) and, over maxFinders, keeps those confirmed
+// in most rows: a symbol's own are large and clean, a busy picture's chance
+// ones are not. True when patterns had to be left out.
+inline bool KeepConfirmedFinders(std::vector<TFinderPattern>& finders, int maxFinders)
+{
+    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const TFinderPattern& f) { return f.hits < 2; }),
+                  finders.end());
+    if (static_cast<int>(finders.size()) <= maxFinders)
+        return false;
+    std::stable_sort(finders.begin(), finders.end(),
+                     [](const TFinderPattern& p, const TFinderPattern& q) { return p.hits > q.hits; });
+    finders.resize(static_cast<std::size_t>(std::max(0, maxFinders)));
+    return true;
+}
+
 inline int RunTotal(const std::array<int, 5>& r)
 {
     return r[0] + r[1] + r[2] + r[3] + r[4];

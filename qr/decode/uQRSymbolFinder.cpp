@@ -131,19 +131,9 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
     const QImage argb = AsArgb(picture);
     const int width = argb.width(), height = argb.height();
     const std::vector<std::uint8_t> dark = FixedThresholdDark(argb);
-    // A finder pattern crosses at least the three rows of its centre run; a
-    // pattern met in one row only is a chance match in a busy picture.
     std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
-    finders.erase(std::remove_if(finders.begin(), finders.end(), [](const TFinderPattern& f) { return f.hits < 2; }),
-                  finders.end());
-    if (static_cast<int>(finders.size()) > budget.maxFinders) {
-        // The patterns confirmed in most rows are kept: a symbol's own are
-        // large and clean, a busy picture's chance ones are not.
-        std::stable_sort(finders.begin(), finders.end(),
-                         [](const TFinderPattern& p, const TFinderPattern& q) { return p.hits > q.hits; });
-        finders.resize(static_cast<std::size_t>(std::max(0, budget.maxFinders)));
+    if (KeepConfirmedFinders(finders, budget.maxFinders))
         result.exhausted = true;
-    }
     const int count = static_cast<int>(finders.size());
 
     // Upright symbols: a pattern with one to its right on the same row and
