@@ -285,6 +285,14 @@ void TMakeScreen::ImageViewer1Set()
             FFrm.MColors = design.Codes;
             DesignArea->SetDesign(design.Preview);
         }
+        // Pixel art is taken as drawn, which a player should know: the
+        // reduction buttons change nothing for it.
+        const QString exact = tr("ドット絵なので、1ドットずつそのまま取り込みました (減色タイプとディザは使いません)");
+        TMessageLine& line = FFrm.MessageLine();
+        if (design.Exact)
+            FFrm.ErrorSet(exact, Black);
+        else if (line.Shown() && line.Text() == exact)
+            FFrm.ErrorSet(QString(), Black);
     }
     ImageViewer1Update();
 }

@@ -66,6 +66,7 @@ struct MakeJob {
 struct MakeSettings {
     int kind = 0;
     TDesignChoices choices;  // reduction, dithering, background, the frame
+    bool exact = false;      // --exact: pixel art or nothing
     TMoriIdentity identity{};
     QString footer;
 };
@@ -77,6 +78,7 @@ QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, b
     TDesignOptions options;
     options.Dither = run.choices.dither;
     options.Background = run.choices.background;
+    options.RequireExact = run.exact;
     const TShapeRatio shape = DesignShape(run.kind);
     const TPictureDesign made = MakeDesignFromFile(
         job.picture, run.kind, run.choices.reduction, job.title, run.identity, options,
@@ -92,6 +94,21 @@ QString designOf(const MakeJob& job, const MakeSettings& run, TDesign& design, b
         return made.FrameFault;
     }
     design = made.Design;
+    if (design.Exact) {
+        PrintErr(QStringLiteral("zembrik-cli: note: \"%1\" is pixel art of the design's own size: taken pixel for "
+                                "pixel, without resampling, each of its colours the nearest palette colour")
+                     .arg(job.picture));
+    } else if (run.exact) {
+        const QSize size = PixelArtSize(run.kind);
+        return design.ExactFault == TPixelArtFault::TooManyColors
+                   ? QStringLiteral("\"%1\" cannot be taken pixel for pixel: it has more than 15 colours")
+                         .arg(job.picture)
+                   : QStringLiteral("\"%1\" cannot be taken pixel for pixel: it is not %2 × %3 pixels, the "
+                                    "design's own size at one pixel a design pixel")
+                         .arg(job.picture)
+                         .arg(size.width())
+                         .arg(size.height());
+    }
     return {};
 }
 
@@ -253,6 +270,10 @@ QList<QCommandLineOption> MakeOptions()
          QStringLiteral("R.bin")},
         choices.crop,
         choices.fit,
+        {QStringLiteral("exact"),
+         QStringLiteral("Take the picture pixel for pixel or not at all: pixel art of the design's own size (32 x 32, "
+                        "or a PRO kind's --preview layout at one pixel a design pixel) with at most 15 colours. "
+                        "Such a picture is always taken so; --exact refuses any other.")},
         SettingsOption(QStringLiteral("Settings file to read.")),
     };
 }
@@ -264,6 +285,7 @@ struct TMakeRequest {
     QStringList Pictures;
     int Kind = 0;
     TDesignChoices Choices;
+    bool Exact = false;
     bool HasTitle = false;
     QString Title;
     QString Out, OutDir, Preview, Record;  // empty when not given
@@ -280,6 +302,7 @@ bool parseMake(const QCommandLineParser& parser, TMakeRequest& r, int* status)
         return usage(QStringLiteral("--kind must be a number from 0 to 6"));
     if (!ParseDesignChoices(parser, r.Choices, status))
         return false;
+    r.Exact = parser.isSet(QStringLiteral("exact"));
     r.Pictures = parser.positionalArguments();
     if (r.Pictures.contains(QString()))
         return usage(QStringLiteral("no picture given: PICTURE is an empty name"));
@@ -374,6 +397,7 @@ int runMake(const TMakeRequest& r, const std::vector<MakeJob>& jobs)
     MakeSettings run;
     run.kind = r.Kind;
     run.choices = r.Choices;
+    run.exact = r.Exact;
     run.identity = RegIdentity();
     run.footer = QRSheetFooter();
     if (!r.ToFolder) {

@@ -7,6 +7,7 @@
 
 #include "imaging/uFMXProcSheet.h"
 #include "imaging/uMoriBitmap.h"
+#include "design/uDesignPicture.h"
 #include "design/uTobiMoriQRPack.h"
 
 namespace {
@@ -95,14 +96,48 @@ TDesign DesignOfShrunk(const TDesignSource::TShrunk& shrunk, int kind, int rdcTy
     return design;
 }
 
+// The design of pixel art, or an invalid design saying why the picture is
+// not pixel art when that is required.
+TDesign DesignOfPixelArt(const TPixelArt& art, int kind, const QString& title, const TMoriIdentity& identity)
+{
+    const TDesignKind& k = DesignKindOf(kind);
+    TDesign design;
+    design.Kind = kind;
+    design.ExactFault = art.Fault;
+    MoriPutIdentity(design.Record, identity);
+    if (!art.IsValid())
+        return design;
+    const std::u16string name = title.toStdU16String();
+    design.Codes = art.Codes;
+    if (!k.IsPro()) {
+        MoriSetDesign(design.Record, name, art.Codes, art.Front);
+    } else {
+        MoriSetProDesign(design.Record, name, art.Codes, art.Front, art.Back, art.RightSleeve, art.LeftSleeve);
+        MoriSetProKind(design.Record, k.ProKind());
+    }
+    design.Preview = DesignPicture(design.Record, design.RecordSize(), 10);
+    design.Exact = true;
+    return design;
+}
+
 }  // namespace
 
 TDesign MakeDesign(const TDesignSource& source, int kind, int rdcType, const QString& title,
                    const TMoriIdentity& identity, const TDesignOptions& options)
 {
     (void)DesignKindOf(kind);  // throws for a kind outside 0..6
-    const TDesignSource::TShrunk shrunk = source.Shrunk(kind, options.Crop, options.Background & 0xFFFFFFu);
-    return DesignOfShrunk(shrunk, kind, rdcType, title, identity, options);
+    // Only a picture of the design's own size can be pixel art: a look at
+    // the size first, so that a photo costs no copy.
+    TPixelArt art;
+    if (CropArea(source.Picture().size(), options.Crop).size() == PixelArtSize(kind))
+        art = TakePixelArt(CropPicture(source.Picture(), options.Crop), kind, options.Background);
+    if (art.IsValid() || options.RequireExact)
+        return DesignOfPixelArt(art, kind, title, identity);
+    TDesign design =
+        DesignOfShrunk(source.Shrunk(kind, options.Crop, options.Background & 0xFFFFFFu), kind, rdcType, title,
+                       identity, options);
+    design.ExactFault = art.Fault;
+    return design;
 }
 
 bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title, const TMoriIdentity& identity,
@@ -111,6 +146,30 @@ bool MakeDesign(TPictureRows& rows, int kind, int rdcType, const QString& title,
     (void)DesignKindOf(kind);  // throws for a kind outside 0..6
     const QSize size = rows.Size();
     const QRect area = CropArea(size, options.Crop);
+    const bool pixelArtSize = !area.isEmpty() && area.size() == PixelArtSize(kind);
+    if (!pixelArtSize && options.RequireExact) {
+        design = DesignOfPixelArt(TPixelArt{}, kind, title, identity);
+        return true;
+    }
+    if (pixelArtSize) {
+        // Pixel art is tiny: its rows are kept, and it goes the way of a
+        // picture held whole.
+        QImage part(area.size(), QImage::Format_ARGB32);
+        std::vector<quint32> row(static_cast<std::size_t>(size.width()));
+        for (int y = 0; y <= area.bottom(); ++y) {
+            if (!rows.Read(row.data(), size.width(), 1))
+                return false;
+            if (y >= area.top())
+                std::copy_n(row.data() + area.left(), area.width(),
+                            reinterpret_cast<quint32*>(part.scanLine(y - area.top())));
+        }
+        if (!rows.Finish())
+            return false;
+        TDesignOptions whole = options;
+        whole.Crop = QRectF();
+        design = MakeDesign(TDesignSource(part), kind, rdcType, title, identity, whole);
+        return true;
+    }
     TDesignSource::TShrunk shrunk;
     if (!area.isEmpty()) {
         // A band of rows at a time: a photo's row is a few thousand pixels,

@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QRgb>
 
+#include "design/uPixelArt.h"
 #include "design/uTobiMoriQR.h"
 #include "imaging/uMoriBitmap.h"
 #include "imaging/uPictureFile.h"
@@ -30,6 +31,11 @@ struct TDesignOptions {
   // Spreads each pixel's rounding error to its neighbours instead of mapping
   // every pixel to its nearest palette colour on its own.
   bool Dither = false;
+  // A picture (or crop) of PixelArtSize(kind) with at most 15 colours is
+  // always taken pixel for pixel, whatever the reduction type and dithering.
+  // Required: any other picture gives no design, and the design's ExactFault
+  // says why.
+  bool RequireExact = false;
 };
 
 // One design, as the reduction and the record routines made it.
@@ -38,6 +44,9 @@ struct TDesign {
   TMori Record{};       // RecordSize() bytes are the design; the rest is zero
   TMoriColors Codes{};  // game colour codes of the 15 palette slots
   QImage Preview;       // the design ten times enlarged; null when there is no design
+  // Taken pixel for pixel as pixel art (TakePixelArt); when not, why not.
+  bool Exact = false;
+  TPixelArtFault ExactFault = TPixelArtFault::WrongSize;
 
   // False when the picture gave no design (empty, or nothing inside the
   // crop); Record then holds only the identity bytes.
