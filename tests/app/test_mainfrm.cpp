@@ -37,6 +37,7 @@
 #include "app/uDesignViewScreen.h"
 #include "app/uLanguage.h"
 #include "settings/uReg.h"
+#include "design/uDesignPicture.h"
 #include "design/uReadDesign.h"
 #include "imaging/uOutputFile.h"
 #include "imaging/uFMXProcSheet.h"
@@ -1089,6 +1090,44 @@ TEST_F(MainFrmRegistered, WindowAndCommandLineMakeTheSameDesign)
             EXPECT_EQ(QImage(sheet).convertToFormat(QImage::Format_ARGB32),
                       windowSheet.convertToFormat(QImage::Format_ARGB32));
         }
+    }
+}
+
+// Pixel art of the design's size is taken as drawn, says so, and is the
+// record the command line makes of it.
+TEST_F(MainFrmRegistered, PixelArtIsTakenAsDrawn)
+{
+    TMainFrm& f = *frm;
+    const QRgb colors[] = {0xFFFF0000, 0xFF0000AD, 0xFFFFEFFF, 0xFF633010, 0xFF9CEFBD};
+    for (const auto& [kind, size] : {std::pair{0, QSize(32, 32)}, std::pair{1, QSize(64, 96)}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        QImage art(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                art.setPixel(x, y, colors[(x / 2 + y / 3) % 5]);
+        const QString picture = dir.filePath(QStringLiteral("art%1.png").arg(kind));
+        ASSERT_TRUE(art.save(picture));
+        Open(picture);
+        click(f.FlatDsns()[kind]);
+        EXPECT_TRUE(f.MessageLine().Text().contains(QStringLiteral("ドット絵"))) << f.MessageLine().Text().toStdString();
+        const QImage drawn = DesignPicture(f.Mori, kind == 0 ? MoriPlainSize : MoriSize, 1);
+        ASSERT_EQ(drawn.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (kind == 0 || (x >= 16 && x < 48) || y < 32)
+                    ASSERT_EQ(drawn.pixel(x, y), art.pixel(x, y)) << x << "," << y;
+
+        const QString record = dir.filePath(QStringLiteral("art.bin"));
+        const CliResult r = RunCli({QStringLiteral("make"), picture, QStringLiteral("--settings"), SettingsFilePath(),
+                                    QStringLiteral("--kind"), QString::number(kind), QStringLiteral("--exact"),
+                                    QStringLiteral("-o"), dir.filePath(QStringLiteral("art-sheet.png")),
+                                    QStringLiteral("--record"), record});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(f.Mori.data()), bytes.size()));
+        click(f.FlatBack);
     }
 }
 

@@ -249,6 +249,51 @@ TEST_F(CliMakeTest, ReductionDitherAndBackground)
     EXPECT_EQ(third.mid(88, 15), dithered.mid(88, 15)) << "dithering keeps the colours";
 }
 
+// Pixel art of the design's own size comes out bit for bit, plain and PRO,
+// whatever the reduction; --exact refuses a picture that is not such art.
+TEST_F(CliMakeTest, PixelArtIsTakenExactly)
+{
+    // Colours of the game's palette, in blocks; white around a dress's sleeves.
+    const QRgb colors[] = {0xFFFF0000, 0xFF0000AD, 0xFFFFEFFF, 0xFF633010, 0xFF9CEFBD, 0xFF000000};
+    for (const auto& [kind, size] : {std::pair{0, QSize(32, 32)}, std::pair{2, QSize(64, 96)}}) {
+        QImage art(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                art.setPixel(x, y, colors[(x / 3 + y / 5) % 6]);
+        const QString picture = file(QStringLiteral("art%1.png").arg(kind));
+        ASSERT_TRUE(art.save(picture));
+        const QString preview = file(QStringLiteral("art%1-preview.png").arg(kind));
+        const CliResult r = make(picture, {QStringLiteral("--kind"), QString::number(kind), QStringLiteral("--reduction"),
+                                           QStringLiteral("2"), QStringLiteral("--dither"), QStringLiteral("--exact"),
+                                           QStringLiteral("-o"), file(QStringLiteral("s.png")),
+                                           QStringLiteral("--preview"), preview});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("pixel for pixel"))) << r.err.toStdString();
+        const QImage shown(preview);
+        ASSERT_EQ(shown.size(), size * 10);
+        const int sleeveW = kind == 0 ? 0 : 16, sleeveH = kind == 0 ? 0 : 16;
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const bool body = x >= sleeveW && x < sleeveW + 32;
+                if ((body || y < sleeveH) && shown.pixel(10 * x + 5, 10 * y + 5) != art.pixel(x, y))
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "kind " << kind;
+    }
+
+    const QString photo = file(QStringLiteral("photo.png"));
+    ASSERT_TRUE(fixturePicture(64, 64).save(photo));
+    const CliResult refused = make(photo, {QStringLiteral("--exact"), QStringLiteral("-o"), file(QStringLiteral("p.png"))});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("cannot be taken pixel for pixel: it is not 32 × 32 pixels")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("p.png"))));
+    const CliResult photoMade = make(photo, {QStringLiteral("-o"), file(QStringLiteral("p.png"))});
+    EXPECT_EQ(photoMade.status, 0);
+    EXPECT_FALSE(photoMade.err.contains(QStringLiteral("pixel for pixel")));
+}
+
 TEST_F(CliMakeTest, OddPicturesGiveADesignOrAClearMessage)
 {
     // Pictures the reduction must cope with: degenerate shapes for every kind.
