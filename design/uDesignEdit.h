@@ -153,6 +153,10 @@ private:
     void penAt(TEditPoint p, int slot, TPenSize pen);
     void lineTo(TEditPoint a, TEditPoint b, int slot, TPenSize pen);
     [[nodiscard]] TEditPoint clampTo(TDesignPart part, TEditPoint p) const;
+    // Rewrites a part with, at each pixel (x, y), the pixel source(x, y) of
+    // the part as it was.
+    template <class TSource>
+    void remap(TDesignPart part, TSource source);
     // Ends a stroke in progress, then, when before differs from the record,
     // makes it an undo step; returns whether it did.
     bool commit(const TMori& before);
