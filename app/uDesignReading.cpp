@@ -1,5 +1,8 @@
 #include "app/uDesignReading.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
@@ -97,6 +100,22 @@ void TDesignReading::MakeSheet()
         return;
     }
     FFrm.ShowSheet(sheet, title, FPaths, MenuModeRead);
+}
+
+QString TDesignReading::DroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return {};
+    return mime->urls().constFirst().toLocalFile();
+}
+
+void TDesignReading::Edit()
+{
+    const TDesignRead& design = FScreen.Design();
+    if (FScreen.Designs().size() != 1 || !design.ok())
+        return;
+    const QString title = QString::fromStdU16String(MoriGetText(design.record, MoriTitleOffset, MoriTitleUnits));
+    FFrm.OpenEditor(design.record, design.size, title, FPaths, MenuModeRead);
 }
 
 void TDesignReading::Write(const std::vector<TOutputBytes>& files)

@@ -12,6 +12,7 @@
 #include "design/uReadDesign.h"
 #include "imaging/uOutputFile.h"
 
+class QMimeData;
 class TMainFrm;
 class TDesignViewScreen;
 
@@ -29,6 +30,10 @@ public:
     // The QR sheet of the design shown, with the design's own identity, on
     // the result screen.
     void MakeSheet();
+    // The file a drag carries when it is one local file; empty otherwise.
+    [[nodiscard]] static QString DroppedFile(const QMimeData* mime);
+    // The design read, in the editor; it keeps its own identity.
+    void Edit();
     // Writes the files the player chose on the read-back screen (one, or
     // every record of several designs), never over the files read, and says
     // how it went.

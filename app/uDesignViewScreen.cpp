@@ -100,6 +100,15 @@ TDesignViewScreen::TDesignViewScreen(TDialogs& dialogs, QWidget* parent, const Q
     Viewer->SetShowBackground(true);
     SetAnchors(Viewer, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     Viewer->SetOnResize([this] { FitView(); });
+    FlatEdit = new TFlatButton2(this, TFlatButtonType::mtSmallSingle);
+    FlatEdit->move(10, h - 70);
+    FlatEdit->SetColor(0xFF3498DB);
+    (void)FlatEdit->BitmapResSet(QStringLiteral("EDIT"));
+    FlatEdit->SetOnExecute([this](TFlatButton2*) {
+        if (OnEdit)
+            OnEdit();
+    });
+    SetAnchors(FlatEdit, Qt::LeftEdge | Qt::BottomEdge);
 }
 
 void TDesignViewScreen::FitView()
@@ -125,6 +134,7 @@ void TDesignViewScreen::SetDesigns(const std::vector<TDesignRead>& designs, cons
     FShown = true;
     // A mural's sheet is made again from the picture, not from its tiles.
     FlatQR->setEnabled(designs.size() == 1);
+    FlatEdit->setEnabled(designs.size() == 1);
     TextsSet();
     // Enlarged to stay sharp on the screen, but never to a picture of
     // hundreds of megabytes when a scan holds many designs.
@@ -161,6 +171,7 @@ void TDesignViewScreen::TextsSet()
         c.button->setToolTip(tr(c.source));
         c.label->setText(tr(c.source));
     }
+    FlatEdit->setToolTip(tr("デザインを1ドットずつ編集します"));
     if (!FShown)
         return;
     // The designs' own texts are the game's and are shown as they are.

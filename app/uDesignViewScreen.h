@@ -55,6 +55,8 @@ public:
     // designs) and stops at the first that fails; the window's writer, which
     // tells the player how it went and refuses the files read.
     std::function<void(const std::vector<TOutputBytes>& files)> OnWrite;
+    // Asked to edit the design (one design only).
+    std::function<void()> OnEdit;
     // Whether path is a file the designs were read from; such a name is not
     // offered for a save.
     std::function<bool(const QString& path)> IsSource;
@@ -69,6 +71,7 @@ public:
     TFlatButton2* FlatPicture10 = nullptr; // ten times enlarged
     TFlatButton2* FlatRecord = nullptr;
     TFlatButton2* FlatQR = nullptr;
+    TFlatButton2* FlatEdit = nullptr;      // over the picture's bottom left corner
 
 private:
     // Asks for a path; empty when cancelled.

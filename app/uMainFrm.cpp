@@ -19,6 +19,8 @@
 
 #include "app/uDesignViewScreen.h"
 #include "app/uDesignReading.h"
+#include "app/uEditCanvas.h"
+#include "app/uEditScreen.h"
 #include "app/uFooter.h"
 #include "app/uLanguage.h"
 #include "app/uMakeScreen.h"
@@ -33,29 +35,7 @@
 #include "ui/uImageViewer.h"
 #include "ui/uScanView.h"
 
-namespace {
-
 using namespace Look;
-
-constexpr TText UnexpectedText{QT_TRANSLATE_NOOP("TMainFrm", "予期しないエラーが発生しました。")};
-constexpr TText OutOfMemoryText{QT_TRANSLATE_NOOP("TMainFrm", "メモリーが足りません。小さな画像で試して下さい。")};
-constexpr TText SettingsLoadFailText{
-    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルを読み込めませんでした。利用者登録のないまま始めます。")};
-constexpr TText SettingsLoadNoteText{
-    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。")};
-constexpr TText SettingsSaveFailText{QT_TRANSLATE_NOOP(
-    "TMainFrm", "設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。")};
-constexpr TText CloseUnsavedText{
-    QT_TRANSLATE_NOOP("TMainFrm", "保存していないQRコードまたはデザインがあります。保存しないで終了しますか?")};
-
-QString droppedFile(const QMimeData* mime)
-{
-    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
-        return {};
-    return mime->urls().constFirst().toLocalFile();
-}
-
-}  // namespace
 
 void TMainFrm::HandlerFailed(std::exception_ptr failure)
 {
@@ -186,6 +166,7 @@ void TMainFrm::ControlsCreate()
     FMake = new TMakeScreen(*this, screen);
     FResult = new TResultScreen(*this, screen);
     FTemplate = new TTemplateScreen(*this, screen);
+    FEditor = new TEditScreen(*this, screen);
     Layout4 = new TDesignViewScreen(*FDialogs, this, screen);
     SetAnchors(Layout4, AllEdges);
     Layout4->Viewer->setFocusPolicy(Qt::ClickFocus);
@@ -194,6 +175,7 @@ void TMainFrm::ControlsCreate()
     Layout4->SaveFolder = [this] { return FSaving->Folder(); };
     Layout4->IsSource = [this](const QString& path) { return IsSourceOf(path, FReading->Paths()); };
     Layout4->OnWrite = [this](const std::vector<TOutputBytes>& files) { FReading->Write(files); };
+    Layout4->OnEdit = [this] { Guard([this] { FReading->Edit(); }); };
     ControlsName();
     ToolRect->raise();
 }
@@ -220,8 +202,8 @@ void TMainFrm::ControlsName()
         std::tuple(d.SpinMuralColumns, d.SpinMuralRows, d.DesignArea, d.ImageViewer1, d.CropView);
     std::tie(FlatDsn0, FlatDsn1, FlatDsn2, FlatDsn3, FlatDsn4, FlatDsn5, FlatDsn6) = std::tuple(
         d.FlatDsns[0], d.FlatDsns[1], d.FlatDsns[2], d.FlatDsns[3], d.FlatDsns[4], d.FlatDsns[5], d.FlatDsns[6]);
-    std::tie(FlatRdc0, FlatRdc1, FlatRdc2, FlatDither, FlatMake, FlatCrop, FlatReal) =
-        std::tuple(d.FlatRdc0, d.FlatRdc1, d.FlatRdc2, d.FlatDither, d.FlatMake, d.FlatCrop, d.FlatReal);
+    std::tie(FlatRdc0, FlatRdc1, FlatRdc2, FlatDither, FlatMake, FlatCrop, FlatReal, FlatEdit) =
+        std::tuple(d.FlatRdc0, d.FlatRdc1, d.FlatRdc2, d.FlatDither, d.FlatMake, d.FlatCrop, d.FlatReal, d.FlatEdit);
     TResultScreen& r = *FResult;
     Layout2 = FResult;
     std::tie(Layout2T, Label3, ImageViewer2, ScanView, FlatSave, FlatScan) =
@@ -237,6 +219,7 @@ void TMainFrm::HintsSet()
     FMake->HintsSet();
     FResult->HintsSet();
     FTemplate->HintsSet();
+    FEditor->HintsSet();
     FFooter->HintsSet();
 }
 
@@ -248,12 +231,15 @@ void TMainFrm::TabOrderSet()
     // keys); the scan view after the result's header buttons.
     // The mural's columns and rows sit under the plain kind, so they come
     // after the first row of kinds.
-    const std::array<QWidget*, 37> order{
+    std::vector<QWidget*> order{
         FlatUser, EditRegPlayer, EditRegVillage, ButtonRegNames, FlatCloth, FlatTmTp, FlatRead, ButtonJapanese,
         ButtonEnglish, CropView, EditDsnName, FlatDsn0, FlatDsn1, FlatDsn2, FlatDsn3, SpinMuralColumns, SpinMuralRows,
-        FlatDsn4, FlatDsn5, FlatDsn6, FlatRdc0, FlatRdc1, FlatRdc2, FlatDither, FlatCrop, FlatReal, FlatMake, FlatScan,
-        FlatSave, ScanView, FlatTemp, Layout4->FlatPicture, Layout4->FlatPicture10, Layout4->FlatRecord, Layout4->FlatQR,
-        FlatBack, FlatClose};
+        FlatDsn4, FlatDsn5, FlatDsn6, FlatRdc0, FlatRdc1, FlatRdc2, FlatDither, FlatCrop, FlatReal, FlatEdit, FlatMake,
+        FlatScan, FlatSave, ScanView, FlatTemp, Layout4->FlatPicture, Layout4->FlatPicture10, Layout4->FlatRecord,
+        Layout4->FlatQR, Layout4->FlatEdit};
+    const std::vector<QWidget*> editor = FEditor->TabChain();
+    order.insert(order.end(), editor.begin(), editor.end());
+    order.insert(order.end(), {FlatBack, FlatClose});
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -268,6 +254,8 @@ void TMainFrm::ShortcutsCreate()
             Guard([this] { FlatSaveExecute(); });
         else if (MenuMode == MenuModeTemplate)
             Guard([this] { FlatTempExecute(); });
+        else if (MenuMode == MenuModeEdit)
+            Guard([this] { FEditor->SaveRecord(); });
     });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, this, [this] {
@@ -298,6 +286,7 @@ void TMainFrm::MenuSet()
     Layout2->setVisible(MenuMode == MenuModeResult);
     Layout3->setVisible(MenuMode == MenuModeTemplate);
     Layout4->setVisible(MenuMode == MenuModeRead);
+    FEditor->setVisible(MenuMode == MenuModeEdit);
     // The kind buttons serve both the making and the template screen.
     QWidget* dsnParent = MenuMode == MenuModeTemplate ? Layout3 : Layout1T;
     if (LayoutDsn->parentWidget() != dsnParent)
@@ -328,6 +317,7 @@ void TMainFrm::FocusSet()
     case MenuModeResult: main = FlatScan->Down() ? static_cast<QWidget*>(ScanView) : ImageViewer2; break;
     case MenuModeTemplate: main = FlatTemp; break;
     case MenuModeRead: main = Layout4->Viewer; break;
+    case MenuModeEdit: main = FEditor->Canvas; break;
     default: return;
     }
     main->setFocus(Qt::OtherFocusReason);
@@ -396,11 +386,14 @@ void TMainFrm::FlatTmTpExecute()
 
 void TMainFrm::FlatBackExecute()
 {
-    if (MenuMode == MenuModeMenu)
+    if (MenuMode == MenuModeMenu || (MenuMode == MenuModeEdit && !FEditor->MayLeave()))
         return;
-    MenuMode = MenuMode == MenuModeTemplate || MenuMode == MenuModeRead ? MenuModeMenu
-               : MenuMode == MenuModeResult                             ? FResult->Back()
-                                                                        : MenuMode - 1;
+    if (MenuMode == MenuModeEdit)
+        MenuMode = FEditor->Back();
+    else if (MenuMode == MenuModeTemplate || MenuMode == MenuModeRead)
+        MenuMode = MenuModeMenu;
+    else
+        MenuMode = MenuMode == MenuModeResult ? FResult->Back() : MenuMode - 1;
     MenuSet();
 }
 
@@ -451,14 +444,26 @@ void TMainFrm::FlatMakeExecute()
 
 void TMainFrm::FlatSaveExecute()
 {
-    if (FResult->Save())
-        Unsaved = false;
+    if (!FResult->Save())
+        return;
+    Unsaved = false;
+    if (FResult->Back() == MenuModeEdit)
+        FEditor->SheetSaved();
 }
 
 void TMainFrm::ShowSheet(const TCheckedSheet& sheet, const QString& title, const QStringList& sources, int back)
 {
     FResult->ShowSheet(sheet, title, sources, back);
 }
+
+void TMainFrm::OpenEditor(const TMori& record, int size, const QString& title, const QStringList& sources, int back)
+{
+    FEditor->Open(record, size, title, sources, back);
+    MenuMode = MenuModeEdit;
+    MenuSet();
+}
+
+void TMainFrm::FlatEditExecute() { FMake->Edit(); }
 
 // ---- Designs read back, files dropped ------------------------------------------
 
@@ -468,14 +473,14 @@ void TMainFrm::OpenDesignFiles(const QStringList& paths) { FReading->Open(paths)
 void TMainFrm::dragEnterEvent(QDragEnterEvent* event)
 {
     FReading->DragStart();  // every drag looks at the file as it is now
-    const QString path = droppedFile(event->mimeData());
+    const QString path = TDesignReading::DroppedFile(event->mimeData());
     if (!path.isEmpty() && FReading->DropTarget(path) != TDesignReading::TDrop::None)
         event->acceptProposedAction();
 }
 
 void TMainFrm::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedFile(event->mimeData());
+    const QString path = TDesignReading::DroppedFile(event->mimeData());
     const TDesignReading::TDrop target = path.isEmpty() ? TDesignReading::TDrop::None : FReading->DropTarget(path);
     if (target == TDesignReading::TDrop::None)
         return;

@@ -1,6 +1,6 @@
 #pragma once
-// The program's one window: five screens (menu, design making, result,
-// template, a design read back), each a room of its own, sharing one client
+// The program's one window: six screens (menu, design making, result,
+// template, a design read back, the editor), each a room of its own, sharing one client
 // area above a footer band with back, close, the message line and the
 // maker's link. The window starts and ends the program, switches between the
 // screens and holds what they share: the dialogs, the saving, the message
@@ -23,6 +23,7 @@
 
 class TCheckedSheet;
 class TDesignReading;
+class TEditScreen;
 class TFooter;
 class TMakeScreen;
 class TMenuScreen;
@@ -48,6 +49,7 @@ enum TMenuModes : int {
     MenuModeResult = 2,
     MenuModeTemplate = 3,
     MenuModeRead = 4,
+    MenuModeEdit = 5,
 };
 
 // The form keeps its controls and state public, as the form's own record of
@@ -105,6 +107,7 @@ public:
     void FlatCropExecute();           // whole picture / the design's aspect
     void FlatRealExecute();           // the design at its real size beside the preview
     void FlatScanExecute();           // scan mode of the result
+    void FlatEditExecute();           // the design shown, in the editor
 
     // ---- Flows behind the dialogs (also reached by dropping a file)
     // Registers from the game's screenshot at path (see TMenuScreen).
@@ -131,6 +134,10 @@ public:
     // the files sources (never overwritten by its save); back is the screen
     // the back button returns to.
     void ShowSheet(const TCheckedSheet& sheet, const QString& title, const QStringList& sources, int back);
+    // Opens the editor on a record of size bytes titled title, made or read
+    // from sources; back is the screen its back button returns to.
+    void OpenEditor(const TMori& record, int size, const QString& title, const QStringList& sources, int back);
+    [[nodiscard]] TEditScreen& Editor() { return *FEditor; }
 
     // ---- What the screens share
     // Runs a handler; any exception escaping it is shown in a message box
@@ -236,6 +243,7 @@ public:
     TFlatButton2* FlatCrop = nullptr;
     TFlatButton2* FlatReal = nullptr;
     TFlatButton2* FlatScan = nullptr;
+    TFlatButton2* FlatEdit = nullptr;  // the design screen's way into the editor
 
     // FlatDsn0 ... FlatDsn6 by design kind.
     [[nodiscard]] std::array<TFlatButton2*, 7> FlatDsns() const;
@@ -267,6 +275,7 @@ private:
     TMakeScreen* FMake = nullptr;
     TResultScreen* FResult = nullptr;
     TTemplateScreen* FTemplate = nullptr;
+    TEditScreen* FEditor = nullptr;
     std::unique_ptr<TDesignReading> FReading;
     bool FDestroyed = false;   // shut-down ran
     QShortcut* FScanKey = nullptr;  // Space on the result screen

@@ -1,5 +1,8 @@
 #include "app/uMakeScreen.h"
 
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
+
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QLineEdit>
@@ -133,6 +136,11 @@ void TMakeScreen::ButtonsCreate()
     FlatMake = MakeFlatButton(Layout1T, {{220, 350}, 0xFF1ABC9C, "QRCODE", 0, RightBottom},
                               run(&TMainFrm::FlatMakeExecute));
     FlatCrop = MakeFlatButton(Layout1T, {{10, 350}, 0xFF9B59B6, "CROP", 0, LeftBottom}, run(&TMainFrm::FlatCropExecute));
+    FlatEdit = MakeFlatButton(Layout1T, {{150, 350}, 0xFF3498DB, "EDIT", 0, LeftBottom},
+                              run(&TMainFrm::FlatEditExecute));
+    auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    editKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(editKey, &QShortcut::activated, this, [this] { FFrm.Guard([this] { FFrm.FlatEditExecute(); }); });
     FlatReal = MakeFlatButton(Layout1T, {{80, 350}, 0xFF9B59B6, "REALSIZE", 0, LeftBottom},
                               run(&TMainFrm::FlatRealExecute));
 }
@@ -157,6 +165,7 @@ void TMakeScreen::HintsSet()
     FlatCrop->setToolTip(tr("切り抜き枠: 画像全体 / デザインの縦横比の枠を切り替えます (枠のダブルクリックでも)。枠はドラッグか矢印キー (Shift で10倍) で動かし、角か Alt+矢印キーで大きさを変えます"));
     FlatReal->setToolTip(tr("デザインを実際の大きさでも表示します (オン/オフ)"));
     FlatMake->setToolTip(tr("QRコードを作成します (デザイン名の欄で Enter)"));
+    FlatEdit->setToolTip(tr("デザインを1ドットずつ編集します (Ctrl+E)"));
     SpinMuralColumns->setToolTip(tr("壁画: 横に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
     SpinMuralRows->setToolTip(tr("壁画: 縦に並べるマイデザインの枚数 (1〜8)。1×1 はいつもの一枚のデザインです"));
 }
@@ -294,6 +303,7 @@ void TMakeScreen::ImageViewer1Set()
         else if (line.Shown() && line.Text() == exact)
             FFrm.ErrorSet(QString(), Black);
     }
+    FlatEdit->setEnabled(!FModel.IsMural() && !FModel.MakesMural() && FModel.Design().IsValid());
     ImageViewer1Update();
 }
 
@@ -394,6 +404,17 @@ void TMakeScreen::Make()
     if (sheet.Pages.size() > 1)
         text += tr(" (%1 ページ)").arg(sheet.Pages.size());
     FFrm.ErrorSet(text, Black);
+}
+
+void TMakeScreen::Edit()
+{
+    if (!DesignNameValid(EditDsnName->text()))
+        return;
+    ImageViewer1Set();
+    const TDesign& design = FModel.Design();
+    if (FModel.IsMural() || FModel.MakesMural() || !design.IsValid())
+        return;
+    FFrm.OpenEditor(design.Record, design.RecordSize(), EditDsnName->text(), {FModel.Path()}, MenuModeMake);
 }
 
 void TMakeScreen::AskPicture(const QString& startFolder)

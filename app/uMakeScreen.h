@@ -59,6 +59,8 @@ public:
     // Makes the design now shown into its checked sheet and shows that on
     // the result screen; the player is told when there is none.
     void Make();
+    // Opens the design now shown in the editor (not a mural).
+    void Edit();
 
     // ---- Opening a picture
     // Asks for a picture (the open dialog in startFolder) and opens it.
@@ -96,6 +98,7 @@ public:
     TFlatButton2* FlatMake = nullptr;
     TFlatButton2* FlatCrop = nullptr;
     TFlatButton2* FlatReal = nullptr;
+    TFlatButton2* FlatEdit = nullptr;
 
 private:
     void ColumnCreate();

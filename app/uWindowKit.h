@@ -57,6 +57,17 @@ struct TText {
     return QCoreApplication::translate("TMainFrm", text.source);
 }
 
+// The window's own: start-up, shut-down and what no handler foresaw.
+inline constexpr TText UnexpectedText{QT_TRANSLATE_NOOP("TMainFrm", "予期しないエラーが発生しました。")};
+inline constexpr TText OutOfMemoryText{QT_TRANSLATE_NOOP("TMainFrm", "メモリーが足りません。小さな画像で試して下さい。")};
+inline constexpr TText SettingsLoadFailText{
+    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルを読み込めませんでした。利用者登録のないまま始めます。")};
+inline constexpr TText SettingsLoadNoteText{
+    QT_TRANSLATE_NOOP("TMainFrm", "設定ファイルの読み込みで問題がありました。読めた登録と設定で始めます。")};
+inline constexpr TText SettingsSaveFailText{QT_TRANSLATE_NOOP(
+    "TMainFrm", "設定ファイルに保存できませんでした。登録と選んだ設定は、次の起動では元に戻ります。")};
+inline constexpr TText CloseUnsavedText{
+    QT_TRANSLATE_NOOP("TMainFrm", "保存していないQRコードまたはデザインがあります。保存しないで終了しますか?")};
 inline constexpr TText SavedText{QT_TRANSLATE_NOOP("TMainFrm", "保存しました: %1")};
 inline constexpr TText MakeFailText{QT_TRANSLATE_NOOP("TMainFrm", "QRコードを作成できませんでした。")};
 inline constexpr TText OpenPictureFailText{QT_TRANSLATE_NOOP("TMainFrm", "画像を開けませんでした。\n%1")};

@@ -47,43 +47,43 @@ TDesignEdit::TDesignEdit(const TMori& record, int size)
     FSaved = record;
 }
 
-std::vector<TDesignPart> TDesignEdit::Parts() const
+std::vector<TGarmentPart> TDesignEdit::Parts() const
 {
-    std::vector<TDesignPart> parts;
-    for (const TDesignPart part :
-         {TDesignPart::Front, TDesignPart::Back, TDesignPart::RightSleeve, TDesignPart::LeftSleeve})
+    std::vector<TGarmentPart> parts;
+    for (const TGarmentPart part :
+         {TGarmentPart::Front, TGarmentPart::Back, TGarmentPart::RightSleeve, TGarmentPart::LeftSleeve})
         if (HasPart(part))
             parts.push_back(part);
     return parts;
 }
 
-bool TDesignEdit::HasPart(TDesignPart part) const
+bool TDesignEdit::HasPart(TGarmentPart part) const
 {
     if (!IsValid())
         return false;
     switch (part) {
-        case TDesignPart::Front: return true;
-        case TDesignPart::Back: return FKind > 0;
-        case TDesignPart::RightSleeve:
-        case TDesignPart::LeftSleeve: return DesignKindOf(FKind).HasSleeves();
+        case TGarmentPart::Front: return true;
+        case TGarmentPart::Back: return FKind > 0;
+        case TGarmentPart::RightSleeve:
+        case TGarmentPart::LeftSleeve: return DesignKindOf(FKind).HasSleeves();
     }
     return false;
 }
 
-int TDesignEdit::PartWidth(TDesignPart part) const
+int TDesignEdit::PartWidth(TGarmentPart part) const
 {
     if (!HasPart(part))
         return 0;
-    const bool body = part == TDesignPart::Front || part == TDesignPart::Back;
+    const bool body = part == TGarmentPart::Front || part == TGarmentPart::Back;
     return body ? MoriBodyCols : DesignKindOf(FKind).SleeveW;
 }
 
-int TDesignEdit::PartHeight(TDesignPart part) const
+int TDesignEdit::PartHeight(TGarmentPart part) const
 {
     if (!HasPart(part))
         return 0;
     const TDesignKind& kind = DesignKindOf(FKind);
-    const bool body = part == TDesignPart::Front || part == TDesignPart::Back;
+    const bool body = part == TGarmentPart::Front || part == TGarmentPart::Back;
     return body ? kind.BodyH : kind.SleeveH;
 }
 
@@ -95,15 +95,15 @@ bool TDesignEdit::Contains(TEditPoint p) const
 std::pair<int, bool> TDesignEdit::place(TEditPoint p) const
 {
     switch (p.Part) {
-        case TDesignPart::Front:
+        case TGarmentPart::Front:
             return {bodyRowOffset(MoriFrontOffset, MoriFrontTailOffset, p.Y) + p.X / 2, (p.X & 1) != 0};
-        case TDesignPart::Back:
+        case TGarmentPart::Back:
             return {bodyRowOffset(MoriBackOffset, MoriBackTailOffset, p.Y) + p.X / 2, (p.X & 1) != 0};
-        case TDesignPart::RightSleeve:
-        case TDesignPart::LeftSleeve: {
+        case TGarmentPart::RightSleeve:
+        case TGarmentPart::LeftSleeve: {
             // A sleeve lies a quarter turn counter-clockwise: its column x is
             // stored row 15 - x, its row y that row's pixel y.
-            const int area = p.Part == TDesignPart::RightSleeve ? MoriRightSleeveOffset : MoriLeftSleeveOffset;
+            const int area = p.Part == TGarmentPart::RightSleeve ? MoriRightSleeveOffset : MoriLeftSleeveOffset;
             return {area + MoriRowBytes * (MoriSleeveCols - 1 - p.X) + p.Y / 2, (p.Y & 1) != 0};
         }
     }
@@ -150,16 +150,16 @@ std::optional<TEditPoint> TDesignEdit::At(int viewX, int viewY) const
     if (!IsValid())
         return std::nullopt;
     const int sleeveW = DesignKindOf(FKind).SleeveW;
-    const int bodyH = PartHeight(TDesignPart::Front);
+    const int bodyH = PartHeight(TGarmentPart::Front);
     std::optional<TEditPoint> p;
     if (viewX < sleeveW)
-        p = TEditPoint{TDesignPart::RightSleeve, viewX, viewY};
+        p = TEditPoint{TGarmentPart::RightSleeve, viewX, viewY};
     else if (viewX >= sleeveW + MoriBodyCols)
-        p = TEditPoint{TDesignPart::LeftSleeve, viewX - sleeveW - MoriBodyCols, viewY};
+        p = TEditPoint{TGarmentPart::LeftSleeve, viewX - sleeveW - MoriBodyCols, viewY};
     else if (viewY < bodyH)
-        p = TEditPoint{TDesignPart::Front, viewX - sleeveW, viewY};
+        p = TEditPoint{TGarmentPart::Front, viewX - sleeveW, viewY};
     else
-        p = TEditPoint{TDesignPart::Back, viewX - sleeveW, viewY - bodyH};
+        p = TEditPoint{TGarmentPart::Back, viewX - sleeveW, viewY - bodyH};
     return Contains(*p) ? p : std::nullopt;
 }
 
@@ -169,10 +169,10 @@ QPoint TDesignEdit::ViewOf(TEditPoint p) const
         return {-1, -1};
     const int sleeveW = DesignKindOf(FKind).SleeveW;
     switch (p.Part) {
-        case TDesignPart::Front: return {sleeveW + p.X, p.Y};
-        case TDesignPart::Back: return {sleeveW + p.X, PartHeight(TDesignPart::Front) + p.Y};
-        case TDesignPart::RightSleeve: return {p.X, p.Y};
-        case TDesignPart::LeftSleeve: return {sleeveW + MoriBodyCols + p.X, p.Y};
+        case TGarmentPart::Front: return {sleeveW + p.X, p.Y};
+        case TGarmentPart::Back: return {sleeveW + p.X, PartHeight(TGarmentPart::Front) + p.Y};
+        case TGarmentPart::RightSleeve: return {p.X, p.Y};
+        case TGarmentPart::LeftSleeve: return {sleeveW + MoriBodyCols + p.X, p.Y};
     }
     return {-1, -1};
 }
@@ -215,13 +215,13 @@ void TDesignEdit::lineTo(TEditPoint a, TEditPoint b, int slot, TPenSize pen)
     }
 }
 
-TEditPoint TDesignEdit::clampTo(TDesignPart part, TEditPoint p) const
+TEditPoint TDesignEdit::clampTo(TGarmentPart part, TEditPoint p) const
 {
     return {part, std::clamp(p.X, 0, PartWidth(part) - 1), std::clamp(p.Y, 0, PartHeight(part) - 1)};
 }
 
 template <class TSource>
-void TDesignEdit::remap(TDesignPart part, TSource source)
+void TDesignEdit::remap(TGarmentPart part, TSource source)
 {
     const int w = PartWidth(part), h = PartHeight(part);
     std::vector<int> old(static_cast<std::size_t>(w * h));
@@ -334,7 +334,7 @@ bool TDesignEdit::ReplaceSlot(int from, int to)
     if (!IsValid() || !slotValid(from) || !slotValid(to))
         return false;
     const TMori before = FRecord;
-    for (const TDesignPart part : Parts())
+    for (const TGarmentPart part : Parts())
         for (int y = 0; y < PartHeight(part); ++y)
             for (int x = 0; x < PartWidth(part); ++x)
                 if (Pixel({part, x, y}) == from)
@@ -352,7 +352,7 @@ bool TDesignEdit::SetSlotColor(int slot, int code)
     return commit(before);
 }
 
-bool TDesignEdit::FlipHorizontal(TDesignPart part)
+bool TDesignEdit::FlipHorizontal(TGarmentPart part)
 {
     EndStroke();
     if (!HasPart(part))
@@ -369,7 +369,7 @@ bool TDesignEdit::FlipVertical()
     if (!IsValid() || FKind != 0)
         return false;
     const TMori before = FRecord;
-    remap(TDesignPart::Front, [](int x, int y) { return std::pair{x, MoriBodyCols - 1 - y}; });
+    remap(TGarmentPart::Front, [](int x, int y) { return std::pair{x, MoriBodyCols - 1 - y}; });
     return commit(before);
 }
 
@@ -380,11 +380,11 @@ bool TDesignEdit::Turn()
         return false;
     const TMori before = FRecord;
     // Clockwise: the pixel at (x, y) goes to (31 - y, x).
-    remap(TDesignPart::Front, [](int x, int y) { return std::pair{y, MoriBodyCols - 1 - x}; });
+    remap(TGarmentPart::Front, [](int x, int y) { return std::pair{y, MoriBodyCols - 1 - x}; });
     return commit(before);
 }
 
-bool TDesignEdit::Shift(TDesignPart part, int dx, int dy)
+bool TDesignEdit::Shift(TGarmentPart part, int dx, int dy)
 {
     EndStroke();
     if (!HasPart(part) || dx < -1 || dx > 1 || dy < -1 || dy > 1)

@@ -18,12 +18,12 @@
 
 // The parts of a design; a plain design has only Front, a PRO design front
 // and back and, when its kind has them, the sleeves.
-enum class TDesignPart { Front, Back, RightSleeve, LeftSleeve };
+enum class TGarmentPart { Front, Back, RightSleeve, LeftSleeve };
 
 // A pixel of a part: X the column, Y the row, both from the part's top left
 // as the game shows the part (a sleeve upright, not as it is stored).
 struct TEditPoint {
-    TDesignPart Part = TDesignPart::Front;
+    TGarmentPart Part = TGarmentPart::Front;
     int X = 0, Y = 0;
 
     friend bool operator==(const TEditPoint&, const TEditPoint&) = default;
@@ -47,12 +47,12 @@ public:
     [[nodiscard]] const TMori& Record() const { return FRecord; }  // bytes past RecordSize() as given
 
     // Plain: Front. PRO: Front, Back, then RightSleeve, LeftSleeve if the kind has sleeves.
-    [[nodiscard]] std::vector<TDesignPart> Parts() const;
-    [[nodiscard]] bool HasPart(TDesignPart part) const;
+    [[nodiscard]] std::vector<TGarmentPart> Parts() const;
+    [[nodiscard]] bool HasPart(TGarmentPart part) const;
     // A body is 32 x BodyH (a plain design 32 x 32), a sleeve SleeveW x SleeveH;
     // 0 for a part the design lacks.
-    [[nodiscard]] int PartWidth(TDesignPart part) const;
-    [[nodiscard]] int PartHeight(TDesignPart part) const;
+    [[nodiscard]] int PartWidth(TGarmentPart part) const;
+    [[nodiscard]] int PartHeight(TGarmentPart part) const;
     [[nodiscard]] bool Contains(TEditPoint p) const;
     // Palette slot 0..15 of a pixel (15 only in records made elsewhere, drawn
     // transparent); -1 outside the part.
@@ -102,13 +102,13 @@ public:
     bool SetSlotColor(int slot, int code);
     // Mirrors a part left to right (PRO: that part, if the kind has it;
     // plain: the design, part Front).
-    bool FlipHorizontal(TDesignPart part);
+    bool FlipHorizontal(TGarmentPart part);
     // Plain designs only (false for PRO): upside down, and a quarter turn clockwise.
     bool FlipVertical();
     bool Turn();
     // Moves a part's pixels dx columns right and dy rows down (each -1..1),
     // what leaves at one edge coming back at the other, as for seamless tiles.
-    bool Shift(TDesignPart part, int dx, int dy);
+    bool Shift(TGarmentPart part, int dx, int dy);
 
     [[nodiscard]] bool CanUndo() const;
     [[nodiscard]] bool CanRedo() const;
@@ -152,11 +152,11 @@ private:
     void put(TEditPoint p, int slot);
     void penAt(TEditPoint p, int slot, TPenSize pen);
     void lineTo(TEditPoint a, TEditPoint b, int slot, TPenSize pen);
-    [[nodiscard]] TEditPoint clampTo(TDesignPart part, TEditPoint p) const;
+    [[nodiscard]] TEditPoint clampTo(TGarmentPart part, TEditPoint p) const;
     // Rewrites a part with, at each pixel (x, y), the pixel source(x, y) of
     // the part as it was.
     template <class TSource>
-    void remap(TDesignPart part, TSource source);
+    void remap(TGarmentPart part, TSource source);
     // Ends a stroke in progress, then, when before differs from the record,
     // makes it an undo step; returns whether it did.
     bool commit(const TMori& before);

@@ -381,6 +381,17 @@ void crop(QPainter& p)
     fillPath(p, polygon({{24, 36}, {30, 27}, {33, 31}, {35, 29}, {37, 36}}));
 }
 
+void edit(QPainter& p)
+{
+    // A pencil drawn at a slant over a grid of four pixels, one filled.
+    QPainterPath pencil = polygon({{44, 8}, {52, 16}, {26, 42}, {15, 45}, {18, 34}});
+    fillPath(p, pencil);
+    QPainterPath grid;
+    grid.addRect(QRectF(8, 44, 8, 8));
+    strokePath(p, grid, 2.0);
+    fillPath(p, polygon({{8, 34}, {14, 34}, {14, 40}, {8, 40}}));
+}
+
 void realSize(QPainter& p)
 {
     // "1:1" inside a square: one screen pixel for one design pixel.
@@ -516,6 +527,7 @@ int main(int argc, char** argv)
         {"BACK", back},
         {"CROP", crop},
         {"REALSIZE", realSize},
+        {"EDIT", edit},
         {"SCAN", scan},
     };
     int status = 0;
