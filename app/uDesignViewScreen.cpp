@@ -171,7 +171,8 @@ void TDesignViewScreen::TextsSet()
         c.button->setToolTip(tr(c.source));
         c.label->setText(tr(c.source));
     }
-    FlatEdit->setToolTip(tr("デザインを1ドットずつ編集します"));
+    if (FlatEdit)
+        FlatEdit->setToolTip(tr("デザインを1ドットずつ編集します"));
     if (!FShown)
         return;
     // The designs' own texts are the game's and are shown as they are.

@@ -136,7 +136,6 @@ void TEditScreen::ShortcutsCreate()
     key(QKeySequence::Undo, [this] { Undo(); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); });
-    key(QKeySequence::Save, [this] { SaveRecord(); });
     const std::array<Qt::Key, EditToolCount> tools{Qt::Key_P, Qt::Key_L, Qt::Key_R, Qt::Key_B, Qt::Key_F, Qt::Key_I};
     for (int i = 0; i < EditToolCount; ++i)
         key(QKeySequence(tools[std::size_t(i)]), [this, i] { SetTool(TEditTool(i)); });
@@ -359,9 +358,10 @@ void TEditScreen::Move(std::optional<TEditPoint> p)
     // The shape as it would be with the pointer here, in place of the last.
     if (FShapeShown)
         FEdit.Undo();
-    TEditPoint to = *p;
-    if (to.Part != FAnchor->Part)
-        to = {FAnchor->Part, p->X, p->Y};  // clamped into the anchor's part
+    // Past the part's edge the shape stops at it: the pointer is taken
+    // relative to the anchor's part, and the edit clamps it there.
+    const QPoint d = FEdit.ViewOf(*p) - FEdit.ViewOf({FAnchor->Part, 0, 0});
+    const TEditPoint to{FAnchor->Part, d.x(), d.y()};
     switch (FTool) {
     case TEditTool::Line: FShapeShown = FEdit.Line(*FAnchor, to, Slot(), FPen); break;
     case TEditTool::Rectangle: FShapeShown = FEdit.Rectangle(*FAnchor, to, Slot(), false); break;

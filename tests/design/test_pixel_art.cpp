@@ -93,11 +93,11 @@ TEST(PixelArt, PaletteColorsComeOutBitForBit)
             }
         if (kind != 0) {
             // The kind byte and the blank areas are those of any design of the kind.
-            const TDesign photo = MakeDesign(art.scaled(art.size() * 2), kind, RdcPopular, QStringLiteral("art"), {});
-            EXPECT_FALSE(photo.Exact);
-            EXPECT_EQ(first.Record[MoriKindOffset], photo.Record[MoriKindOffset]);
+            TMori blank{};
+            MoriSetProKind(blank, kind - 1);
+            EXPECT_EQ(first.Record[MoriKindOffset], blank[MoriKindOffset]);
             for (int i = MoriFrontOffset; i < MoriSize; ++i)
-                if (photo.Record[std::size_t(i)] == MoriBlank)
+                if (blank[std::size_t(i)] == MoriBlank)
                     ASSERT_EQ(first.Record[std::size_t(i)], MoriBlank) << "byte " << i;
         }
     }
@@ -118,8 +118,8 @@ TEST(PixelArt, NearColorsStayApart)
     for (int i = 0; i < 5; ++i)
         for (int x = 0; x <= i; ++x)
             art.setPixel(x, 10 + i, near[i]);
-    // Ten further colours, so the design uses all 15 slots.
-    for (int i = 0; i < 10; ++i)
+    // Nine further colours, so the design uses all 15 slots.
+    for (int i = 0; i < 9; ++i)
         art.setPixel(i, 30, paletteColor(100 + i));
     const TDesign design = MakeDesign(art, 0, RdcPerceptual, QStringLiteral("near"), {});
     ASSERT_TRUE(design.Exact);
