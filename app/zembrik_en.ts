@@ -189,6 +189,10 @@
 already exist.
 Replace them?</translation>
     </message>
+    <message>
+        <source>デザインを1ドットずつ編集します</source>
+        <translation>Edit the design pixel by pixel</translation>
+    </message>
 </context>
 <context>
     <name>TDialogs</name>
@@ -203,6 +207,152 @@ Replace them?</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TEditScreen</name>
+    <message>
+        <source>色を変更</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>ペン</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>直線</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>四角</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>塗四角</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>塗る</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>スポイト</source>
+        <translation>Pick</translation>
+    </message>
+    <message>
+        <source>グリッド</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>左右</source>
+        <translation>Flip ↔</translation>
+    </message>
+    <message>
+        <source>上下</source>
+        <translation>Flip ↕</translation>
+    </message>
+    <message>
+        <source>回転</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>やり直し</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>ペン: 左ボタンで描きます (P)</source>
+        <translation>Pen: draw with the left button (P)</translation>
+    </message>
+    <message>
+        <source>直線: ドラッグした2点を結びます (L)</source>
+        <translation>Line: joins the two points you drag between (L)</translation>
+    </message>
+    <message>
+        <source>四角: ドラッグした枠の線を描きます (R)</source>
+        <translation>Rectangle: draws the outline of the box you drag (R)</translation>
+    </message>
+    <message>
+        <source>塗りつぶした四角: ドラッグした枠を塗ります (B)</source>
+        <translation>Filled rectangle: fills the box you drag (B)</translation>
+    </message>
+    <message>
+        <source>塗りつぶし: つながった同じ色を塗ります。パーツの外には出ません (F)</source>
+        <translation>Fill: fills the connected pixels of one colour, never beyond the part (F)</translation>
+    </message>
+    <message>
+        <source>スポイト: クリックした所の色を選びます。右ボタンはいつでもスポイトです (I)</source>
+        <translation>Picker: chooses the colour you click; the right button always picks (I)</translation>
+    </message>
+    <message>
+        <source>ペンの太さ %1 (%1)</source>
+        <translation>Pen size %1 (%1)</translation>
+    </message>
+    <message>
+        <source>グリッドを表示します (オン/オフ) (G)</source>
+        <translation>Show the grid (on/off) (G)</translation>
+    </message>
+    <message>
+        <source>選んだパレットの色を、ゲームの159色から変えます。その色のドットも変わります (C, ダブルクリック)</source>
+        <translation>Change the chosen palette colour to one of the game&apos;s 159; its pixels change with it (C, double-click)</translation>
+    </message>
+    <message>
+        <source>左右を反転します。PROデザインは最後に描いたパーツだけです (H)</source>
+        <translation>Flip left to right; on a PRO design only the part last drawn on (H)</translation>
+    </message>
+    <message>
+        <source>上下を反転します (マイデザインのみ) (V)</source>
+        <translation>Flip upside down (standard designs only) (V)</translation>
+    </message>
+    <message>
+        <source>右に90度回転します (マイデザインのみ) (T)</source>
+        <translation>Turn a quarter to the right (standard designs only) (T)</translation>
+    </message>
+    <message>
+        <source>元に戻します (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>やり直します (Ctrl+Shift+Z, Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Shift+Z, Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>1ドットずらします。はみ出た所は反対側に出ます (Alt+矢印キー)</source>
+        <translation>Shift by one pixel; what leaves one edge comes back at the other (Alt+arrow keys)</translation>
+    </message>
+    <message>
+        <source>パレット: クリックで選び、ダブルクリックで色を変えます。右クリックでデザインから選べます</source>
+        <translation>Palette: click to choose a colour, double-click to change it; right-click the design to pick from it</translation>
+    </message>
+    <message>
+        <source>デザインのファイル (*.acnl) を保存します (Ctrl+S)</source>
+        <translation>Save the design file (*.acnl) (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>このデザインのQRコードを作成します</source>
+        <translation>Make the QR codes of this design</translation>
+    </message>
+    <message>
+        <source>保存していない編集があります。編集を捨てて戻りますか?</source>
+        <translation>You have edits that aren&apos;t saved. Go back and drop them?</translation>
+    </message>
+    <message numerus="yes">
+        <source>QRコード %n 枚のシートを作りました。</source>
+        <translation>
+            <numerusform>Made a sheet with %n QR code.</numerusform>
+            <numerusform>Made a sheet with %n QR codes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>デザインのファイルを保存します</source>
+        <translation>Save the design file</translation>
+    </message>
+    <message>
+        <source>デザインファイル (*.acnl)</source>
+        <translation>Design files (*.acnl)</translation>
     </message>
 </context>
 <context>
@@ -505,6 +655,22 @@ Replace it?</translation>
         <source>書き込めませんでした。ディスクの空きと書き込みの権限を確かめて下さい。</source>
         <translation>The file couldn&apos;t be written. Check that there is free disk space and that you may save there.</translation>
     </message>
+    <message>
+        <source>前</source>
+        <translation>Front</translation>
+    </message>
+    <message>
+        <source>後</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>L</translation>
+    </message>
 </context>
 <context>
     <name>TMakeScreen</name>
@@ -602,6 +768,14 @@ Replace it?</translation>
     <message>
         <source>マイデザインの画像を選択</source>
         <translation>Choose a picture for your design</translation>
+    </message>
+    <message>
+        <source>デザインを1ドットずつ編集します (Ctrl+E)</source>
+        <translation>Edit the design pixel by pixel (Ctrl+E)</translation>
+    </message>
+    <message>
+        <source>ドット絵なので、1ドットずつそのまま取り込みました (減色タイプとディザは使いません)</source>
+        <translation>This is pixel art, so it was taken pixel for pixel (the colour method and dithering are not used)</translation>
     </message>
 </context>
 <context>
