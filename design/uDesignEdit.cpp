@@ -317,7 +317,7 @@ bool TDesignEdit::Fill(TEditPoint p, int slot)
     while (!todo.empty()) {
         const TEditPoint q = todo.back();
         todo.pop_back();
-        for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
             const TEditPoint n{q.Part, q.X + dx, q.Y + dy};
             if (Contains(n) && Pixel(n) == target) {
                 put(n, slot);

@@ -42,8 +42,8 @@ public:
     TDesignEdit(const TMori& record, int size);
 
     [[nodiscard]] bool IsValid() const { return FSize != 0; }
-    [[nodiscard]] int Kind() const { return FKind; }              // DsnType 0..6 (0 plain)
-    [[nodiscard]] int RecordSize() const { return FSize; }        // 620 or 2160, 0 when invalid
+    [[nodiscard]] int Kind() const { return FKind; }               // DsnType 0..6 (0 plain)
+    [[nodiscard]] int RecordSize() const { return FSize; }         // 620 or 2160, 0 when invalid
     [[nodiscard]] const TMori& Record() const { return FRecord; }  // bytes past RecordSize() as given
 
     // Plain: Front. PRO: Front, Back, then RightSleeve, LeftSleeve if the kind has sleeves.
