@@ -109,6 +109,7 @@ TDesignViewScreen::TDesignViewScreen(TDialogs& dialogs, QWidget* parent, const Q
             OnEdit();
     });
     SetAnchors(FlatEdit, Qt::LeftEdge | Qt::BottomEdge);
+    FlatEdit->setToolTip(tr("デザインを1ドットずつ編集します"));
 }
 
 void TDesignViewScreen::FitView()

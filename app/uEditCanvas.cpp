@@ -255,6 +255,8 @@ QRect TColorChooser::CellOf(int row) const
 void TColorChooser::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setPen(QColor(0x95, 0xA5, 0xA6));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     for (int row = 0; row < MoriPaletteRows; ++row) {
         const TMoriPaletteRow& c = MoriPalette[std::size_t(row)];
         p.fillRect(CellOf(row).adjusted(1, 1, -1, -1), QColor(c.R, c.G, c.B));

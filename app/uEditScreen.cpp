@@ -34,6 +34,13 @@ QToolButton* toolButton(QWidget* parent, QRect geometry, bool checkable, std::fu
     return b;
 }
 
+// A button's text in the window's language, shown anew when it changes.
+void texted(QToolButton* b, TText text)
+{
+    Texted(b, text);
+    b->setText(T(text));
+}
+
 }  // namespace
 
 TEditScreen::TEditScreen(TMainFrm& frm, const QRect& geometry) : QWidget(&frm), FFrm(frm)
@@ -66,16 +73,17 @@ void TEditScreen::ControlsCreate()
     Slots->OnChoose = [this](int slot) { ChooseSlot(slot); };
     Slots->OnChange = [this](int slot) { AskSlotColor(slot); };
     ButtonColor = toolButton(column, {150, 32, 90, ToolH}, false, [this] { AskSlotColor(Slot()); });
-    Texted(ButtonColor, TText{QT_TR_NOOP("色を変更")});
+    texted(ButtonColor, TText{QT_TRANSLATE_NOOP("TMainFrm", "色を変更")});
 
     static constexpr std::array<TText, EditToolCount> toolNames{{
-        {QT_TR_NOOP("ペン")}, {QT_TR_NOOP("直線")}, {QT_TR_NOOP("四角")},
-        {QT_TR_NOOP("塗四角")}, {QT_TR_NOOP("塗る")}, {QT_TR_NOOP("スポイト")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "ペン")}, {QT_TRANSLATE_NOOP("TMainFrm", "直線")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "四角")}, {QT_TRANSLATE_NOOP("TMainFrm", "塗四角")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "塗る")}, {QT_TRANSLATE_NOOP("TMainFrm", "スポイト")},
     }};
     for (int i = 0; i < EditToolCount; ++i) {
         ToolButtons[std::size_t(i)] =
             toolButton(column, {10 + i * ToolStep, 118, ToolW, ToolH}, true, [this, i] { SetTool(TEditTool(i)); });
-        Texted(ToolButtons[std::size_t(i)], toolNames[std::size_t(i)]);
+        texted(ToolButtons[std::size_t(i)], toolNames[std::size_t(i)]);
     }
     for (int i = 0; i < 3; ++i) {
         PenButtons[std::size_t(i)] =
@@ -85,7 +93,7 @@ void TEditScreen::ControlsCreate()
     ButtonGrid = toolButton(column, {10 + 3 * ToolStep, 150, 2 * ToolW + 1, ToolH}, true,
                             [this] { Canvas->SetGrid(ButtonGrid->isChecked()); });
     ButtonGrid->setChecked(true);
-    Texted(ButtonGrid, TText{QT_TR_NOOP("グリッド")});
+    texted(ButtonGrid, TText{QT_TRANSLATE_NOOP("TMainFrm", "グリッド")});
 
     const int wide = 46;
     ButtonFlipH = toolButton(column, {10, 182, wide, ToolH}, false, [this] { Apply(FEdit.FlipHorizontal(FPart)); });
@@ -93,11 +101,11 @@ void TEditScreen::ControlsCreate()
     ButtonTurn = toolButton(column, {10 + 2 * 47, 182, wide, ToolH}, false, [this] { Apply(FEdit.Turn()); });
     ButtonUndo = toolButton(column, {10 + 3 * 47, 182, wide, ToolH}, false, [this] { Undo(); });
     ButtonRedo = toolButton(column, {10 + 4 * 47, 182, wide, ToolH}, false, [this] { Redo(); });
-    Texted(ButtonFlipH, TText{QT_TR_NOOP("左右")});
-    Texted(ButtonFlipV, TText{QT_TR_NOOP("上下")});
-    Texted(ButtonTurn, TText{QT_TR_NOOP("回転")});
-    Texted(ButtonUndo, TText{QT_TR_NOOP("戻す")});
-    Texted(ButtonRedo, TText{QT_TR_NOOP("やり直し")});
+    texted(ButtonFlipH, TText{QT_TRANSLATE_NOOP("TMainFrm", "左右")});
+    texted(ButtonFlipV, TText{QT_TRANSLATE_NOOP("TMainFrm", "上下")});
+    texted(ButtonTurn, TText{QT_TRANSLATE_NOOP("TMainFrm", "回転")});
+    texted(ButtonUndo, TText{QT_TRANSLATE_NOOP("TMainFrm", "戻す")});
+    texted(ButtonRedo, TText{QT_TRANSLATE_NOOP("TMainFrm", "やり直し")});
     const std::array<QPoint, 4> shifts{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     const std::array<const char*, 4> arrows{"←", "→", "↑", "↓"};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -192,9 +200,12 @@ std::vector<QWidget*> TEditScreen::TabChain() const
 
 // ---- Opening and leaving ----------------------------------------------------------
 
-void TEditScreen::Open(const TMori& record, int size, const QString& title, const QStringList& sources, int back)
+bool TEditScreen::Open(const TMori& record, int size, const QString& title, const QStringList& sources, int back)
 {
-    FEdit = TDesignEdit(record, size);
+    TDesignEdit edit(record, size);
+    if (!edit.IsValid())
+        return false;
+    FEdit = std::move(edit);
     FTitle = title;
     FSources = sources;
     FBack = back;
@@ -210,6 +221,7 @@ void TEditScreen::Open(const TMori& record, int size, const QString& title, cons
     ButtonTurn->setEnabled(plain);
     LabelTitle->setText(QStringLiteral("%1  (%2)").arg(title, DesignKindName(FEdit.Kind())));
     Changed();
+    return true;
 }
 
 bool TEditScreen::MayLeave()

@@ -34,8 +34,9 @@ public:
 
     // Opens the record (size bytes) titled title; sources are the files it
     // was made or read from (no save lands on them); back is the screen the
-    // back button returns to.
-    void Open(const TMori& record, int size, const QString& title, const QStringList& sources, int back);
+    // back button returns to. False, and nothing opened, for a record the
+    // editor cannot take (a PRO record of a kind that is no garment).
+    bool Open(const TMori& record, int size, const QString& title, const QStringList& sources, int back);
     [[nodiscard]] const TDesignEdit& Edit() const { return FEdit; }
     [[nodiscard]] int Back() const { return FBack; }
     // True when leaving drops nothing unsaved, or the player agreed to drop it.

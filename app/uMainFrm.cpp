@@ -458,7 +458,10 @@ void TMainFrm::ShowSheet(const TCheckedSheet& sheet, const QString& title, const
 
 void TMainFrm::OpenEditor(const TMori& record, int size, const QString& title, const QStringList& sources, int back)
 {
-    FEditor->Open(record, size, title, sources, back);
+    if (!FEditor->Open(record, size, title, sources, back)) {
+        ShowError(tr("このデザインは編集できません。"));
+        return;
+    }
     MenuMode = MenuModeEdit;
     MenuSet();
 }

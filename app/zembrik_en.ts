@@ -212,58 +212,6 @@ Replace them?</translation>
 <context>
     <name>TEditScreen</name>
     <message>
-        <source>色を変更</source>
-        <translation>Colour</translation>
-    </message>
-    <message>
-        <source>ペン</source>
-        <translation>Pen</translation>
-    </message>
-    <message>
-        <source>直線</source>
-        <translation>Line</translation>
-    </message>
-    <message>
-        <source>四角</source>
-        <translation>Box</translation>
-    </message>
-    <message>
-        <source>塗四角</source>
-        <translation>Filled</translation>
-    </message>
-    <message>
-        <source>塗る</source>
-        <translation>Fill</translation>
-    </message>
-    <message>
-        <source>スポイト</source>
-        <translation>Pick</translation>
-    </message>
-    <message>
-        <source>グリッド</source>
-        <translation>Grid</translation>
-    </message>
-    <message>
-        <source>左右</source>
-        <translation>Flip ↔</translation>
-    </message>
-    <message>
-        <source>上下</source>
-        <translation>Flip ↕</translation>
-    </message>
-    <message>
-        <source>回転</source>
-        <translation>Turn</translation>
-    </message>
-    <message>
-        <source>戻す</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
-        <source>やり直し</source>
-        <translation>Redo</translation>
-    </message>
-    <message>
         <source>ペン: 左ボタンで描きます (P)</source>
         <translation>Pen: draw with the left button (P)</translation>
     </message>
@@ -670,6 +618,62 @@ Replace it?</translation>
     <message>
         <source>左</source>
         <translation>L</translation>
+    </message>
+    <message>
+        <source>色を変更</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>ペン</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>直線</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>四角</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>塗四角</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>塗る</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>スポイト</source>
+        <translation>Pick</translation>
+    </message>
+    <message>
+        <source>グリッド</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>左右</source>
+        <translation>Flip ↔</translation>
+    </message>
+    <message>
+        <source>上下</source>
+        <translation>Flip ↕</translation>
+    </message>
+    <message>
+        <source>回転</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>やり直し</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>このデザインは編集できません。</source>
+        <translation>This design can&apos;t be edited.</translation>
     </message>
 </context>
 <context>

@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "app/uMainFrm.h"
+#include "app/uEditCanvas.h"
+#include "app/uEditScreen.h"
 #include "settings/uReg.h"
 #include "imaging/uPictureFile.h"
 #include "ui/uCropView.h"
@@ -152,6 +155,31 @@ int main(int argc, char** argv)
     frm.ScanView->Next();
     shot("result-pro-scan-3");
     frm.ScanSet(false);
+    frm.FlatBackExecute();
+    // The editor: a dress with a filled box drawn on its front, then a plain
+    // design with the game's colours open for a palette slot.
+    frm.FlatDsnExecute(frm.FlatDsn1);
+    frm.FlatEditExecute();
+    TEditScreen& editor = frm.Editor();
+    editor.ChooseSlot(3);
+    editor.SetTool(TEditTool::Box);
+    for (const auto& [type, at, buttons] :
+         {std::tuple{QEvent::MouseButtonPress, TEditPoint{TGarmentPart::Front, 6, 20}, Qt::LeftButton},
+          std::tuple{QEvent::MouseMove, TEditPoint{TGarmentPart::Front, 25, 27}, Qt::LeftButton},
+          std::tuple{QEvent::MouseButtonRelease, TEditPoint{TGarmentPart::Front, 25, 27}, Qt::NoButton}}) {
+        const QPointF pos = editor.Canvas->PositionOf(at);
+        QMouseEvent e(type, pos, editor.Canvas->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(editor.Canvas, &e);
+    }
+    shot("edit-dress");
+    dlg->confirmAnswer = true;
+    frm.FlatBackExecute();
+    frm.FlatDsnExecute(frm.FlatDsn0);
+    frm.FlatEditExecute();
+    editor.AskSlotColor(2);
+    shot("edit-plain-colors");
+    frm.FlatBackExecute();
     frm.FlatBackExecute();
     frm.FlatBackExecute();
     frm.FlatTmTpExecute();

@@ -36,6 +36,7 @@
 
 #include "app/uDesignViewScreen.h"
 #include "app/uLanguage.h"
+#include "app/uMessageLine.h"
 #include "settings/uReg.h"
 #include "design/uDesignPicture.h"
 #include "design/uReadDesign.h"
@@ -170,7 +171,7 @@ TEST_F(MainFrm, ButtonsInPlace)
         const char* picture;
         int tag;
     };
-    const std::array<Case, 23> cases{{
+    const std::array<Case, 24> cases{{
         {&TMainFrm::FlatUser, &TMainFrm::Layout0, {40, 104}, 0xFF1ABC9C, "USER", 0},
         {&TMainFrm::FlatCloth, &TMainFrm::Layout0, {40, 174}, 0xFF1ABC9C, "CLOTH", 0},
         {&TMainFrm::FlatDsn0, &TMainFrm::LayoutDsn, {10, 30}, 0xFF34495E, "CLOTH_MD", 0},
@@ -193,11 +194,13 @@ TEST_F(MainFrm, ButtonsInPlace)
         {&TMainFrm::FlatRead, &TMainFrm::Layout0, {40, 316}, 0xFF3498DB, "QRCODE", 0},
         {&TMainFrm::FlatCrop, &TMainFrm::Layout1T, {10, 350}, 0xFF9B59B6, "CROP", 0},
         {&TMainFrm::FlatReal, &TMainFrm::Layout1T, {80, 350}, 0xFF9B59B6, "REALSIZE", 0},
+        {&TMainFrm::FlatEdit, &TMainFrm::Layout1T, {150, 350}, 0xFF3498DB, "EDIT", 0},
         {&TMainFrm::FlatScan, &TMainFrm::Layout2T, {510, 0}, 0xFF1ABC9C, "SCAN", 0},
     }};
-    // The window's twenty-three and the four of the design view screen.
+    // The window's twenty-four, the five of the design view screen and the
+    // editor's two.
     const auto buttons = f.findChildren<TFlatButton2*>();
-    EXPECT_EQ(buttons.size(), 27);
+    EXPECT_EQ(buttons.size(), 31);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const TFlatButton2* b = f.*c.field;
@@ -1441,7 +1444,7 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     EXPECT_EQ(TabChain(f.CropView),
               (Chain{f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2, f.FlatDsn3, f.SpinMuralColumns,
                      f.SpinMuralRows, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6, f.FlatRdc0, f.FlatRdc1, f.FlatRdc2,
-                     f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake, f.FlatBack, f.FlatClose}));
+                     f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatEdit, f.FlatMake, f.FlatBack, f.FlatClose}));
 
     // Space and Enter press the focused button.
     f.FlatDsn3->setFocus(Qt::TabFocusReason);
@@ -1449,7 +1452,7 @@ TEST_F(MainFrmRegistered, TabFollowsEachScreenFromTheTopLeft)
     EXPECT_EQ(DsnType, 3);
     // A PRO kind makes no mural: its grid is not in the way.
     EXPECT_EQ(TabChain(f.FlatDsn3), (Chain{f.FlatDsn3, f.FlatDsn4, f.FlatDsn5, f.FlatDsn6, f.FlatRdc0, f.FlatRdc1,
-                                           f.FlatRdc2, f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatMake, f.FlatBack,
+                                           f.FlatRdc2, f.FlatDither, f.FlatCrop, f.FlatReal, f.FlatEdit, f.FlatMake, f.FlatBack,
                                            f.FlatClose, f.CropView, f.EditDsnName, f.FlatDsn0, f.FlatDsn1, f.FlatDsn2}));
     f.FlatRdc1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f.FlatRdc1, Qt::Key_Return);

@@ -214,4 +214,17 @@ TEST_F(MainFrmEdit, ProDesignReadBack)
     EXPECT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A PRO record whose kind is no garment (a hat's) is refused with a word,
+// and the window stays where it was.
+TEST_F(MainFrmEdit, ARecordItCannotTakeIsRefused)
+{
+    TMainFrm& f = *frm;
+    TMori hat = FixtureRecord(QStringLiteral("pro_shirt_short.bin"));
+    hat[MoriKindOffset] = 7;
+    f.OpenEditor(hat, MoriSize, QStringLiteral("hat"), {}, MenuModeMenu);
+    EXPECT_EQ(f.MenuMode, MenuModeMenu);
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_TRUE(dlg->errors.front().contains(QStringLiteral("編集できません")));
+}
+
 }  // namespace
