@@ -68,6 +68,38 @@ TDesignRead failed(TDesignReadFailure why, const QString& detail)
 // The set a structured-append part belongs to: its size and parity.
 using TSetKey = std::pair<int, int>;
 
+// Every part of a set, in order, joined into one record: refused when a
+// part holds text, when the data fail the set's parity or when they are not
+// a PRO design's size.
+TDesignRead joinParts(const std::map<int, const TDesignPart*>& byIndex, int count, int setParity)
+{
+    std::vector<std::uint8_t> joined;
+    for (const auto& [index, part] : byIndex) {
+        if (!part->bytesOnly)
+            return failed(TDesignReadFailure::NotDesign,
+                          QStringLiteral("part %1 of %2 holds text, not design data").arg(index + 1).arg(count));
+        joined.insert(joined.end(), part->bytes.begin(), part->bytes.end());
+    }
+    // ISO/IEC 18004, Structured append: the parity is the XOR of every data
+    // byte of the whole set; parts of another set with the same header give
+    // themselves away here.
+    std::uint8_t parity = 0;
+    for (const std::uint8_t b : joined)
+        parity ^= b;
+    if (parity != setParity)
+        return failed(TDesignReadFailure::PartsMismatch,
+                      QStringLiteral("the parts do not make one set: their data fail the set's parity check"));
+    if (static_cast<int>(joined.size()) != MoriSize)
+        return failed(TDesignReadFailure::NotDesign,
+                      QStringLiteral("the linked codes hold %1 bytes; a PRO design has %2")
+                          .arg(joined.size())
+                          .arg(MoriSize));
+    TDesignRead r;
+    r.size = MoriSize;
+    std::copy(joined.begin(), joined.end(), r.record.begin());
+    return r;
+}
+
 TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
 {
     const int count = set.front()->seqCount;
@@ -124,31 +156,7 @@ TDesignRead assembleSet(const std::vector<const TDesignPart*>& set)
         return r;
     }
 
-    std::vector<std::uint8_t> joined;
-    for (const auto& [index, part] : byIndex) {
-        if (!part->bytesOnly)
-            return failed(TDesignReadFailure::NotDesign,
-                          QStringLiteral("part %1 of %2 holds text, not design data").arg(index + 1).arg(count));
-        joined.insert(joined.end(), part->bytes.begin(), part->bytes.end());
-    }
-    // ISO/IEC 18004, Structured append: the parity is the XOR of every data
-    // byte of the whole set; parts of another set with the same header give
-    // themselves away here.
-    std::uint8_t parity = 0;
-    for (const std::uint8_t b : joined)
-        parity ^= b;
-    if (parity != set.front()->seqParity)
-        return failed(TDesignReadFailure::PartsMismatch,
-                      QStringLiteral("the parts do not make one set: their data fail the set's parity check"));
-    if (static_cast<int>(joined.size()) != MoriSize)
-        return failed(TDesignReadFailure::NotDesign,
-                      QStringLiteral("the linked codes hold %1 bytes; a PRO design has %2")
-                          .arg(joined.size())
-                          .arg(MoriSize));
-    TDesignRead r;
-    r.size = MoriSize;
-    std::copy(joined.begin(), joined.end(), r.record.begin());
-    return r;
+    return joinParts(byIndex, count, set.front()->seqParity);
 }
 
 // What a read that failed as r tells the player, given the first failure

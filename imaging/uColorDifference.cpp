@@ -82,6 +82,8 @@ std::array<int, 3> LabToRgb(const TLab& lab) {
 // cosines of its multiples from the double- and triple-angle identities. Only
 // the blue-region rotation, which needs the mean hue in degrees, calls atan2,
 // and only where it is not negligible.
+// Long because the published formula is written out term by term, in its
+// order, so that each line can be checked against the paper.
 double DeltaE2000(const TLab& x, const TLab& y) {
   // Chroma of both, then a' stretched by G so that near-neutral colours get
   // their hue differences weighed less.

@@ -93,6 +93,40 @@ std::vector<float> DitherStrength(const std::vector<TLab>& lab, int w, int h) {
   return strength;
 }
 
+// A flat pixel can still come out alone in its colour when its own colour
+// lies just across the line between two usable ones and its neighbours' do
+// not: a speck the eye finds at once. It takes, of the colours of the pixels
+// beside it, the one nearest its own, hardly farther from it. Done in place,
+// a change only gives the pixels beside it a match, so one pass leaves no
+// flat pixel alone.
+void mendLoneFlatPixels(const std::vector<TLab>& lab, const std::vector<float>& strength,
+                        const std::vector<int>& rows, int w, int h, std::vector<int>& chosen) {
+  const auto& pal = PaletteLab();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      if (strength[at] > 0.0f) continue;
+      int best = -1;
+      double bestD = std::numeric_limits<double>::infinity();
+      bool alone = true;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        const int k = chosen[static_cast<std::size_t>(ny) * w + nx];
+        if (k == chosen[at]) {
+          alone = false;
+          break;
+        }
+        const double d = DeltaE2000(lab[at], pal[rows[k]]);
+        if (d < bestD) {
+          bestD = d;
+          best = k;
+        }
+      }
+      if (alone && best >= 0) chosen[at] = best;
+    }
+}
+
 }  // namespace
 
 void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
@@ -150,36 +184,8 @@ void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::in
     }
     std::swap(cur, next);
   }
-  // A flat pixel can still come out alone in its colour when its own colour
-  // lies just across the line between two usable ones and its neighbours'
-  // do not: a speck the eye finds at once. It takes, of the colours of the
-  // pixels beside it, the one nearest its own, hardly farther from it. Done
-  // in place, a change only gives the pixels beside it a match, so one pass
-  // leaves no flat pixel alone.
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * w + x;
-      if (strength[at] > 0.0f) continue;
-      int best = -1;
-      double bestD = std::numeric_limits<double>::infinity();
-      bool alone = true;
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-        const int k = chosen[static_cast<std::size_t>(ny) * w + nx];
-        if (k == chosen[at]) {
-          alone = false;
-          break;
-        }
-        const double d = DeltaE2000(lab[at], pal[rows[k]]);
-        if (d < bestD) {
-          bestD = d;
-          best = k;
-        }
-      }
-      if (alone && best >= 0) chosen[at] = best;
-    }
-  for (int y = 0; y < h; ++y)
+  mendLoneFlatPixels(lab, strength, rows, w, h, chosen);
+  for (int y = 0; y < h; ++y)  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int k = chosen[static_cast<std::size_t>(y) * w + x];
       StoreMapped(bitmap, x, y, rows[k], grid, rowsPerColumn, k);

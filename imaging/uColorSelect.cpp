@@ -100,16 +100,37 @@ int BoxMedian(const TColorBox& box, int channel, const TAB3& pixels) {
   return values[values.size() / 2];
 }
 
+namespace {
+
+// A box of the median cut. Each box keeps its own pixels: BoxUpdate over
+// them is BoxUpdate over the whole list, since a box holds exactly the pixels
+// inside its bounds, and splitting beyond 15 boxes stays cheap.
+struct TCutBox {
+  TColorBox Box;
+  TAB3 Pixels;
+  int Code = 0;
+};
+
+// The distinct colours in box order. PaletteCount ends the usable colours
+// at the first repeat of codes[0], so a repeat anywhere else would hide
+// every colour after it.
+TMoriColors distinctCodes(const std::vector<TCutBox>& boxes) {
+  constexpr int Slots = std::tuple_size_v<TMoriColors>;
+  TMoriColors codes{};
+  int n = 0;
+  for (const TCutBox& b : boxes) {
+    if (n == Slots) break;
+    if (std::find(codes.begin(), codes.begin() + n, b.Code) == codes.begin() + n) codes[n++] = b.Code;
+  }
+  for (int k = n; k < Slots; ++k) codes[k] = codes[0];
+  return codes;
+}
+
+}  // namespace
+
 TMoriColors SelectMedianCut(const TAB3& pixels) {
   constexpr int Slots = std::tuple_size_v<TMoriColors>;
-  // Each box keeps its own pixels: BoxUpdate over them is BoxUpdate over the
-  // whole list, since a box holds exactly the pixels inside its bounds, and
-  // splitting beyond 15 boxes stays cheap.
-  struct TBox {
-    TColorBox Box;
-    TAB3 Pixels;
-    int Code = 0;
-  };
+  using TBox = TCutBox;
   auto codeOf = [](TColorBox& box) {
     for (int c = 0; c < 3; ++c) box.Centre[c] = (box.Lo[c] + box.Hi[c]) / 2.0;
     return static_cast<int>(MoriPalette[NearestRow(box.Centre)].Code);
@@ -169,17 +190,7 @@ TMoriColors SelectMedianCut(const TAB3& pixels) {
     boxes.push_back(std::move(low));
     choose();
   }
-  // The distinct colours in box order. PaletteCount ends the usable colours
-  // at the first repeat of codes[0], so a repeat anywhere else would hide
-  // every colour after it.
-  TMoriColors codes{};
-  int n = 0;
-  for (const TBox& b : boxes) {
-    if (n == Slots) break;
-    if (std::find(codes.begin(), codes.begin() + n, b.Code) == codes.begin() + n) codes[n++] = b.Code;
-  }
-  for (int k = n; k < Slots; ++k) codes[k] = codes[0];
-  return codes;
+  return distinctCodes(boxes);
 }
 
 namespace {

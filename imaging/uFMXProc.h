@@ -11,25 +11,10 @@
 // once on entry). All four channels, alpha included, are resampled alike and
 // independently. None of the operations keeps a reference to a picture.
 
-#include <cstdint>
-#include <memory>
 #include <vector>
 
-// Filter ids. 1..8 use the kernel table; 0 and 9..11 are methods of their own.
-enum TResampleFilter : std::uint8_t {
-  rfNearest = 0,     // ResizeNearest
-  rfTriangle = 1,
-  rfHermite = 2,
-  rfBell = 3,        // quadratic B-spline
-  rfBSpline = 4,     // cubic B-spline
-  rfLanczos3 = 5,    // the design flow's shrinking filter
-  rfMitchell = 6,    // B = C = 1/3
-  rfBox = 7,
-  rfLinear = 8,
-  rfFastLinear = 9,  // ResampleFastLinear
-  rfAreaLinear = 10, // ResampleArea, linear sampling
-  rfAreaCubic = 11,  // ResampleArea, cubic sampling
-};
+#include "imaging/uResampleKernel.h"
+#include "imaging/uRowResampler.h"
 
 // Resizes bitmap in place; nothing happens for an empty bitmap, for a bitmap
 // that already has width x height, or when no new picture could be made.
@@ -58,22 +43,6 @@ void ResampleArea(const QImage& src, QImage& dst, bool cubic);
   return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
 
-// Kernel taps of one pass. Weights are in 1/256 units (ResampleWeightOne) and
-// may be negative; pixel is the source column or row, edges already mirrored.
-inline constexpr int ResampleWeightOne = 256;
-struct TContributor {
-  std::int32_t pixel;
-  std::int32_t weight;
-};
-struct TCList {
-  std::int32_t n = 0;  // taps stored (weight-0 taps are skipped)
-  std::vector<TContributor> p;
-};
-using TCListList = std::vector<TCList>;
-// Taps of every destination index for n source and m destination pixels
-// along one axis with kernel filter 1..8 (an empty result for other ids).
-[[nodiscard]] TCListList MakeContributors(int n, int m, TResampleFilter filter);
-
 // Both passes of ResampleFiltered with the given taps: one list per
 // destination column (taps on source columns) and one per destination row
 // (taps on source rows). Nothing happens when the counts do not match dst.
@@ -92,33 +61,3 @@ void ResampleMapped(const QImage& src, const std::vector<int>& colMap,
 void ResampleMapped(const QImage& src, const std::vector<int>& colMap,
                     const std::vector<int>& rowMap, QImage& dst, const TCListList& hlists,
                     const TCListList& vlists);
-
-// ResampleMapped(src, colMap, rowMap, dst, hlists, vlists) for a src of
-// srcWidth x srcHeight pixels that arrives a row at a time, from the top, so
-// that it need never be held whole: the result is the same to the bit. Its
-// sums are kept for the whole destination at once, so it is meant for small
-// destinations (a design's few thousand pixels).
-class TRowResampler {
- public:
-  TRowResampler(int srcWidth, int srcHeight, const std::vector<int>& colMap, const std::vector<int>& rowMap,
-                const TCListList& hlists, const TCListList& vlists);
-  ~TRowResampler();
-  TRowResampler(TRowResampler&&) noexcept;
-  TRowResampler& operator=(TRowResampler&&) noexcept;
-
-  // The source rows read: FirstRow() up to EndRow() - 1 (some in between
-  // may be skipped).
-  [[nodiscard]] int FirstRow() const;
-  [[nodiscard]] int EndRow() const;
-  // Source row y, srcWidth ARGB32 pixels. Rows come in ascending order, each
-  // once; rows it does not read may be left out.
-  void AddRow(int y, const quint32* row);
-  // hlists.size() x vlists.size() ARGB32 pixels, once every row it reads has
-  // come; transparent black where ResampleMapped would write nothing (an
-  // empty source or map).
-  [[nodiscard]] QImage Result() const;
-
- private:
-  struct TState;
-  std::unique_ptr<TState> d;
-};
