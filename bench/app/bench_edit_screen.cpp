@@ -12,38 +12,16 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
-#include <random>
 
 #include "app/uEditCanvas.h"
+#include "bench/design/bench_dress.h"
 #include "design/uDesignEdit.h"
 
 namespace {
 
-// A dress with random pixels, as a converted photo leaves it.
-TMori dress()
-{
-    TMori m{};
-    std::mt19937 rng(5);
-    TMoriColors codes{};
-    for (int i = 0; i < 15; ++i)
-        codes[std::size_t(i)] = 16 * i + 3;
-    TMoriBody front{}, back{};
-    TMoriSleeve right{}, left{};
-    std::uniform_int_distribution<int> slot(0, 14);
-    for (auto* grid : {&front, &back})
-        for (auto& p : *grid)
-            p = slot(rng);
-    for (auto* grid : {&right, &left})
-        for (auto& p : *grid)
-            p = slot(rng);
-    MoriSetProDesign(m, u"bench", codes, front, back, right, left);
-    MoriSetProKind(m, 0);
-    return m;
-}
-
 // The editor's views at their size in a 640 x 480 window.
 struct TViews {
-    TViews(const TDesignEdit& edit) : Canvas(nullptr), Slots(nullptr), Real(nullptr)
+    explicit TViews(const TDesignEdit& edit) : Canvas(nullptr), Slots(nullptr), Real(nullptr)
     {
         Canvas.resize(390, 420);
         Real.resize(230, 96);
@@ -72,7 +50,7 @@ struct TViews {
 
 void BM_Repaint(benchmark::State& state)
 {
-    TDesignEdit edit(dress(), MoriSize);
+    TDesignEdit edit(BenchDress(), MoriSize);
     TViews views(edit);
     for (auto _ : state)
         views.Paint();
@@ -81,7 +59,7 @@ BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
 
 void BM_StrokeAndRepaint(benchmark::State& state)
 {
-    TDesignEdit edit(dress(), MoriSize);
+    TDesignEdit edit(BenchDress(), MoriSize);
     TViews views(edit);
     int i = 0;
     for (auto _ : state) {
@@ -97,7 +75,7 @@ BENCHMARK(BM_StrokeAndRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_FillAndRepaint(benchmark::State& state)
 {
-    TDesignEdit edit(dress(), MoriSize);
+    TDesignEdit edit(BenchDress(), MoriSize);
     edit.Rectangle({TGarmentPart::Front, 0, 0}, {TGarmentPart::Front, 31, 47}, 0, true);
     TViews views(edit);
     int i = 0;

@@ -10,37 +10,13 @@
 
 #include <QtGui/QImage>
 
-#include <random>
-
+#include "bench/design/bench_dress.h"
 #include "design/uDesignEdit.h"
 #include "design/uDesignPicture.h"
 
 namespace {
 
-constexpr int DressLongSleeves = 0;  // the record's kind byte
 constexpr int RepaintScale = 10;
-
-// A dress with random pixels, as a converted photo leaves it.
-TMori dress()
-{
-    TMori m{};
-    std::mt19937 rng(11);
-    TMoriColors codes{};
-    for (int i = 0; i < 15; ++i)
-        codes[i] = 16 * i + 4;
-    TMoriBody front{}, back{};
-    TMoriSleeve right{}, left{};
-    std::uniform_int_distribution<int> slot(0, 14);
-    for (auto* grid : {&front, &back})
-        for (auto& p : *grid)
-            p = slot(rng);
-    for (auto* grid : {&right, &left})
-        for (auto& p : *grid)
-            p = slot(rng);
-    MoriSetProDesign(m, u"bench", codes, front, back, right, left);
-    MoriSetProKind(m, DressLongSleeves);
-    return m;
-}
 
 void repaintIf(bool repaint, const TDesignEdit& e)
 {
@@ -55,7 +31,7 @@ void repaintIf(bool repaint, const TDesignEdit& e)
 void BM_StrokeSegment(benchmark::State& state)
 {
     const bool repaint = state.range(0) != 0;
-    TDesignEdit e(dress(), MoriSize);
+    TDesignEdit e(BenchDress(), MoriSize);
     int slot = 0;
     for (auto _ : state) {
         e.BeginStroke(slot, TPenSize::Three);
@@ -71,7 +47,7 @@ void BM_StrokeSegment(benchmark::State& state)
 void BM_FillWholePart(benchmark::State& state)
 {
     const bool repaint = state.range(0) != 0;
-    TDesignEdit e(dress(), MoriSize);
+    TDesignEdit e(BenchDress(), MoriSize);
     e.Rectangle({TGarmentPart::Front, 0, 0}, {TGarmentPart::Front, 31, 47}, 0, true);
     int slot = 1;
     for (auto _ : state) {
@@ -86,7 +62,7 @@ void BM_FillWholePart(benchmark::State& state)
 void BM_Undo(benchmark::State& state)
 {
     const bool repaint = state.range(0) != 0;
-    TDesignEdit e(dress(), MoriSize);
+    TDesignEdit e(BenchDress(), MoriSize);
     for (int i = 0; i < 10000; ++i) {
         const TEditPoint p{TGarmentPart::Back, i % 32, (i / 32) % 48};
         e.Line(p, p, (e.Pixel(p) + 1) % 15, TPenSize::One);
@@ -104,7 +80,7 @@ void BM_Undo(benchmark::State& state)
 
 void BM_RepaintOnly(benchmark::State& state)
 {
-    const TDesignEdit e(dress(), MoriSize);
+    const TDesignEdit e(BenchDress(), MoriSize);
     for (auto _ : state)
         repaintIf(true, e);
 }
