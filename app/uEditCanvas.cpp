@@ -281,7 +281,9 @@ void TColorChooser::mousePressEvent(QMouseEvent* event)
 
 // ---- Real size ---------------------------------------------------------------------
 
-TRealSizeView::TRealSizeView(QWidget* parent) : QWidget(parent) {}
+TRealSizeView::TRealSizeView(QWidget* parent) : QWidget(parent)
+{
+}
 
 void TRealSizeView::SetEdit(const TDesignEdit* edit)
 {

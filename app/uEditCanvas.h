@@ -13,8 +13,7 @@
 
 #include "design/uDesignEdit.h"
 
-class TEditCanvas : public QWidget
-{
+class TEditCanvas : public QWidget {
 public:
     explicit TEditCanvas(QWidget* parent);
 
@@ -47,8 +46,7 @@ private:
 };
 
 // The 15 palette slots, five a row; the current one framed.
-class TSlotBar : public QWidget
-{
+class TSlotBar : public QWidget {
 public:
     explicit TSlotBar(QWidget* parent);
     void SetEdit(const TDesignEdit* edit);
@@ -75,11 +73,14 @@ private:
 // groups of nine shades side by side, each group a column from light to
 // dark, and the fifteen greys in a row beneath. The colour of the slot
 // being changed is framed.
-class TColorChooser : public QWidget
-{
+class TColorChooser : public QWidget {
 public:
     explicit TColorChooser(QWidget* parent);
-    void SetMarked(int code) { FMarked = code; update(); }
+    void SetMarked(int code)
+    {
+        FMarked = code;
+        update();
+    }
     // The cell of a palette row.
     [[nodiscard]] QRect CellOf(int row) const;
     std::function<void(int code)> OnChoose;
@@ -96,8 +97,7 @@ private:
 
 // The design at its real size, one screen pixel a design pixel; a plain
 // design also tiled three by three, to see its seams.
-class TRealSizeView : public QWidget
-{
+class TRealSizeView : public QWidget {
 public:
     explicit TRealSizeView(QWidget* parent);
     void SetEdit(const TDesignEdit* edit);

@@ -76,9 +76,12 @@ void TEditScreen::ControlsCreate()
     texted(ButtonColor, TText{QT_TRANSLATE_NOOP("TMainFrm", "色を変更")});
 
     static constexpr std::array<TText, EditToolCount> toolNames{{
-        {QT_TRANSLATE_NOOP("TMainFrm", "ペン")}, {QT_TRANSLATE_NOOP("TMainFrm", "直線")},
-        {QT_TRANSLATE_NOOP("TMainFrm", "四角")}, {QT_TRANSLATE_NOOP("TMainFrm", "塗四角")},
-        {QT_TRANSLATE_NOOP("TMainFrm", "塗る")}, {QT_TRANSLATE_NOOP("TMainFrm", "スポイト")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "ペン")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "直線")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "四角")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "塗四角")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "塗る")},
+        {QT_TRANSLATE_NOOP("TMainFrm", "スポイト")},
     }};
     for (int i = 0; i < EditToolCount; ++i) {
         ToolButtons[std::size_t(i)] =
@@ -174,7 +177,8 @@ void TEditScreen::HintsSet()
     for (int i = 0; i < 3; ++i)
         PenButtons[std::size_t(i)]->setToolTip(tr("ペンの太さ %1 (%1)").arg(i + 1));
     ButtonGrid->setToolTip(tr("グリッドを表示します (オン/オフ) (G)"));
-    ButtonColor->setToolTip(tr("選んだパレットの色を、ゲームの159色から変えます。その色のドットも変わります (C, ダブルクリック)"));
+    ButtonColor->setToolTip(
+        tr("選んだパレットの色を、ゲームの159色から変えます。その色のドットも変わります (C, ダブルクリック)"));
     ButtonFlipH->setToolTip(tr("左右を反転します。PROデザインは最後に描いたパーツだけです (H)"));
     ButtonFlipV->setToolTip(tr("上下を反転します (マイデザインのみ) (V)"));
     ButtonTurn->setToolTip(tr("右に90度回転します (マイデザインのみ) (T)"));
@@ -259,8 +263,9 @@ void TEditScreen::SaveRecord()
     QString offered = FileNameOf(FTitle, QStringLiteral("design")) + QStringLiteral(".acnl");
     for (int n = 2; IsSourceOf(QDir(folder).filePath(offered), FSources) && n < 100; ++n)
         offered = FileNameOf(FTitle, QStringLiteral("design")) + QStringLiteral("_%1.acnl").arg(n);
-    const QString path = FFrm.Dialogs().SaveFileName(
-        &FFrm, {tr("デザインのファイルを保存します"), tr("デザインファイル (*.acnl)"), folder, offered, QStringLiteral("acnl")});
+    const QString path =
+        FFrm.Dialogs().SaveFileName(&FFrm, {tr("デザインのファイルを保存します"), tr("デザインファイル (*.acnl)"),
+                                            folder, offered, QStringLiteral("acnl")});
     if (path.isEmpty() || !saving.SourcesSpared({path}, FSources))
         return;
     const QByteArray bytes(reinterpret_cast<const char*>(FEdit.Record().data()), FEdit.RecordSize());
@@ -271,7 +276,10 @@ void TEditScreen::SaveRecord()
     FFrm.ErrorSet(T(SavedText).arg(QDir::toNativeSeparators(path)), Black);
 }
 
-void TEditScreen::SheetSaved() { FEdit.MarkSaved(); }
+void TEditScreen::SheetSaved()
+{
+    FEdit.MarkSaved();
+}
 
 // ---- Tools and slots -----------------------------------------------------------
 
@@ -298,7 +306,10 @@ void TEditScreen::ChooseSlot(int slot)
         AskSlotColor(slot);
 }
 
-int TEditScreen::Slot() const { return Slots->Current(); }
+int TEditScreen::Slot() const
+{
+    return Slots->Current();
+}
 
 void TEditScreen::AskSlotColor(int slot)
 {
@@ -325,7 +336,10 @@ void TEditScreen::Redo()
         Changed();
 }
 
-void TEditScreen::Shift(int dx, int dy) { Apply(FEdit.Shift(FPart, dx, dy)); }
+void TEditScreen::Shift(int dx, int dy)
+{
+    Apply(FEdit.Shift(FPart, dx, dy));
+}
 
 // ---- Drawing --------------------------------------------------------------------
 
@@ -342,17 +356,17 @@ void TEditScreen::Press(std::optional<TEditPoint> p, Qt::MouseButton button)
         return;
     FPart = p->Part;
     switch (FTool) {
-    case TEditTool::Pen:
-        FEdit.BeginStroke(Slot(), FPen);
-        FEdit.StrokeTo(*p);
-        Changed();
-        break;
-    case TEditTool::Fill: Apply(FEdit.Fill(*p, Slot())); break;
-    default:
-        FAnchor = p;
-        FShapeShown = false;
-        Move(p);
-        break;
+        case TEditTool::Pen:
+            FEdit.BeginStroke(Slot(), FPen);
+            FEdit.StrokeTo(*p);
+            Changed();
+            break;
+        case TEditTool::Fill: Apply(FEdit.Fill(*p, Slot())); break;
+        default:
+            FAnchor = p;
+            FShapeShown = false;
+            Move(p);
+            break;
     }
 }
 
@@ -375,10 +389,10 @@ void TEditScreen::Move(std::optional<TEditPoint> p)
     const QPoint d = FEdit.ViewOf(*p) - FEdit.ViewOf({FAnchor->Part, 0, 0});
     const TEditPoint to{FAnchor->Part, d.x(), d.y()};
     switch (FTool) {
-    case TEditTool::Line: FShapeShown = FEdit.Line(*FAnchor, to, Slot(), FPen); break;
-    case TEditTool::Rectangle: FShapeShown = FEdit.Rectangle(*FAnchor, to, Slot(), false); break;
-    case TEditTool::Box: FShapeShown = FEdit.Rectangle(*FAnchor, to, Slot(), true); break;
-    default: break;
+        case TEditTool::Line: FShapeShown = FEdit.Line(*FAnchor, to, Slot(), FPen); break;
+        case TEditTool::Rectangle: FShapeShown = FEdit.Rectangle(*FAnchor, to, Slot(), false); break;
+        case TEditTool::Box: FShapeShown = FEdit.Rectangle(*FAnchor, to, Slot(), true); break;
+        default: break;
     }
     Changed();
 }

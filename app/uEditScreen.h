@@ -26,8 +26,7 @@ class TSlotBar;
 enum class TEditTool { Pen, Line, Rectangle, Box, Fill, Picker };
 inline constexpr int EditToolCount = 6;
 
-class TEditScreen : public QWidget
-{
+class TEditScreen : public QWidget {
     Q_OBJECT
 public:
     TEditScreen(TMainFrm& frm, const QRect& geometry);

@@ -29,9 +29,9 @@ enum class TPixelArtFault {
 // not looked at.
 struct TPixelArt {
     TPixelArtFault Fault = TPixelArtFault::WrongSize;
-    int Colors = 0;         // distinct colours inside the parts (counted up to 16)
-    TMoriColors Codes{};    // slots in order of use; slots left over repeat Codes[0]
-    TMoriBody Front{};      // a plain design's pixels are its Front
+    int Colors = 0;       // distinct colours inside the parts (counted up to 16)
+    TMoriColors Codes{};  // slots in order of use; slots left over repeat Codes[0]
+    TMoriBody Front{};    // a plain design's pixels are its Front
     TMoriBody Back{};
     TMoriSleeve RightSleeve{}, LeftSleeve{};
 

@@ -12,7 +12,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
-
 #include "app/uEditCanvas.h"
 #include "bench/design/bench_dress.h"
 #include "design/uDesignEdit.h"
@@ -25,8 +24,7 @@ struct TViews {
     {
         Canvas.resize(390, 420);
         Real.resize(230, 96);
-        for (QWidget* w : {static_cast<QWidget*>(&Canvas), static_cast<QWidget*>(&Slots),
-                           static_cast<QWidget*>(&Real)})
+        for (QWidget* w : {static_cast<QWidget*>(&Canvas), static_cast<QWidget*>(&Slots), static_cast<QWidget*>(&Real)})
             w->setAttribute(Qt::WA_DontShowOnScreen);
         Canvas.SetEdit(&edit);
         Slots.SetEdit(&edit);
@@ -35,8 +33,8 @@ struct TViews {
     // Paints every view into its own picture, as a repaint does.
     void Paint()
     {
-        for (QWidget* w : {static_cast<QWidget*>(&Canvas), static_cast<QWidget*>(&Slots),
-                           static_cast<QWidget*>(&Real)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(&Canvas), static_cast<QWidget*>(&Slots), static_cast<QWidget*>(&Real)}) {
             QImage target(w->size(), QImage::Format_ARGB32_Premultiplied);
             QPainter p(&target);
             w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);

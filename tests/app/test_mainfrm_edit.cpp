@@ -26,8 +26,7 @@ namespace {
 
 const QString Fixtures = QStringLiteral(ZEMBRIK_FIXTURES);
 
-class MainFrmEdit : public ::testing::Test
-{
+class MainFrmEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
