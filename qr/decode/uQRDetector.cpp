@@ -406,38 +406,12 @@ private:
             read.error = QStringLiteral("No Symbol Error!");
             return read;
         }
-        std::vector<std::uint8_t> modules(static_cast<std::size_t>(n) * n);
-        const bool large = module >= 3;
-        for (int r = 0; r < n; ++r)
-            for (int col = 0; col < n; ++col) {
-                const double u = col + 0.5, w = r + 0.5;
-                int votes = 0;
-                const TPoint p = h->Map(u, w);
-                votes += FMap.DarkAt(p.x, p.y);
-                if (large) {
-                    for (const auto& [du, dw] : {std::pair{-0.25, -0.25}, std::pair{0.25, -0.25},
-                                                 std::pair{-0.25, 0.25}, std::pair{0.25, 0.25}}) {
-                        const TPoint q = h->Map(u + du, w + dw);
-                        votes += 2 * FMap.DarkAt(q.x, q.y);
-                    }
-                    modules[static_cast<std::size_t>(r) * n + col] = votes * 2 > 9;
-                } else {
-                    modules[static_cast<std::size_t>(r) * n + col] = votes;
-                }
-            }
-        FResult.work += static_cast<std::int64_t>(n) * n * (large ? 5 : 1);
+        const std::vector<std::uint8_t> modules = sampleGrid(*h, n, module);
         told = v >= 7 ? versionFromGrid(modules, n) : 0;
-        std::array<TPoint, 4> box{h->Map(0, 0), h->Map(n, 0), h->Map(0, n), h->Map(n, n)};
-        double left = box[0].x, right = box[0].x, top = box[0].y, bottom = box[0].y;
-        for (const TPoint& p : box) {
-            left = std::min(left, p.x);
-            right = std::max(right, p.x);
-            top = std::min(top, p.y);
-            bottom = std::max(bottom, p.y);
-        }
+        const QRectF area = gridArea(*h, n);
         if (told != 0 && told != v) {
             read.error = QStringLiteral("Version Error!");
-            read.area = QRectF(left, top, right - left, bottom - top);
+            read.area = area;
             return read;
         }
         read.error = QStringLiteral("Format Info Error!");
@@ -456,9 +430,51 @@ private:
             if (read.ok())
                 break;
         }
-        read.area = QRectF(left, top, right - left, bottom - top);
+        read.area = area;
         read.moduleSize = (length(b - a) + length(c - a)) / (2 * span);
         return read;
+    }
+
+    // The n x n modules seen through h, 1 for dark: a large module (3 pixels
+    // or more) by a vote of its centre and four points around it, weighed
+    // twice, a small one by its centre alone.
+    std::vector<std::uint8_t> sampleGrid(const THomography& h, int n, double module)
+    {
+        std::vector<std::uint8_t> modules(static_cast<std::size_t>(n) * n);
+        const bool large = module >= 3;
+        for (int r = 0; r < n; ++r)
+            for (int col = 0; col < n; ++col) {
+                const double u = col + 0.5, w = r + 0.5;
+                int votes = 0;
+                const TPoint p = h.Map(u, w);
+                votes += FMap.DarkAt(p.x, p.y);
+                if (large) {
+                    for (const auto& [du, dw] : {std::pair{-0.25, -0.25}, std::pair{0.25, -0.25},
+                                                 std::pair{-0.25, 0.25}, std::pair{0.25, 0.25}}) {
+                        const TPoint q = h.Map(u + du, w + dw);
+                        votes += 2 * FMap.DarkAt(q.x, q.y);
+                    }
+                    modules[static_cast<std::size_t>(r) * n + col] = votes * 2 > 9;
+                } else {
+                    modules[static_cast<std::size_t>(r) * n + col] = votes;
+                }
+            }
+        FResult.work += static_cast<std::int64_t>(n) * n * (large ? 5 : 1);
+        return modules;
+    }
+
+    // The picture's upright rectangle around the n x n grid seen through h.
+    static QRectF gridArea(const THomography& h, int n)
+    {
+        std::array<TPoint, 4> box{h.Map(0, 0), h.Map(n, 0), h.Map(0, n), h.Map(n, n)};
+        double left = box[0].x, right = box[0].x, top = box[0].y, bottom = box[0].y;
+        for (const TPoint& p : box) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        return QRectF(left, top, right - left, bottom - top);
     }
 
     const TBinary& FMap;
@@ -470,20 +486,19 @@ private:
 
 namespace {
 
-// One pass of the detector over a black-and-white picture, adding to result.
-void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector<QRectF>& known, TQRFindResult& result)
-{
-    std::vector<TFinderPattern> finders = findFinders(map);
-    if (KeepConfirmedFinders(finders, budget.maxFinders))
-        result.exhausted = true;
-    const int count = static_cast<int>(finders.size());
+// Three finder patterns taken as the corners of one symbol, a the one at
+// the right angle; the lower the score, the more regular the triangle.
+struct TTriple {
+    int a, b, c;
+    double score;
+};
 
-    // Candidate symbols: A at a right angle between its two nearest fitting
-    // partners, legs of about equal length; the most regular first.
-    struct TTriple {
-        int a, b, c;
-        double score;
-    };
+// Candidate symbols: A at a right angle between its two nearest fitting
+// partners, legs of about equal length; the most regular first.
+std::vector<TTriple> cornerTriples(const std::vector<TFinderPattern>& finders, const TQRFindBudget& budget,
+                                   TQRFindResult& result)
+{
+    const int count = static_cast<int>(finders.size());
     std::vector<TTriple> triples;
     std::vector<std::pair<double, int>> near;
     std::vector<TTriple> own;
@@ -534,6 +549,17 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
     }
     std::stable_sort(triples.begin(), triples.end(),
                      [](const TTriple& p, const TTriple& q) { return p.score < q.score; });
+    return triples;
+}
+
+// One pass of the detector over a black-and-white picture, adding to result.
+void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector<QRectF>& known, TQRFindResult& result)
+{
+    std::vector<TFinderPattern> finders = findFinders(map);
+    if (KeepConfirmedFinders(finders, budget.maxFinders))
+        result.exhausted = true;
+    const int count = static_cast<int>(finders.size());
+    const std::vector<TTriple> triples = cornerTriples(finders, budget, result);
 
     TDetector detector(map, budget, result);
     std::vector<bool> used(count, false);

@@ -55,24 +55,13 @@ std::array<std::uint8_t, MaxEc> syndromes(std::span<const std::uint8_t> block, i
     return s;
 }
 
-}  // namespace
-
-int CorrectBlock(std::span<std::uint8_t> block, int ecCount, int maxErrors)
+// Berlekamp-Massey: the shortest error locator Lambda(x) = prod (1 - X_k x)
+// that generates the e syndromes s, lowest degree first, into lambda; returns
+// its degree.
+int berlekampMassey(const std::array<std::uint8_t, MaxEc>& s, int e, std::array<std::uint8_t, MaxEc + 1>& lambda)
 {
-    const int n = static_cast<int>(block.size());
-    const int e = ecCount;
-    if (e < 1 || e > MaxEc || n <= e || n > 255)
-        return -1;
-    bool clean = false;
-    const std::array<std::uint8_t, MaxEc> s = syndromes(block, e, clean);
-    if (clean)
-        return 0;
-    if (maxErrors > e / 2)
-        maxErrors = e / 2;
-
-    // Berlekamp-Massey: the shortest error locator Lambda(x) = prod (1 - X_k x)
-    // that generates the syndromes; lowest degree first.
-    std::array<std::uint8_t, MaxEc + 1> lambda{1}, prev{1}, t{};
+    std::array<std::uint8_t, MaxEc + 1> prev{1}, t{};
+    lambda = {1};
     int len = 0, shift = 1;
     std::uint8_t prevDisc = 1;
     for (int k = 0; k < e; ++k) {
@@ -96,6 +85,26 @@ int CorrectBlock(std::span<std::uint8_t> block, int ecCount, int maxErrors)
             ++shift;
         }
     }
+    return len;
+}
+
+}  // namespace
+
+int CorrectBlock(std::span<std::uint8_t> block, int ecCount, int maxErrors)
+{
+    const int n = static_cast<int>(block.size());
+    const int e = ecCount;
+    if (e < 1 || e > MaxEc || n <= e || n > 255)
+        return -1;
+    bool clean = false;
+    const std::array<std::uint8_t, MaxEc> s = syndromes(block, e, clean);
+    if (clean)
+        return 0;
+    if (maxErrors > e / 2)
+        maxErrors = e / 2;
+
+    std::array<std::uint8_t, MaxEc + 1> lambda{};
+    const int len = berlekampMassey(s, e, lambda);
     if (len == 0 || len > maxErrors)
         return -1;
 

@@ -122,30 +122,25 @@ TQRSymbolRead ReadQRSymbol(QImage& picture)
 
 namespace {
 
-// Upright symbols drawn on the pixel grid (sheets, screenshots, 1:1 scans),
-// found by the fixed threshold and read at their own pixels.
-TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
-{
-    TQRFindResult result;
-    // Converted once: every candidate symbol is copied out of it.
-    const QImage argb = AsArgb(picture);
-    const int width = argb.width(), height = argb.height();
-    const std::vector<std::uint8_t> dark = FixedThresholdDark(argb);
-    std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
-    if (KeepConfirmedFinders(finders, budget.maxFinders))
-        result.exhausted = true;
-    const int count = static_cast<int>(finders.size());
+// Three finder patterns taken as the corners of one upright symbol: a the
+// upper-left, b the upper-right, c the lower-left; leg the mean of the legs
+// a-b and a-c.
+struct TTriple {
+    int a, b, c;
+    double leg;
+};
 
-    // Upright symbols: a pattern with one to its right on the same row and
-    // one below it in the same column, the two legs equally long and all
-    // three modules alike. Each pattern's row and column are looked up in
-    // the patterns sorted by y and by x, and matched by leg length from the
-    // shortest up, so that a grid of patterns costs its rows and columns,
-    // not every pair and triple of the picture.
-    struct TTriple {
-        int a, b, c;
-        double leg;
-    };
+// Upright symbols: a pattern with one to its right on the same row and one
+// below it in the same column, the two legs equally long and all three
+// modules alike. Each pattern's row and column are looked up in the patterns
+// sorted by y and by x, and matched by leg length from the shortest up, so
+// that a grid of patterns costs its rows and columns, not every pair and
+// triple of the picture. The shortest legs come first: in a row of symbols, a
+// pattern's own partners are nearer than those of the next symbol.
+std::vector<TTriple> uprightTriples(const std::vector<TFinderPattern>& finders, const TQRFindBudget& budget,
+                                    TQRFindResult& result)
+{
+    const int count = static_cast<int>(finders.size());
     std::vector<TTriple> triples;
     std::vector<int> byY(count), byX(count);
     for (int i = 0; i < count; ++i)
@@ -195,79 +190,67 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
         if (result.work > budget.work)
             result.exhausted = true;
     }
-    // The shortest legs first: in a row of symbols, a pattern's own partners
-    // are nearer than those of the next symbol.
     std::stable_sort(triples.begin(), triples.end(), [](const TTriple& p, const TTriple& q) { return p.leg < q.leg; });
+    return triples;
+}
 
-    std::vector<bool> used(count, false);
-    std::vector<TQRSymbolRead> failed;
-    std::vector<bool> triedAsCorner(count, false);
-    for (const TTriple& t : triples) {
+// Reads the symbol whose corners t names out of argb, at the version whose
+// size is nearest the legs first, then its neighbours: the module size
+// measured on three patterns is not exact enough to tell large versions
+// apart. False when no version fits the legs; else best is the symbol read,
+// or the first failed read when none could be.
+bool readTriple(const QImage& argb, const std::vector<TFinderPattern>& finders, const TTriple& t,
+                const TQRFindBudget& budget, TQRFindResult& result, TQRSymbolRead& best)
+{
+    const TFinderPattern &A = finders[t.a], &B = finders[t.b], &C = finders[t.c];
+    const double m0 = (A.module + B.module + C.module) / 3;
+    const double nEst = t.leg / m0 + 7;
+    std::array<int, 3> versions{};
+    const int v0 = static_cast<int>(std::lround((nEst - 17) / 4));
+    versions = {v0, nEst > 4 * v0 + 17 ? v0 + 1 : v0 - 1, nEst > 4 * v0 + 17 ? v0 - 1 : v0 + 1};
+    bool tried = false;
+    for (const int v : versions) {
+        const int n = 4 * v + 17;
+        if (v < 1 || v > 40 || std::abs(nEst - n) > std::max(3.5, 0.05 * n))
+            continue;
         if (result.work > budget.work) {
             result.exhausted = true;
             break;
         }
-        if (used[t.a] || used[t.b] || used[t.c])
-            continue;
-        const TFinderPattern &A = finders[t.a], &B = finders[t.b], &C = finders[t.c];
-        const double m0 = (A.module + B.module + C.module) / 3;
-        const double nEst = t.leg / m0 + 7;
-        // The version whose size is nearest first, then its neighbours: the
-        // module size measured on three patterns is not exact enough to tell
-        // large versions apart.
-        std::array<int, 3> versions{};
-        const int v0 = static_cast<int>(std::lround((nEst - 17) / 4));
-        versions = {v0, nEst > 4 * v0 + 17 ? v0 + 1 : v0 - 1, nEst > 4 * v0 + 17 ? v0 - 1 : v0 + 1};
-        TQRSymbolRead best;
-        bool ok = false;
-        bool tried = false;
-        for (const int v : versions) {
-            const int n = 4 * v + 17;
-            if (v < 1 || v > 40 || std::abs(nEst - n) > std::max(3.5, 0.05 * n))
-                continue;
-            if (result.work > budget.work) {
-                result.exhausted = true;
-                break;
-            }
-            tried = true;
-            const double m = t.leg / (n - 7);
-            const double left = (A.x + C.x) / 2 - 3.5 * m;
-            const double top = (A.y + B.y) / 2 - 3.5 * m;
-            const int scale = std::max(1, static_cast<int>(std::lround(m)));
-            const std::int64_t side = static_cast<std::int64_t>(n + 2 * QuietModules) * scale;
-            result.work += side * side;
-            ++result.decodeAttempts;
-            QImage crop = symbolCrop(argb, left, top, m, n, scale);
-            TQRSymbolRead read = ReadQRSymbol(crop);
-            read.area = QRectF(left, top, n * m, n * m);
-            read.moduleSize = m;
-            if (read.ok()) {
-                best = std::move(read);
-                ok = true;
-                break;
-            }
-            if (best.area.isEmpty())
-                best = std::move(read);
+        tried = true;
+        const double m = t.leg / (n - 7);
+        const double left = (A.x + C.x) / 2 - 3.5 * m;
+        const double top = (A.y + B.y) / 2 - 3.5 * m;
+        const int scale = std::max(1, static_cast<int>(std::lround(m)));
+        const std::int64_t side = static_cast<std::int64_t>(n + 2 * QuietModules) * scale;
+        result.work += side * side;
+        ++result.decodeAttempts;
+        QImage crop = symbolCrop(argb, left, top, m, n, scale);
+        TQRSymbolRead read = ReadQRSymbol(crop);
+        read.area = QRectF(left, top, n * m, n * m);
+        read.moduleSize = m;
+        if (read.ok()) {
+            best = std::move(read);
+            break;
         }
-        if (!tried)
-            continue;
-        if (ok) {
-            used[t.a] = used[t.b] = used[t.c] = true;
-            result.symbols.push_back(std::move(best));
-        } else if (!triedAsCorner[t.a]) {
-            triedAsCorner[t.a] = true;
-            failed.push_back(std::move(best));
-        }
+        if (best.area.isEmpty())
+            best = std::move(read);
     }
-    // A failed candidate whose area a read symbol covers was a false pattern
-    // inside that symbol; the others are symbols that could not be read.
+    return tried;
+}
+
+// The symbols read and, of the failed candidates, those no read symbol
+// covers (the others were false patterns inside a symbol), overlapping
+// unreadable ones as one, in reading order: rows from the top, each from the
+// left.
+void settleUprightReads(TQRFindResult& result, std::vector<TQRSymbolRead>& failed)
+{
     for (TQRSymbolRead& f : failed) {
         const bool inside = std::any_of(result.symbols.begin(), result.symbols.end(),
                                         [&f](const TQRSymbolRead& s) { return s.area.intersects(f.area); });
         if (!inside)
             result.symbols.push_back(std::move(f));
     }
-    // Overlapping unreadable candidates are one symbol.
     std::vector<TQRSymbolRead> kept;
     for (TQRSymbolRead& s : result.symbols) {
         const bool dup = !s.ok() && std::any_of(kept.begin(), kept.end(),
@@ -282,6 +265,45 @@ TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
             return p.area.top() < q.area.top();
         return p.area.left() < q.area.left();
     });
+}
+
+// Upright symbols drawn on the pixel grid (sheets, screenshots, 1:1 scans),
+// found by the fixed threshold and read at their own pixels.
+TQRFindResult findUpright(const QImage& picture, const TQRFindBudget& budget)
+{
+    TQRFindResult result;
+    // Converted once: every candidate symbol is copied out of it.
+    const QImage argb = AsArgb(picture);
+    const int width = argb.width(), height = argb.height();
+    const std::vector<std::uint8_t> dark = FixedThresholdDark(argb);
+    std::vector<TFinderPattern> finders = FindFinderPatterns(dark, width, height);
+    if (KeepConfirmedFinders(finders, budget.maxFinders))
+        result.exhausted = true;
+    const int count = static_cast<int>(finders.size());
+    const std::vector<TTriple> triples = uprightTriples(finders, budget, result);
+
+    std::vector<bool> used(count, false);
+    std::vector<TQRSymbolRead> failed;
+    std::vector<bool> triedAsCorner(count, false);
+    for (const TTriple& t : triples) {
+        if (result.work > budget.work) {
+            result.exhausted = true;
+            break;
+        }
+        if (used[t.a] || used[t.b] || used[t.c])
+            continue;
+        TQRSymbolRead best;
+        if (!readTriple(argb, finders, t, budget, result, best))
+            continue;
+        if (best.ok()) {
+            used[t.a] = used[t.b] = used[t.c] = true;
+            result.symbols.push_back(std::move(best));
+        } else if (!triedAsCorner[t.a]) {
+            triedAsCorner[t.a] = true;
+            failed.push_back(std::move(best));
+        }
+    }
+    settleUprightReads(result, failed);
 
     for (int f = 0; f < count; ++f) {
         if (used[f])

@@ -488,6 +488,31 @@ bool TQRCodeBitmap::makeSymbol()
     return FSymbolDisped;
 }
 
+namespace {
+
+// Before the first symbol: image sized w x h for the whole grid and filled
+// with back, or null when no part of the grid lies inside it. False when the
+// grid is too large or its picture could not be made.
+bool startGridImage(QImage& image, long long w, long long h, QRgb back)
+{
+    if (w <= 0 || h <= 0) {
+        image = QImage();  // nothing of the grid lies inside the picture
+        return true;
+    }
+    if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
+        image = QImage();
+        return false;
+    }
+    if (image.width() != w || image.height() != h || image.format() != QImage::Format_ARGB32)
+        image = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    image.fill(QColor::fromRgba(back));
+    return true;
+}
+
+}  // namespace
+
 bool TQRCodeBitmap::drawSymbol()
 {
     // The grid fills row by row from (SymbolLeft, SymbolTop).
@@ -497,19 +522,8 @@ bool TQRCodeBitmap::drawSymbol()
     if (icount == 1) {
         const long long w = std::min(FCount, FColumn) * widthS() + FSymbolLeft;
         const long long h = static_cast<long long>((FCount + FColumn - 1) / FColumn) * heightS() + FSymbolTop;
-        if (w <= 0 || h <= 0) {
-            FImage = QImage();  // nothing of the grid lies inside the picture
-            return true;
-        }
-        if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
-            FImage = QImage();
+        if (!startGridImage(FImage, w, h, FBackColor))
             return false;
-        }
-        if (FImage.width() != w || FImage.height() != h || FImage.format() != QImage::Format_ARGB32)
-            FImage = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
-        if (FImage.isNull())
-            return false;
-        FImage.fill(QColor::fromRgba(FBackColor));
     }
     if (FImage.isNull())
         return true;
