@@ -74,7 +74,30 @@ void TEditScreen::ControlsCreate()
     Slots->OnChange = [this](int slot) { AskSlotColor(slot); };
     ButtonColor = toolButton(column, {150, 32, 90, ToolH}, false, [this] { AskSlotColor(Slot()); });
     texted(ButtonColor, TText{QT_TRANSLATE_NOOP("TMainFrm", "色を変更")});
+    ToolsCreate(column);
 
+    RealSize = new TRealSizeView(column);
+    RealSize->setGeometry(10, 250, ColumnW - 20, 96);
+    RealSize->SetEdit(&FEdit);
+
+    FlatSaveRecord = MakeFlatButton(column, {{110, 350}, 0xFFE67E22, "SAVE", 0, RightBottom},
+                                    [this](TFlatButton2*) { FFrm.Guard([this] { SaveRecord(); }); });
+    FlatMake = MakeFlatButton(column, {{180, 350}, 0xFF1ABC9C, "QRCODE", 0, RightBottom},
+                              [this](TFlatButton2*) { FFrm.Guard([this] { Make(); }); });
+
+    // Over the canvas while a slot's colour is chosen.
+    Chooser = new TColorChooser(this);
+    Chooser->move(10, 10);
+    Chooser->hide();
+    Chooser->OnChoose = [this](int code) {
+        Chooser->hide();
+        if (FChooserSlot >= 0)
+            Apply(FEdit.SetSlotColor(FChooserSlot, code));
+    };
+}
+
+void TEditScreen::ToolsCreate(QWidget* column)
+{
     static constexpr std::array<TText, EditToolCount> toolNames{{
         {QT_TRANSLATE_NOOP("TMainFrm", "ペン")},
         {QT_TRANSLATE_NOOP("TMainFrm", "直線")},
@@ -116,25 +139,6 @@ void TEditScreen::ControlsCreate()
                                      [this, d = shifts[i]] { Shift(d.x(), d.y()); });
         ShiftButtons[i]->setText(QString::fromUtf8(arrows[i]));
     }
-
-    RealSize = new TRealSizeView(column);
-    RealSize->setGeometry(10, 250, ColumnW - 20, 96);
-    RealSize->SetEdit(&FEdit);
-
-    FlatSaveRecord = MakeFlatButton(column, {{110, 350}, 0xFFE67E22, "SAVE", 0, RightBottom},
-                                    [this](TFlatButton2*) { FFrm.Guard([this] { SaveRecord(); }); });
-    FlatMake = MakeFlatButton(column, {{180, 350}, 0xFF1ABC9C, "QRCODE", 0, RightBottom},
-                              [this](TFlatButton2*) { FFrm.Guard([this] { Make(); }); });
-
-    // Over the canvas while a slot's colour is chosen.
-    Chooser = new TColorChooser(this);
-    Chooser->move(10, 10);
-    Chooser->hide();
-    Chooser->OnChoose = [this](int code) {
-        Chooser->hide();
-        if (FChooserSlot >= 0)
-            Apply(FEdit.SetSlotColor(FChooserSlot, code));
-    };
 }
 
 void TEditScreen::ShortcutsCreate()

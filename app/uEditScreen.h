@@ -81,6 +81,8 @@ public:
 
 private:
     void ControlsCreate();
+    // The rows of tool, pen, flip, undo and shift buttons in the column.
+    void ToolsCreate(QWidget* column);
     void ShortcutsCreate();
     void Press(std::optional<TEditPoint> p, Qt::MouseButton button);
     void Move(std::optional<TEditPoint> p);
