@@ -88,6 +88,13 @@ bool openForReading(const QString& path, QFile& file, TPictureLoad& load)
 
 }  // namespace
 
+QSize ScaledPictureSize(QSize size, int scale)
+{
+    if (scale <= 1 || size.isEmpty())
+        return size;
+    return {(size.width() + scale - 1) / scale, (size.height() + scale - 1) / scale};
+}
+
 bool TPictureLoad::Scaled() const
 {
     return Ok() && qint64(Loaded.width()) * Loaded.height() < qint64(Size.width()) * Size.height();
@@ -199,7 +206,49 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
 
 }  // namespace
 
-TPictureLoad LoadPicture(const QString& path, QImage& picture)
+QImage AverageBlocks(const QImage& picture, int scale)
+{
+    if (scale <= 1 || picture.isNull())
+        return picture;
+    const QImage in = picture.convertToFormat(QImage::Format_ARGB32);
+    const QSize size = ScaledPictureSize(in.size(), scale);
+    QImage out(size, QImage::Format_ARGB32);
+    if (out.isNull())
+        return out;
+    // Sums of one row of blocks: alpha, and each colour weighted by alpha.
+    std::vector<quint64> sums(static_cast<std::size_t>(size.width()) * 4);
+    for (int by = 0; by < size.height(); ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = by * scale, bottom = std::min(in.height(), top + scale);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(in.constScanLine(y));
+            for (int x = 0; x < in.width(); ++x) {
+                const quint32 p = row[x];
+                const quint64 a = p >> 24;
+                quint64* s = &sums[static_cast<std::size_t>(x / scale) * 4];
+                s[0] += a;
+                s[1] += a * ((p >> 16) & 0xFF);
+                s[2] += a * ((p >> 8) & 0xFF);
+                s[3] += a * (p & 0xFF);
+            }
+        }
+        auto* row = reinterpret_cast<quint32*>(out.scanLine(by));
+        for (int bx = 0; bx < size.width(); ++bx) {
+            const quint64* s = &sums[static_cast<std::size_t>(bx) * 4];
+            const quint64 count =
+                quint64(std::min(in.width(), (bx + 1) * scale) - bx * scale) * quint64(bottom - top);
+            if (s[0] == 0) {
+                row[bx] = 0;
+                continue;
+            }
+            auto mean = [&](quint64 v) { return quint32((v + s[0] / 2) / s[0]); };
+            row[bx] = (quint32((s[0] + count / 2) / count) << 24) | (mean(s[1]) << 16) | (mean(s[2]) << 8) | mean(s[3]);
+        }
+    }
+    return out;
+}
+
+TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
 {
     TPictureLoad load;
     QFile file;
@@ -211,6 +260,10 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
     reader.setAllocationLimit(AllocationLimitMiB);
     // Phones store most photos turned and say so in the EXIF orientation tag.
     reader.setAutoTransform(true);
+    const bool jpeg = prepared.Format == "jpeg";
+    if (jpeg && scale > 1 && (!prepared.DecodeSize.isValid() ||
+                              ScaledPictureSize(load.Size, scale).width() < prepared.DecodeSize.width()))
+        prepared.DecodeSize = ScaledPictureSize(load.Size, scale);
     if (prepared.DecodeSize.isValid())
         reader.setScaledSize(prepared.DecodeSize);
     QImage image;
@@ -228,6 +281,13 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture)
         // Only the conversion's memory can fail here.
         load.Fault = TPictureFault::OutOfMemory;
         return load;
+    }
+    if (!jpeg && scale > 1) {
+        image = AverageBlocks(image, scale);
+        if (image.isNull()) {
+            load.Fault = TPictureFault::OutOfMemory;
+            return load;
+        }
     }
     load.Loaded = image.size();
     picture = std::move(image);
@@ -354,7 +414,7 @@ bool TPictureRows::Finish()
     return !FFailed;
 }
 
-std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load)
+std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale)
 {
     load = TPictureLoad();
     std::unique_ptr<TPictureRows> rows(new TPictureRows);
@@ -394,13 +454,15 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     if (JpegMayBeTurned(app1, exifInside))
         return nullptr;
     d.Info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    d.Info.scale_num = 1;
+    d.Info.scale_denom = static_cast<unsigned>(std::clamp(scale, 1, 8));
     if (!jpegStart(d) || d.Info.output_components != 4)
         return nullptr;
 #else
     return nullptr;
 #endif
     rows->FSize = QSize(int(d.Info.output_width), int(d.Info.output_height));
-    if (rows->FSize != load.Size)
+    if (rows->FSize != ScaledPictureSize(load.Size, scale))
         return nullptr;
     load.Loaded = rows->FSize;
     return rows;

@@ -32,6 +32,10 @@ inline constexpr int MaxJpegScans = 500;
 // 8-bit colour).
 inline constexpr qint64 MaxPictureMemory = 256'000'000;
 
+// The size of a picture of size decoded at 1/scale (scale 1, 2, 4 or 8, as
+// libjpeg's DCT scaling gives it): rounded up, as libjpeg rounds.
+[[nodiscard]] QSize ScaledPictureSize(QSize size, int scale);
+
 // Why a picture could not be opened. The window and the command line each
 // word these in their own language.
 enum class TPictureFault {
@@ -67,8 +71,11 @@ struct TPictureLoad {
 // Decodes path into picture as ARGB32 (grey, palette, 16-bit and transparent
 // pictures included), upright as the file's orientation tag says. The file's
 // structure is checked before anything is decoded. On failure picture is left
-// as it was.
-[[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture);
+// as it was. At a scale of 2, 4 or 8 the picture comes ScaledPictureSize
+// smaller: a JPEG decoded so by libjpeg's DCT scaling (the pixels
+// OpenPictureRows gives at that scale), any other picture decoded whole and
+// shrunk once by an area average of each scale x scale block.
+[[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale = 1);
 
 // A picture read from the top a few rows at a time, so that it need never be
 // held whole: the pixels are exactly those LoadPicture gives, row by row.
@@ -92,7 +99,7 @@ public:
     struct TDecoder;
 
 private:
-    friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load);
+    friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale);
     TPictureRows();
 
     QFile FFile;
@@ -107,7 +114,15 @@ private:
 // result with load.Ok() means "load it whole with LoadPicture"; a fault in
 // load is what LoadPicture would report for the file. On success load is
 // what LoadPicture would return.
-[[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load);
+// At a scale of 2, 4 or 8 the rows are those of the picture decoded that much
+// smaller, exactly as LoadPicture gives it at that scale.
+[[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale = 1);
+
+// The average of each scale x scale block of an ARGB32 picture (the blocks
+// of its last row and column as wide as what is left), weighted by alpha so
+// that a transparent pixel lends no colour: the picture ScaledPictureSize
+// smaller.
+[[nodiscard]] QImage AverageBlocks(const QImage& picture, int scale);
 
 // One English sentence for a failed load, naming the file.
 [[nodiscard]] QString PictureFaultText(const TPictureLoad& load);

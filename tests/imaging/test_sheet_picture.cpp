@@ -480,25 +480,64 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
         {"turned in the second directory", withOrientationInSecondDirectory(encode(photo, "jpeg"), 8), false},
         {"PNG", encode(photo, "png"), false},
     }};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeBytes(path("photo"), c.bytes);
-        QImage whole;
-        const TPictureLoad wholeLoad = LoadPicture(path("photo"), whole);
-        ASSERT_TRUE(wholeLoad.Ok());
-        TPictureLoad load;
-        const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("photo"), load);
+    // At every DCT scale too: the window's working picture (loaded whole) and
+    // the command line's (read row by row) must be the same picture.
+    for (const Case& c : cases)
+        for (int scale : {1, 2, 4, 8}) {
+            SCOPED_TRACE(c.name + QStringLiteral(" 1/%1").arg(scale).toStdString());
+            writeBytes(path("photo"), c.bytes);
+            QImage whole;
+            const TPictureLoad wholeLoad = LoadPicture(path("photo"), whole, scale);
+            ASSERT_TRUE(wholeLoad.Ok());
+            const QSize upright = c.rowByRow || c.bytes.startsWith("\x89PNG") ? QSize(97, 61) : QSize(61, 97);
+            EXPECT_EQ(whole.size(), ScaledPictureSize(upright, scale));
+            TPictureLoad load;
+            const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("photo"), load, scale);
+            ASSERT_TRUE(load.Ok());
+            ASSERT_EQ(rows != nullptr, c.rowByRow);
+            if (!rows)
+                continue;
+            EXPECT_EQ(load.Size, wholeLoad.Size);
+            EXPECT_EQ(load.Loaded, wholeLoad.Loaded);
+            EXPECT_EQ(readAllRows(*rows), whole);
+            // Past the last row there is nothing to read.
+            quint32 spare[97];
+            EXPECT_FALSE(rows->Read(spare, 97, 1));
+            EXPECT_TRUE(rows->Finish());
+        }
+}
+
+// Pictures other than JPEGs are shrunk once, each block to its average; a
+// transparent pixel lends its block no colour.
+TEST_F(PictureFileTest, OtherPicturesAreShrunkByBlockAverages)
+{
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    const quint32 pixels[3][5] = {{0xFF000000, 0xFF0000FF, 0xFF102030, 0xFF302010, 0xFFFF0000},
+                                  {0xFF000000, 0xFF0000FF, 0x00FFFFFF, 0x00FFFFFF, 0x80FF0000},
+                                  {0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFF00FF00, 0x00000000}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, pixels[y][x]);
+    const QImage half = AverageBlocks(picture, 2);
+    ASSERT_EQ(half.size(), QSize(3, 2));
+    const quint32 expected[2][3] = {{0xFF000080, 0x80202020, 0xC0FF0000},  // last column: a block 1 pixel wide
+                                    {0xFFFFFFFF, 0xFF00FF00, 0x00000000}}; // last row: 1 pixel high
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(half.pixel(x, y), expected[y][x]) << x << "," << y;
+    EXPECT_EQ(AverageBlocks(picture, 1), picture);
+
+    // LoadPicture at a scale is that shrink of the whole picture.
+    const QImage photo = noise(97, 61);
+    writeBytes(path("photo.png"), encode(photo, "png"));
+    for (int scale : {2, 4, 8}) {
+        QImage whole, scaled;
+        ASSERT_TRUE(LoadPicture(path("photo.png"), whole).Ok());
+        const TPictureLoad load = LoadPicture(path("photo.png"), scaled, scale);
         ASSERT_TRUE(load.Ok());
-        ASSERT_EQ(rows != nullptr, c.rowByRow);
-        if (!rows)
-            continue;
-        EXPECT_EQ(load.Size, wholeLoad.Size);
-        EXPECT_EQ(load.Loaded, wholeLoad.Loaded);
-        EXPECT_EQ(readAllRows(*rows), whole);
-        // Past the last row there is nothing to read.
-        quint32 spare[97];
-        EXPECT_FALSE(rows->Read(spare, 97, 1));
-        EXPECT_TRUE(rows->Finish());
+        EXPECT_EQ(load.Size, QSize(97, 61));
+        EXPECT_EQ(load.Loaded, ScaledPictureSize(QSize(97, 61), scale));
+        EXPECT_EQ(scaled, AverageBlocks(whole, scale)) << scale;
     }
 }
 

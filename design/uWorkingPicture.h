@@ -1,0 +1,36 @@
+#pragma once
+// The working picture: a design is a few dozen pixels across, so a photo of
+// many megapixels is decoded (or shrunk once) to a size that still holds
+// enough of its pixels for every design pixel, and every design of it is
+// made from that. One rule, so that the window and the command line decode
+// the same picture to the same working size and make the same design of it.
+
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+
+// Picture pixels kept for each design pixel along each axis. The design's
+// shrink (a Lanczos filter three design pixels wide) gives the same colours,
+// to well under a unit of CIEDE2000, from any picture holding this many
+// pixels per design pixel as from the full picture; at fewer the DCT
+// scaling's block averages begin to show in its edges.
+inline constexpr int WorkingPixelsPerDesignPixel = 4;
+
+// The JPEG DCT scales a working picture is decoded at: 1/1, 1/2, 1/4, 1/8
+// (the size each gives is ScaledPictureSize).
+inline constexpr int MaxWorkingScale = 8;
+
+// The coarsest scale (1, 2, 4 or 8: the picture decoded at 1/scale) at which
+// crop, in the full picture's pixels (null: the whole picture), still spans
+// WorkingPixelsPerDesignPixel pixels for each of the design pixels along each
+// axis. 1 for an empty picture, crop or design.
+[[nodiscard]] int WorkingScale(QSize picture, const QRectF& crop, QSize design);
+
+// The design pixels the picture (or crop) is shrunk to for kind (0..6): the
+// plain design's 32 x 32, or a PRO garment's parts laid side by side.
+[[nodiscard]] QSize DesignPixels(int kind);
+// The same for a mural of columns x rows plain designs.
+[[nodiscard]] QSize MuralPixels(int columns, int rows);
+
+// A rectangle in the full picture's pixels as the same part of the picture
+// decoded at working size (and back, with the sizes swapped).
+[[nodiscard]] QRectF MapCrop(const QRectF& crop, QSize from, QSize to);

@@ -1,0 +1,113 @@
+// The working picture's scale: the coarsest DCT scale that leaves every
+// design pixel enough picture pixels, for the whole picture or a crop.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
+#include "design/uWorkingPicture.h"
+#include "imaging/uPictureFile.h"
+
+namespace {
+
+constexpr int K = WorkingPixelsPerDesignPixel;
+// The side that gives exactly K picture pixels a plain design pixel at 1/s.
+constexpr int sideFor(int s)
+{
+    return K * 32 * s;
+}
+
+TEST(WorkingScale, CoarsestScaleThatKeepsEnoughPixelsAlongBothAxes)
+{
+    struct TCase {
+        QSize Picture;
+        QRectF Crop;
+        QSize Design;
+        int Scale;
+    };
+    const QSize plain(32, 32);
+    const TCase cases[] = {
+        {{sideFor(8), sideFor(8)}, {}, plain, 8},
+        {{sideFor(8) - 1, sideFor(8)}, {}, plain, 4},          // one pixel short along x
+        {{sideFor(8), sideFor(8) - 1}, {}, plain, 4},          // along y
+        {{sideFor(4), sideFor(4)}, {}, plain, 4},
+        {{sideFor(2) + 7, sideFor(2) + 7}, {}, plain, 2},
+        {{sideFor(2) - 1, sideFor(2) - 1}, {}, plain, 1},
+        {{sideFor(64), sideFor(64)}, {}, plain, 8},            // never beyond 1/8
+        {{sideFor(8), sideFor(1)}, {}, plain, 1},              // a wide strip: its height decides
+        {{32, 32}, {}, plain, 1},                              // pixel art of the design's size
+        // A crop asks for what it spans, in the full picture's pixels.
+        {{sideFor(8), sideFor(8)}, QRectF(10, 10, sideFor(2), sideFor(2)), plain, 2},
+        {{sideFor(8), sideFor(8)}, QRectF(0, 0, sideFor(4), sideFor(1)), plain, 1},
+        {{sideFor(8), sideFor(8)}, QRectF(0.5, 0.5, sideFor(8) - 1, sideFor(8) - 1), plain, 4},
+        // A PRO garment or a mural needs more pixels across.
+        {{sideFor(8), sideFor(8)}, {}, DesignPixels(1), 2},  // a long-sleeved dress: 64 x 96
+        {{sideFor(8), sideFor(8)}, {}, DesignPixels(4), 4},  // a long-sleeved shirt: 64 x 64
+        {{sideFor(8), sideFor(8)}, {}, DesignPixels(6), 4},  // a sleeveless shirt: 32 x 64
+        {{sideFor(8), sideFor(8)}, {}, MuralPixels(2, 1), 4},
+        {{sideFor(8), sideFor(8)}, {}, MuralPixels(4, 4), 2},
+        // Nothing to scale.
+        {{}, {}, plain, 1},
+        {{sideFor(8), sideFor(8)}, QRectF(5, 5, 0, 0), plain, 1},
+        {{sideFor(8), sideFor(8)}, {}, {}, 1},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(WorkingScale(c.Picture, c.Crop, c.Design), c.Scale)
+            << c.Picture.width() << "x" << c.Picture.height() << " crop " << c.Crop.width() << "x"
+            << c.Crop.height() << " design " << c.Design.width() << "x" << c.Design.height();
+}
+
+TEST(WorkingScale, DesignPixelsOfEachKind)
+{
+    EXPECT_EQ(DesignPixels(0), QSize(32, 32));
+    for (int kind = 1; kind <= 6; ++kind) {
+        EXPECT_GE(DesignPixels(kind).width(), 32) << kind;
+        EXPECT_GE(DesignPixels(kind).height(), 32) << kind;
+    }
+    EXPECT_EQ(MuralPixels(3, 2), QSize(96, 64));
+}
+
+// The scaled size is the one libjpeg itself decodes to at that scale.
+TEST(WorkingScale, ScaledSizeIsWhatLibjpegDecodes)
+{
+    for (const QSize size : {QSize(101, 67), QSize(64, 64), QSize(9, 1), QSize(1, 1), QSize(1023, 17)}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer out(&jpeg);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&out, "JPEG"));
+        for (unsigned scale : {1u, 2u, 4u, 8u}) {
+            jpeg_decompress_struct info{};
+            jpeg_error_mgr errors{};
+            info.err = jpeg_std_error(&errors);
+            jpeg_create_decompress(&info);
+            jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                         static_cast<unsigned long>(jpeg.size()));
+            ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
+            info.scale_num = 1;
+            info.scale_denom = scale;
+            jpeg_calc_output_dimensions(&info);
+            EXPECT_EQ(ScaledPictureSize(size, int(scale)), QSize(int(info.output_width), int(info.output_height)))
+                << size.width() << "x" << size.height() << " 1/" << scale;
+            jpeg_destroy_decompress(&info);
+        }
+    }
+}
+
+TEST(WorkingScale, CropsMapBetweenFullAndWorkingPixels)
+{
+    const QSize full(4000, 3000), working(500, 375);
+    const QRectF crop(800, 600, 1600, 1200);
+    EXPECT_EQ(MapCrop(crop, full, working), QRectF(100, 75, 200, 150));
+    EXPECT_EQ(MapCrop(MapCrop(crop, full, working), working, full), crop);
+    EXPECT_TRUE(MapCrop(QRectF(), full, working).isNull());  // the whole picture stays the whole picture
+    EXPECT_EQ(MapCrop(crop, full, full), crop);
+}
+
+}  // namespace
