@@ -248,8 +248,40 @@ QImage AverageBlocks(const QImage& picture, int scale)
     return out;
 }
 
+namespace {
+
+// The picture rows give, whole; null when they could not all be read.
+QImage readRows(TPictureRows& rows)
+{
+    QImage image(rows.Size(), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !rows.Read(reinterpret_cast<quint32*>(image.bits()), image.bytesPerLine() / 4, image.height()) ||
+        !rows.Finish())
+        return {};
+    return image;
+}
+
+}  // namespace
+
 TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
 {
+    if (scale > 1) {
+        // Qt's reader shrinks a JPEG by DCT scaling too, but not to the same
+        // pixels as libjpeg's own defaults: whatever libjpeg can give row by
+        // row is taken from it, so that a design is the same whether its
+        // picture was read row by row or whole.
+        TPictureLoad load;
+        if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load, scale)) {
+            QImage image = readRows(*rows);
+            if (!image.isNull()) {
+                picture = std::move(image);
+                return load;
+            }
+        }
+        if (!load.Ok())
+            return load;
+    }
+
     TPictureLoad load;
     QFile file;
     TPrepared prepared;

@@ -33,14 +33,14 @@ TEST(WorkingScale, CoarsestScaleThatKeepsEnoughPixelsAlongBothAxes)
     const QSize plain(32, 32);
     const TCase cases[] = {
         {{sideFor(8), sideFor(8)}, {}, plain, 8},
-        {{sideFor(8) - 1, sideFor(8)}, {}, plain, 4},          // one pixel short along x
-        {{sideFor(8), sideFor(8) - 1}, {}, plain, 4},          // along y
+        {{sideFor(8) - 1, sideFor(8)}, {}, plain, 4},  // one pixel short along x
+        {{sideFor(8), sideFor(8) - 1}, {}, plain, 4},  // along y
         {{sideFor(4), sideFor(4)}, {}, plain, 4},
         {{sideFor(2) + 7, sideFor(2) + 7}, {}, plain, 2},
         {{sideFor(2) - 1, sideFor(2) - 1}, {}, plain, 1},
-        {{sideFor(64), sideFor(64)}, {}, plain, 8},            // never beyond 1/8
-        {{sideFor(8), sideFor(1)}, {}, plain, 1},              // a wide strip: its height decides
-        {{32, 32}, {}, plain, 1},                              // pixel art of the design's size
+        {{sideFor(64), sideFor(64)}, {}, plain, 8},  // never beyond 1/8
+        {{sideFor(8), sideFor(1)}, {}, plain, 1},    // a wide strip: its height decides
+        {{32, 32}, {}, plain, 1},                    // pixel art of the design's size
         // A crop asks for what it spans, in the full picture's pixels.
         {{sideFor(8), sideFor(8)}, QRectF(10, 10, sideFor(2), sideFor(2)), plain, 2},
         {{sideFor(8), sideFor(8)}, QRectF(0, 0, sideFor(4), sideFor(1)), plain, 1},
@@ -53,13 +53,13 @@ TEST(WorkingScale, CoarsestScaleThatKeepsEnoughPixelsAlongBothAxes)
         {{sideFor(8), sideFor(8)}, {}, MuralPixels(4, 4), 2},
         // Nothing to scale.
         {{}, {}, plain, 1},
-        {{sideFor(8), sideFor(8)}, QRectF(5, 5, 0, 0), plain, 1},
+        {{sideFor(8), sideFor(8)}, QRectF(5, 5, 0, 10), plain, 1},
         {{sideFor(8), sideFor(8)}, {}, {}, 1},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(WorkingScale(c.Picture, c.Crop, c.Design), c.Scale)
-            << c.Picture.width() << "x" << c.Picture.height() << " crop " << c.Crop.width() << "x"
-            << c.Crop.height() << " design " << c.Design.width() << "x" << c.Design.height();
+            << c.Picture.width() << "x" << c.Picture.height() << " crop " << c.Crop.width() << "x" << c.Crop.height()
+            << " design " << c.Design.width() << "x" << c.Design.height();
 }
 
 TEST(WorkingScale, DesignPixelsOfEachKind)

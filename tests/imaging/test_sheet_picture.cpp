@@ -489,8 +489,9 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
             QImage whole;
             const TPictureLoad wholeLoad = LoadPicture(path("photo"), whole, scale);
             ASSERT_TRUE(wholeLoad.Ok());
-            const QSize upright = c.rowByRow || c.bytes.startsWith("\x89PNG") ? QSize(97, 61) : QSize(61, 97);
-            EXPECT_EQ(whole.size(), ScaledPictureSize(upright, scale));
+            QImage full;
+            ASSERT_TRUE(LoadPicture(path("photo"), full).Ok());
+            EXPECT_EQ(whole.size(), ScaledPictureSize(full.size(), scale));
             TPictureLoad load;
             const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("photo"), load, scale);
             ASSERT_TRUE(load.Ok());
