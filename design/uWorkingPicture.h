@@ -10,10 +10,10 @@
 
 // Picture pixels kept for each design pixel along each axis. The design's
 // shrink (a Lanczos filter three design pixels wide) of a photo decoded at a
-// reduced DCT scale differs from its shrink of the full picture by about 0.4
-// CIEDE2000 a design pixel from 4 picture pixels a design pixel up to 8 and
-// more (bench_working_scale), by 0.46 at 3 and by 0.7 to 0.9 at 2 and 1:
-// below 4 the scaling's block averages show, above it nothing is gained.
+// reduced DCT scale differs from its shrink of the full picture by 0.4 to 0.5
+// CIEDE2000 a design pixel from 4 picture pixels a design pixel up to 8
+// (bench_working_scale on three photos), by 0.5 at 3 and by 0.7 to 0.9 at 2
+// and 1: below 4 the scaling's block averages show, up to 8 nothing is gained.
 inline constexpr int WorkingPixelsPerDesignPixel = 4;
 
 // The JPEG DCT scales a working picture is decoded at: 1/1, 1/2, 1/4, 1/8
