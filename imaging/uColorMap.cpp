@@ -185,7 +185,7 @@ void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::in
     std::swap(cur, next);
   }
   mendLoneFlatPixels(lab, strength, rows, w, h, chosen);
-  for (int y = 0; y < h; ++y)  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int k = chosen[static_cast<std::size_t>(y) * w + x];
       StoreMapped(bitmap, x, y, rows[k], grid, rowsPerColumn, k);
