@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/uDialogs.h"
+#include "app/uSaving.h"
 #include "design/uDesignPicture.h"
 #include "ui/uViewFit.h"
 #include "ui/uAnchors.h"
@@ -267,8 +268,5 @@ QString TDesignViewScreen::AskPath(const QString& title, const QString& filter, 
     const QString folder = SaveFolder ? SaveFolder() : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     // Never the name of a file the design was read from: Enter would
     // replace the player's sheet with a picture of its design.
-    QString offered = name + QLatin1Char('.') + suffix;
-    for (int n = 2; IsSource && IsSource(QDir(folder).filePath(offered)) && n < 100; ++n)
-        offered = name + QStringLiteral("_%1.").arg(n) + suffix;
-    return FDialogs.SaveFileName(this, {title, filter, folder, offered, suffix});
+    return FDialogs.SaveFileName(this, {title, filter, folder, NameBesideSources(folder, name, suffix, IsSource), suffix});
 }

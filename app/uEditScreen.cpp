@@ -264,9 +264,9 @@ void TEditScreen::SaveRecord()
 {
     TSaving& saving = FFrm.Saving();
     const QString folder = saving.Folder();
-    QString offered = FileNameOf(FTitle, QStringLiteral("design")) + QStringLiteral(".acnl");
-    for (int n = 2; IsSourceOf(QDir(folder).filePath(offered), FSources) && n < 100; ++n)
-        offered = FileNameOf(FTitle, QStringLiteral("design")) + QStringLiteral("_%1.acnl").arg(n);
+    const QString offered =
+        NameBesideSources(folder, FileNameOf(FTitle, QStringLiteral("design")), QStringLiteral("acnl"),
+                          [this](const QString& path) { return IsSourceOf(path, FSources); });
     const QString path =
         FFrm.Dialogs().SaveFileName(&FFrm, {tr("デザインのファイルを保存します"), tr("デザインファイル (*.acnl)"),
                                             folder, offered, QStringLiteral("acnl")});

@@ -166,3 +166,12 @@ QStringList TSaving::SaveSheet(const std::vector<QImage>& pages, const QString& 
             return {};
     return files;
 }
+
+QString NameBesideSources(const QString& folder, const QString& name, const QString& suffix,
+                          const std::function<bool(const QString&)>& isSource)
+{
+    QString offered = name + QLatin1Char('.') + suffix;
+    for (int n = 2; isSource && isSource(QDir(folder).filePath(offered)) && n < 100; ++n)
+        offered = name + QStringLiteral("_%1.").arg(n) + suffix;
+    return offered;
+}

@@ -26,6 +26,12 @@ class QWidget;
 // Whether path is one of sources: the same file, or the same place.
 [[nodiscard]] bool IsSourceOf(const QString& path, const QStringList& sources);
 
+// The name a save dialog offers in folder: "name.suffix", or "name_2.suffix",
+// "name_3.suffix", ... while isSource says that name is a file the design was
+// made or read from, so that Enter never replaces one of them.
+[[nodiscard]] QString NameBesideSources(const QString& folder, const QString& name, const QString& suffix,
+                                        const std::function<bool(const QString&)>& isSource);
+
 class TSaving
 {
 public:
