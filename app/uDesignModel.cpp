@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "settings/uReg.h"
+#include "design/uWorkingPicture.h"
 #include "imaging/uDesignKind.h"
 
 namespace {
@@ -23,9 +24,13 @@ QRectF largestFrame(QSize size, TShapeRatio shape)
 
 void TDesignModel::SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source)
 {
+    FUpright = picture.size();
+    FScale = 1;
     FPicture = std::move(picture);
     FPath = path;
     FSource = std::move(source);
+    FDetail.reset();
+    FDetailScale = 0;
 }
 
 void TDesignModel::SetPicture(TLoadedPicture& loaded)
@@ -34,6 +39,55 @@ void TDesignModel::SetPicture(TLoadedPicture& loaded)
     // the first design takes.
     QImage picture = loaded.Source ? loaded.Source->Picture() : QImage();
     SetPicture(std::move(picture), loaded.Path, std::move(loaded.Source));
+    if (loaded.Load.Size.isValid() && !FPicture.isNull()) {
+        FUpright = loaded.Load.Upright();
+        FScale = loaded.Load.Scale;
+    }
+}
+
+TPictureLoading::TPrepare TDesignModel::DetailPrepare() const
+{
+    TPictureLoading::TPrepare prepare;
+    prepare.ScaleOf = [scale = NeededScale()](QSize) { return scale; };
+    return prepare;
+}
+
+QSize TDesignModel::DesignSize() const
+{
+    if (MakesMural())
+        return MuralPixels(MuralGrid().Columns, MuralGrid().Rows);
+    return DesignPixels(DesignKindValid(Kind()) ? Kind() : 0);
+}
+
+int TDesignModel::NeededScale() const
+{
+    return FUpright.isEmpty() ? 1 : DesignScale(FUpright, FCrop, DesignSize());
+}
+
+bool TDesignModel::HasNeededScale() const
+{
+    const int scale = NeededScale();
+    return FPicture.isNull() || scale == FScale || (FDetail && scale == FDetailScale);
+}
+
+void TDesignModel::SetDetail(TLoadedPicture& loaded)
+{
+    if (!loaded.Source || loaded.Path != FPath || loaded.Load.Scale == FScale)
+        return;
+    FDetailScale = loaded.Load.Scale;
+    FDetail = std::move(loaded.Source);
+}
+
+const TDesignSource* TDesignModel::SourceAt(int scale)
+{
+    if (scale == FScale) {
+        // What the picture shrinks to is kept while it stays the open
+        // picture, so a type or dithering click only chooses colours again.
+        if (!FSource || FSource->Picture().cacheKey() != FPicture.cacheKey())
+            FSource = std::make_unique<TDesignSource>(FPicture);
+        return FSource.get();
+    }
+    return FDetail && scale == FDetailScale ? FDetail.get() : nullptr;
 }
 
 QString TDesignModel::PictureTitle() const
@@ -48,7 +102,11 @@ QString TDesignModel::PictureTitle() const
 void TDesignModel::Clear()
 {
     FPicture = QImage();
+    FUpright = QSize();
+    FScale = 1;
     FSource.reset();
+    FDetail.reset();
+    FDetailScale = 0;
 }
 
 int TDesignModel::Kind() const
@@ -116,36 +174,48 @@ TPictureLoading::TPrepare TDesignModel::LoadPrepare(std::function<QImage(const Q
     // A mural shrinks its tiles itself; one design's first shrink is made
     // beside the window, so that the window only chooses colours.
     TPictureLoading::TPrepare prepare;
+    // Decoded at the scale its first design needs, so that it shows at once
+    // (a frame of another shape, or a mural, may need another later).
+    prepare.ScaleOf = [shape = FrameShape(), design = DesignSize()](QSize upright) {
+        return DesignScale(upright, largestFrame(upright, shape), design);
+    };
     prepare.Shrink = Kind() >= 0 && Kind() <= 6 && !MakesMural();
     prepare.Kind = Kind();
-    prepare.CropOf = [shape = FrameShape()](QSize size) { return largestFrame(size, shape); };
+    // The first frame is chosen on the picture at full scale, as the command
+    // line chooses it, and shrunk from the picture as decoded.
+    prepare.CropOf = [shape = FrameShape()](const TPictureLoad& load, QSize decoded) {
+        const QSize upright = load.Size.isValid() ? load.Upright() : decoded;
+        return CropAtScale(largestFrame(upright, shape), upright, decoded, load.Scale);
+    };
     prepare.Background = TDesignOptions{}.Background & 0xFFFFFFu;
     prepare.Thumb = std::move(thumb);
     return prepare;
 }
 
-void TDesignModel::Rebuild()
+bool TDesignModel::Rebuild()
 {
+    const int scale = NeededScale();
+    const TDesignSource* source = SourceAt(scale);
+    if (!source)
+        return false;
+    const QRectF crop = CropAtScale(FCrop, FUpright, source->Picture().size(), scale);
     FMural = TMural{};
     const int rdc = ReductionOfRdcType(ReductionType());
     if (MakesMural()) {
         // A mural: its tiles are plain designs; the design kept is the first.
         TMuralOptions mural;
-        mural.Crop = FCrop;
+        mural.Crop = crop;
         mural.Dither = Dither();
-        FMural = MakeMural(FPicture, MuralGrid(), rdc, FName, FIdentity, mural);
+        FMural = MakeMural(source->Picture(), MuralGrid(), rdc, FName, FIdentity, mural);
         if (FMural.IsValid())
             FDesign = FMural.Tiles.front();
-        return;
+        return true;
     }
-    // What the picture shrinks to is kept while it stays the open picture,
-    // so a type or dithering click only chooses colours again.
-    if (!FSource || FSource->Picture().cacheKey() != FPicture.cacheKey())
-        FSource = std::make_unique<TDesignSource>(FPicture);
     TDesignOptions options;
     options.Dither = Dither();
-    options.Crop = FCrop;
-    FDesign = MakeDesign(*FSource, Kind(), rdc, FName, FIdentity, options);
+    options.Crop = crop;
+    FDesign = MakeDesign(*source, Kind(), rdc, FName, FIdentity, options);
+    return true;
 }
 
 TCheckedSheet TDesignModel::MakeSheet(const QString& footer) const

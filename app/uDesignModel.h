@@ -25,9 +25,16 @@ public:
     // ---- The picture
     // picture becomes the open picture, read from path; source (when given)
     // is the picture as a loader already prepared it (its first shrink kept).
+    // A picture given so is its own full size; a loaded one is the file's
+    // picture decoded at the scale its first design needs (DesignScale).
     void SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source = nullptr);
     void SetPicture(TLoadedPicture& loaded);
+    // The picture worked from: the file's decoded at Scale().
     [[nodiscard]] const QImage& Picture() const { return FPicture; }
+    // The size of the picture upright at full scale: the frame (Crop) is in
+    // its pixels.
+    [[nodiscard]] QSize PictureSize() const { return FUpright; }
+    [[nodiscard]] int Scale() const { return FScale; }
     [[nodiscard]] const QString& Path() const { return FPath; }
     [[nodiscard]] bool HasPicture() const { return !FPicture.isNull(); }
     // The name a design of the picture starts with: its file name without
@@ -42,8 +49,8 @@ public:
     void SetReductionType(int type);
     [[nodiscard]] bool Dither() const;
     void SetDither(bool on);
-    // The frame the design is made from, in picture pixels; null for the
-    // whole picture.
+    // The frame the design is made from, in the pixels of the picture at
+    // full scale (PictureSize); null for the whole picture.
     [[nodiscard]] const QRectF& Crop() const { return FCrop; }
     void SetCrop(const QRectF& crop) { FCrop = crop; }
     // Columns and rows of a mural; a mural is made only of the plain kind.
@@ -66,9 +73,23 @@ public:
     // design's shrink in the largest frame, and thumb's copy to show.
     [[nodiscard]] TPictureLoading::TPrepare LoadPrepare(std::function<QImage(const QImage&)> thumb) const;
 
+    // What the loader needs to decode the picture at the scale of the
+    // choices now set (a small crop, a large mural), when Rebuild lacks it.
+    [[nodiscard]] TPictureLoading::TPrepare DetailPrepare() const;
+    // The scale the choices now set make their design at (DesignScale).
+    [[nodiscard]] int NeededScale() const;
+    // True when the picture at NeededScale() is at hand, so Rebuild makes
+    // the design without decoding again.
+    [[nodiscard]] bool HasNeededScale() const;
+    // The picture decoded again at a finer scale (DetailPrepare's load);
+    // kept beside the working picture until another replaces it.
+    void SetDetail(TLoadedPicture& loaded);
+
     // ---- The design
-    // Makes the design (or mural) of the picture with the choices now set.
-    void Rebuild();
+    // Makes the design (or mural) of the picture with the choices now set;
+    // false, with the design made last kept, when the picture at the scale
+    // they need is not at hand (HasNeededScale).
+    bool Rebuild();
     // The design made last; for a mural its first tile.
     [[nodiscard]] const TDesign& Design() const { return FDesign; }
     [[nodiscard]] const TMural& Mural() const { return FMural; }
@@ -77,9 +98,18 @@ public:
     [[nodiscard]] TCheckedSheet MakeSheet(const QString& footer) const;
 
 private:
+    // The design pixels the choices now set make (a mural's all tiles).
+    [[nodiscard]] QSize DesignSize() const;
+    // The source at scale, or null when neither picture is at that scale.
+    [[nodiscard]] const TDesignSource* SourceAt(int scale);
+
     QImage FPicture;
+    QSize FUpright;
+    int FScale = 1;
     QString FPath;
     std::unique_ptr<TDesignSource> FSource;
+    std::unique_ptr<TDesignSource> FDetail;  // the picture at FDetailScale, finer than FScale
+    int FDetailScale = 0;
     QRectF FCrop;
     TMuralGrid FGrid;
     QString FName;

@@ -41,7 +41,9 @@ constexpr TText RdcDitherSuffix{QT_TRANSLATE_NOOP("TMainFrm", " ディザ")};
 TMakeScreen::TMakeScreen(TMainFrm& frm, const QRect& geometry)
     : QWidget(&frm), FFrm(frm),
       FLoading(std::make_unique<TPictureLoading>(
-          [this](TLoadedPicture& loaded) { FFrm.Guard([this, &loaded] { PictureLoaded(loaded); }); }))
+          [this](TLoadedPicture& loaded) { FFrm.Guard([this, &loaded] { PictureLoaded(loaded); }); })),
+      FDetailLoading(std::make_unique<TPictureLoading>(
+          [this](TLoadedPicture& loaded) { FFrm.Guard([this, &loaded] { DetailLoaded(loaded); }); }))
 {
     setGeometry(geometry);
     SetAnchors(this, AllEdges);
@@ -60,6 +62,7 @@ TMakeScreen::~TMakeScreen()
 {
     // No loading thread may deliver into, or outlive, what follows.
     FLoading.reset();
+    FDetailLoading.reset();
     CropView->SetOnChange(nullptr);
 }
 
@@ -281,7 +284,19 @@ void TMakeScreen::ImageViewer1Set()
 {
     TBusyCursor busy;
     ModelSet();
-    FModel.Rebuild();
+    if (!FModel.Rebuild()) {
+        // A frame too small, or a mural too large, for the picture as it was
+        // decoded to work from: it is decoded again at the scale the design
+        // needs beside the window, which shows the design made last until
+        // then.
+        const int scale = FModel.NeededScale();
+        if (!FDetailLoading->Pending() || FDetailPending != scale) {
+            FDetailLoading->Start(FModel.Path(), FModel.DetailPrepare());
+            FDetailPending = scale;
+        }
+        return;
+    }
+    FDetailLoading->Cancel();
     if (FModel.IsMural()) {
         FFrm.Mori = FModel.Design().Record;
         FFrm.MColors = FModel.Design().Codes;
@@ -375,9 +390,39 @@ void TMakeScreen::RealSizeToggled()
     }
 }
 
-void TMakeScreen::Make()
+bool TMakeScreen::SettleDesign()
 {
     ImageViewer1Set();
+    if (FDetailLoading->Pending()) {
+        TBusyCursor busy;
+        while (FDetailLoading->Pending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return FModel.HasNeededScale();
+}
+
+void TMakeScreen::DetailLoaded(TLoadedPicture& loaded)
+{
+    FDetailPending = 0;
+    if (loaded.Failure)
+        std::rethrow_exception(loaded.Failure);
+    if (!loaded.Load.Ok() || !loaded.Source) {
+        FFrm.ShowError(T(OpenPictureFailText)
+                           .arg(loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path)
+                                                 : PictureFaultWindowText(loaded.Load)));
+        return;
+    }
+    FModel.SetDetail(loaded);
+    // Only when it is the picture the choices need, else the next click
+    // asks again.
+    if (FModel.HasPicture() && FModel.HasNeededScale() && FFrm.MenuMode == 1)
+        ImageViewer1Set();
+}
+
+void TMakeScreen::Make()
+{
+    if (!SettleDesign())
+        return;
     TCheckedSheet sheet;
     {
         TBusyCursor busy;
@@ -408,9 +453,8 @@ void TMakeScreen::Make()
 
 void TMakeScreen::Edit()
 {
-    if (!DesignNameValid(EditDsnName->text()))
+    if (!DesignNameValid(EditDsnName->text()) || !SettleDesign())
         return;
-    ImageViewer1Set();
     const TDesign& design = FModel.Design();
     if (FModel.IsMural() || FModel.MakesMural() || !design.IsValid())
         return;
@@ -436,6 +480,7 @@ void TMakeScreen::OpenPictureFile(const QString& path)
     // colours. The picture's smaller copy for the screen comes from there
     // too: scaling a photo is no quicker than shrinking it.
     FModel.SetMuralGrid({SpinMuralColumns->value(), SpinMuralRows->value()});
+    FDetailLoading->Cancel();
     FLoading->Start(path, FModel.LoadPrepare(&TDesignArea::Thumb));
     LoadBegin(path);
 }
@@ -472,6 +517,7 @@ void TMakeScreen::LoadEnd()
 void TMakeScreen::CancelLoad()
 {
     FLoading->Cancel();
+    FDetailLoading->Cancel();
     LoadEnd();
 }
 
@@ -491,7 +537,7 @@ void TMakeScreen::PictureLoaded(TLoadedPicture& loaded)
     FFrm.MasterFileName = FModel.Path();
     // Every picture starts with the largest undistorted frame, in its middle;
     // the whole picture is a click away.
-    DesignArea->SetPicture(FModel.Picture(), loaded.Thumb, true);
+    DesignArea->SetPicture(FModel.Picture(), loaded.Thumb, true, FModel.PictureSize());
     FlatCrop->SetDown(CropView->KeepAspect());
     FFrm.MenuMode = 1;
     EditDsnNameChangeTracking();
@@ -504,11 +550,13 @@ void TMakeScreen::PictureLoaded(TLoadedPicture& loaded)
 
 void TMakeScreen::WaitForPictureLoad()
 {
-    while (FLoading->Pending() || FLoading->Workers() > 0)
+    while (FLoading->Pending() || FLoading->Workers() > 0 || FDetailLoading->Pending() ||
+           FDetailLoading->Workers() > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void TMakeScreen::SetPictureDecoder(TPictureLoading::TDecoder decoder)
 {
+    FDetailLoading->SetDecoder(decoder);
     FLoading->SetDecoder(std::move(decoder));
 }

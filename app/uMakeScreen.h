@@ -110,10 +110,19 @@ private:
     void LoadBegin(const QString& path);
     void LoadEnd();
     void PictureLoaded(TLoadedPicture& loaded);
+    // The picture decoded again at the scale a small frame or a large mural
+    // needs has come.
+    void DetailLoaded(TLoadedPicture& loaded);
+    // The design of the choices now set, waiting for the picture at the
+    // scale it needs when that is still being decoded; false when it
+    // could not be had.
+    bool SettleDesign();
 
     TMainFrm& FFrm;
     TDesignModel FModel;
     std::unique_ptr<TPictureLoading> FLoading;
+    std::unique_ptr<TPictureLoading> FDetailLoading;
+    int FDetailPending = 0;  // the scale FDetailLoading decodes at, while it does
     int FLoadScreen = 0;         // the screen a pending load was started on
     QString FLoadMessage;        // what the message line says while it runs
     double FMuralShownTile = 0;  // a tile's side on the screen when its preview was drawn

@@ -25,7 +25,9 @@ bool stillWanted(std::mutex& lock, const std::uint64_t& latest, std::uint64_t id
 
 TPictureLoading::TPictureLoading(TLanded landed)
     : FLanded(std::move(landed)),
-      FDecoder([](const QString& path, QImage& picture) { return LoadPicture(path, picture); }),
+      FDecoder([](const QString& path, QImage& picture, const TScaleChoice& scaleOf) {
+          return LoadPicture(path, picture, scaleOf);
+      }),
       FChannel(std::make_shared<TChannel>())
 {
     FChannel->Context = &FContext;
@@ -66,7 +68,7 @@ void TPictureLoading::Start(const QString& path, const TPrepare& prepare)
         loaded->Path = path;
         try {
             QImage picture;
-            loaded->Load = decoder(path, picture);
+            loaded->Load = decoder(path, picture, prepare.ScaleOf);
             // A superseded load stops here: its picture is never shown, so
             // neither memory nor a core goes to shrinking it.
             if (loaded->Load.Ok() && !picture.isNull() && stillWanted(channel->Lock, channel->Latest, id)) {
@@ -77,7 +79,8 @@ void TPictureLoading::Start(const QString& path, const TPrepare& prepare)
                     if (prepare.Shrink)
                         (void)loaded->Source->Shrunk(
                             prepare.Kind,
-                            prepare.CropOf ? prepare.CropOf(loaded->Source->Picture().size()) : prepare.Crop,
+                            prepare.CropOf ? prepare.CropOf(loaded->Load, loaded->Source->Picture().size())
+                                           : prepare.Crop,
                             prepare.Background);
                     if (prepare.Thumb)
                         loaded->Thumb = prepare.Thumb(loaded->Source->Picture());

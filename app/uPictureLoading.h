@@ -41,9 +41,10 @@ struct TLoadedPicture {
 class TPictureLoading
 {
 public:
-    // Decodes a file as LoadPicture does; tests put a slower or a gated one
-    // in its place. Called on a worker thread.
-    using TDecoder = std::function<TPictureLoad(const QString& path, QImage& picture)>;
+    // Decodes a file as LoadPicture does, at the scale scaleOf chooses for
+    // its size; tests put a slower or a gated one in its place. Called on a
+    // worker thread.
+    using TDecoder = std::function<TPictureLoad(const QString& path, QImage& picture, const TScaleChoice& scaleOf)>;
     // What the window needs of a new picture beyond the picture itself,
     // made on the worker too. The shrink of its first preview: kind 0..6
     // from crop over background (0xRRGGBB); Shrink false: none (a mural
@@ -54,9 +55,12 @@ public:
         QRectF Crop;
         std::uint32_t Background = 0xFFFFFF;
         std::function<QImage(const QImage&)> Thumb;
-        // When set, the crop is made of the decoded picture's size instead
-        // (a new picture's first frame depends on its shape).
-        std::function<QRectF(QSize)> CropOf{};
+        // When set, the crop is made of the load (the picture's size and
+        // scale) and the decoded picture's size instead (a new picture's
+        // first frame depends on its shape).
+        std::function<QRectF(const TPictureLoad&, QSize decoded)> CropOf{};
+        // The scale to decode at, from the picture's upright size; null: 1.
+        TScaleChoice ScaleOf{};
     };
     using TLanded = std::function<void(TLoadedPicture&)>;
 

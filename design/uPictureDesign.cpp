@@ -1,20 +1,34 @@
 #include "design/uPictureDesign.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QImage>
 
+#include "design/uWorkingPicture.h"
+
 namespace {
 
-// Loads path whole into picture and asks frame for the part to use; false
-// (with the fault in made) when either fails.
-bool loadWhole(const QString& path, const TFrameChoice& frame, QImage& picture, QRectF& crop, TPictureDesign& made)
+// Opens path and asks frame for the part to use, in the full picture's
+// pixels; false (with the fault in made) when either fails. upright is the
+// picture's size upright at full scale.
+bool chooseFrame(const QString& path, const TFrameChoice& frame, QSize& upright, QRectF& crop, TPictureDesign& made)
 {
-    made.Load = LoadPicture(path, picture);
+    made.Load = ProbePicture(path);
     if (!made.Load.Ok())
         return false;
-    made.FrameFault = frame(UprightSize(made.Load, picture.size()), picture.size(), crop);
+    upright = made.Load.Upright();
+    made.FrameFault = frame(upright, upright, crop);
     return made.FrameFault.isEmpty();
+}
+
+// Loads path whole at 1/scale; false (with the fault in made) when it fails.
+bool loadWhole(const QString& path, int scale, QImage& picture, TPictureDesign& made)
+{
+    const bool turned = made.Load.Turned;
+    made.Load = LoadPicture(path, picture, scale);
+    made.Load.Turned = turned;
+    return made.Load.Ok();
 }
 
 }  // namespace
@@ -23,18 +37,25 @@ TPictureDesign MakeDesignFromFile(const QString& path, int kind, int rdcType, co
                                   const TMoriIdentity& identity, TDesignOptions options, const TFrameChoice& frame)
 {
     TPictureDesign made;
-    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, made.Load)) {
-        // Read so only when within the pixel limit: upright and at full size.
-        made.FrameFault = frame(rows->Size(), rows->Size(), options.Crop);
-        if (!made.FrameFault.isEmpty() ||
-            MakeDesign(*rows, kind, rdcType, title, identity, options, made.Design))
+    QSize upright;
+    QRectF crop;
+    if (!chooseFrame(path, frame, upright, crop, made))
+        return made;
+    // The picture at the scale the design needs, the one the window makes
+    // it from too.
+    const int scale = DesignScale(upright, crop, DesignPixels(kind));
+    TPictureLoad rowsLoad;
+    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, rowsLoad, scale)) {
+        made.Load = rowsLoad;
+        options.Crop = CropAtScale(crop, upright, rows->Size(), scale);
+        if (MakeDesign(*rows, kind, rdcType, title, identity, options, made.Design))
             return made;
     }
-    if (!made.Load.Ok())
-        return made;
     QImage picture;
-    if (loadWhole(path, frame, picture, options.Crop, made))
-        made.Design = MakeDesign(picture, kind, rdcType, title, identity, options);
+    if (!loadWhole(path, scale, picture, made))
+        return made;
+    options.Crop = CropAtScale(crop, upright, picture.size(), scale);
+    made.Design = MakeDesign(picture, kind, rdcType, title, identity, options);
     return made;
 }
 
@@ -42,9 +63,16 @@ TPictureDesign MakeMuralFromFile(const QString& path, TMuralGrid grid, int rdcTy
                                  const TMoriIdentity& identity, TMuralOptions options, const TFrameChoice& frame)
 {
     TPictureDesign made;
+    QSize upright;
+    QRectF crop;
+    if (!chooseFrame(path, frame, upright, crop, made))
+        return made;
+    const int scale = DesignScale(upright, crop, MuralPixels(std::max(grid.Columns, 1), std::max(grid.Rows, 1)));
     QImage picture;
-    if (loadWhole(path, frame, picture, options.Crop, made))
-        made.Mural = MakeMural(picture, grid, rdcType, title, identity, options);
+    if (!loadWhole(path, scale, picture, made))
+        return made;
+    options.Crop = CropAtScale(crop, upright, picture.size(), scale);
+    made.Mural = MakeMural(picture, grid, rdcType, title, identity, options);
     return made;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Designs and murals made straight from a picture file, for a front end that
-// has nothing but the file's name (the command line): the picture is opened
-// through the program's one loader, an upright photo read row by row into the
-// shrink so that it is never held whole, the part to use chosen once the
-// picture's size is known, and the design or mural made of it.
+// has nothing but the file's name (the command line): the part to use is
+// chosen once the picture's size is known, the picture decoded at the scale
+// that design needs (DesignScale, as the window decodes it), an upright photo
+// read row by row into the shrink so that it is never held whole, and the
+// design or mural made of it.
 
 #include <functional>
 
@@ -16,10 +17,10 @@
 #include "imaging/uPictureFile.h"
 
 // Chooses the part of the picture to use once its size is known: upright is
-// the picture's size upright as the file holds it, decoded the size it was
-// decoded at (smaller for a huge JPEG). Sets crop in decoded pixels (null: the
-// whole picture) and returns empty, or returns why no part can be taken (a
-// frame reaching outside the picture).
+// the picture's size upright at full scale, as the file holds it (decoded is
+// the same size). Sets crop in those pixels (null: the whole picture) and
+// returns empty, or returns why no part can be taken (a frame reaching
+// outside the picture).
 using TFrameChoice = std::function<QString(QSize upright, QSize decoded, QRectF& crop)>;
 
 // What a picture file gave: the design or mural, or why not.

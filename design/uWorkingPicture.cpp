@@ -1,7 +1,10 @@
 #include "design/uWorkingPicture.h"
 
+#include <algorithm>
+
 #include "design/uPixelArt.h"
 #include "imaging/uDesignKind.h"
+#include "imaging/uPictureFile.h"
 
 int WorkingScale(QSize picture, const QRectF& crop, QSize design)
 {
@@ -37,4 +40,31 @@ QRectF MapCrop(const QRectF& crop, QSize from, QSize to)
     const double sx = double(to.width()) / from.width();
     const double sy = double(to.height()) / from.height();
     return {crop.x() * sx, crop.y() * sy, crop.width() * sx, crop.height() * sy};
+}
+
+QSize WorkingDesignPixels()
+{
+    QSize most(0, 0);
+    for (int kind = 0; kind < DesignKindCount; ++kind)
+        most = most.expandedTo(DesignPixels(kind));
+    return most;
+}
+
+int PictureScale(QSize upright)
+{
+    return WorkingScale(upright, QRectF(), WorkingDesignPixels());
+}
+
+int DesignScale(QSize upright, const QRectF& crop, QSize design)
+{
+    return std::min(PictureScale(upright), WorkingScale(upright, crop, design));
+}
+
+QRectF CropAtScale(const QRectF& crop, QSize upright, QSize decoded, int scale)
+{
+    if (crop.isNull() || scale < 1)
+        return crop;
+    if (decoded == ScaledPictureSize(upright, scale))
+        return {crop.x() / scale, crop.y() / scale, crop.width() / scale, crop.height() / scale};
+    return MapCrop(crop, upright, decoded);
 }

@@ -32,6 +32,26 @@ inline constexpr int MaxWorkingScale = 8;
 // The same for a mural of columns x rows plain designs.
 [[nodiscard]] QSize MuralPixels(int columns, int rows);
 
+// The design pixels a picture's working picture is decoded for: the largest
+// single design of any kind (a sleeved garment's parts), so that a change of
+// kind, type, dithering or background never asks for a new decode.
+[[nodiscard]] QSize WorkingDesignPixels();
+// The scale a picture of size upright (at full scale) is decoded at to work
+// from: WorkingScale over the whole picture for WorkingDesignPixels.
+[[nodiscard]] int PictureScale(QSize upright);
+// The scale a design of design pixels (DesignPixels, MuralPixels) from crop
+// (in the full picture's pixels; null: the whole picture) is made at: the
+// picture's working scale, or a finer one when the crop is too small for it
+// or a mural needs more. The window and the command line both make every
+// design from the picture decoded at this scale, so they make the same one.
+[[nodiscard]] int DesignScale(QSize upright, const QRectF& crop, QSize design);
+// crop, in the full picture's pixels (of size upright), in the picture as
+// decoded at 1/scale to decoded: each decoded pixel stands for a scale x
+// scale block (its last ones partly outside), so the crop is divided by the
+// scale; a picture decoded smaller still (over the pixel limit) by the ratio
+// of the sizes. Null stays null.
+[[nodiscard]] QRectF CropAtScale(const QRectF& crop, QSize upright, QSize decoded, int scale);
+
 // A rectangle in the full picture's pixels as the same part of the picture
 // decoded at working size (and back, with the sizes swapped).
 [[nodiscard]] QRectF MapCrop(const QRectF& crop, QSize from, QSize to);

@@ -97,7 +97,8 @@ QSize ScaledPictureSize(QSize size, int scale)
 
 bool TPictureLoad::Scaled() const
 {
-    return Ok() && qint64(Loaded.width()) * Loaded.height() < qint64(Size.width()) * Size.height();
+    const QSize asked = ScaledPictureSize(Size, Scale);
+    return Ok() && qint64(Loaded.width()) * Loaded.height() < qint64(asked.width()) * asked.height();
 }
 
 namespace {
@@ -322,7 +323,38 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
         }
     }
     load.Loaded = image.size();
+    load.Scale = std::max(scale, 1);
     picture = std::move(image);
+    return load;
+}
+
+TPictureLoad ProbePicture(const QString& path)
+{
+    TPictureLoad load;
+    QFile file;
+    TPrepared prepared;
+    prepare(path, file, load, prepared);
+    if (!load.Ok())
+        return load;
+    // The orientation tag is read with the header, before any pixel.
+    QImageReader reader(&file, prepared.Format);
+    reader.setAutoTransform(true);
+    load.Turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+    if (!load.Size.isValid()) {
+        load.Size = reader.size();
+        if (load.Turned)
+            load.Size.transpose();
+    }
+    return load;
+}
+
+TPictureLoad LoadPicture(const QString& path, QImage& picture, const TScaleChoice& scaleOf)
+{
+    const TPictureLoad probe = ProbePicture(path);
+    if (!probe.Ok())
+        return probe;
+    TPictureLoad load = LoadPicture(path, picture, scaleOf ? scaleOf(probe.Upright()) : 1);
+    load.Turned = probe.Turned;
     return load;
 }
 
@@ -497,6 +529,7 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     if (rows->FSize != ScaledPictureSize(load.Size, scale))
         return nullptr;
     load.Loaded = rows->FSize;
+    load.Scale = std::clamp(scale, 1, 8);
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Opening the user's picture: JPEG, PNG or BMP, recognised by content.
 
+#include <functional>
 #include <memory>
 
 #include <QtCore/QFile>
@@ -62,10 +63,15 @@ struct TPictureLoad {
     QSize Size;
     QSize Loaded;
     qint64 Memory = 0;  // bytes the decoder would need, for TooMuchMemory
+    int Scale = 1;       // the picture was asked for at 1/Scale (1, 2, 4 or 8)
+    bool Turned = false; // the orientation tag turns the picture a quarter (known to ProbePicture)
 
     [[nodiscard]] bool Ok() const { return Fault == TPictureFault::None; }
-    // True when the picture was decoded smaller than the file holds it.
+    // True when the picture was decoded smaller than it was asked for: a
+    // JPEG over the pixel limit.
     [[nodiscard]] bool Scaled() const;
+    // The picture's size upright at full scale (Size, turned when Turned).
+    [[nodiscard]] QSize Upright() const { return Turned ? Size.transposed() : Size; }
 };
 
 // Decodes path into picture as ARGB32 (grey, palette, 16-bit and transparent
@@ -76,6 +82,19 @@ struct TPictureLoad {
 // OpenPictureRows gives at that scale), any other picture decoded whole and
 // shrunk once by an area average of each scale x scale block.
 [[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale = 1);
+
+// Chooses the scale (1, 2, 4 or 8) to decode a picture at from its size
+// upright at full scale.
+using TScaleChoice = std::function<int(QSize upright)>;
+
+// What LoadPicture would find before decoding a pixel: the fault it would
+// report for the file's structure or size, else Size and Turned (from the
+// orientation tag). Loaded stays empty.
+[[nodiscard]] TPictureLoad ProbePicture(const QString& path);
+
+// LoadPicture at the scale scaleOf chooses for the picture's upright size
+// (found by ProbePicture first), which load.Scale then holds.
+[[nodiscard]] TPictureLoad LoadPicture(const QString& path, QImage& picture, const TScaleChoice& scaleOf);
 
 // A picture read from the top a few rows at a time, so that it need never be
 // held whole: the pixels are exactly those LoadPicture gives, row by row.

@@ -33,13 +33,14 @@ TCropView::TCropView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TCropView::SetPicture(const QImage& picture, const QImage& shown, bool keepAspect)
+void TCropView::SetPicture(const QImage& picture, const QImage& shown, bool keepAspect, QSize size)
 {
     FPicture = picture;
+    FSize = picture.isNull() ? QSize() : size.isValid() ? size : picture.size();
     FShown = shown;
     FScaled = QPixmap();
     FKeepAspect = keepAspect && !FPicture.isNull();
-    FCrop = FKeepAspect ? AspectCrop() : FPicture.rect();
+    FCrop = FKeepAspect ? AspectCrop() : QRect(QPoint(0, 0), FSize);
     FDrag = TDrag::None;
     update();
 }
@@ -48,9 +49,9 @@ void TCropView::SetCrop(const QRect& crop)
 {
     if (FPicture.isNull())
         return;
-    const int w = std::clamp(crop.width(), 1, FPicture.width());
-    const int h = std::clamp(crop.height(), 1, FPicture.height());
-    const QRect placed(std::clamp(crop.x(), 0, FPicture.width() - w), std::clamp(crop.y(), 0, FPicture.height() - h),
+    const int w = std::clamp(crop.width(), 1, FSize.width());
+    const int h = std::clamp(crop.height(), 1, FSize.height());
+    const QRect placed(std::clamp(crop.x(), 0, FSize.width() - w), std::clamp(crop.y(), 0, FSize.height() - h),
                        w, h);
     const bool kept = FKeepAspect;
     FKeepAspect = false;
@@ -71,7 +72,7 @@ void TCropView::SetAspect(TShapeRatio aspect)
 QRect TCropView::ReshapedCrop(TShapeRatio aspect) const
 {
     const QRect largestNow = AspectCrop();
-    const QRect largest = toQRect(RatioFrame(FPicture.width(), FPicture.height(), aspect));
+    const QRect largest = toQRect(RatioFrame(FSize.width(), FSize.height(), aspect));
     // The frame a picture starts with stays that frame, to the pixel.
     if (FCrop == largestNow)
         return largest;
@@ -84,11 +85,11 @@ QRect TCropView::ReshapedCrop(TShapeRatio aspect) const
         w = k * aspect.W;
         h = k * aspect.H;
     }
-    const int iw = std::clamp(int(std::lround(w)), 1, FPicture.width());
-    const int ih = std::clamp(int(std::lround(h)), 1, FPicture.height());
+    const int iw = std::clamp(int(std::lround(w)), 1, FSize.width());
+    const int ih = std::clamp(int(std::lround(h)), 1, FSize.height());
     const QPointF centre = QRectF(FCrop).center();
-    return {std::clamp(int(std::lround(centre.x() - iw / 2.0)), 0, FPicture.width() - iw),
-            std::clamp(int(std::lround(centre.y() - ih / 2.0)), 0, FPicture.height() - ih), iw, ih};
+    return {std::clamp(int(std::lround(centre.x() - iw / 2.0)), 0, FSize.width() - iw),
+            std::clamp(int(std::lround(centre.y() - ih / 2.0)), 0, FSize.height() - ih), iw, ih};
 }
 
 QRect TCropView::GrownCrop(int dw, int dh) const
@@ -100,12 +101,12 @@ QRect TCropView::GrownCrop(int dw, int dh) const
             h = w * FAspect.H / FAspect.W;
         else
             w = h * FAspect.W / FAspect.H;
-        if (w > FPicture.width() || h > FPicture.height() || w < 1 || h < 1)
+        if (w > FSize.width() || h > FSize.height() || w < 1 || h < 1)
             return FCrop;
     }
-    const int iw = std::clamp(int(std::lround(w)), 1, FPicture.width());
-    const int ih = std::clamp(int(std::lround(h)), 1, FPicture.height());
-    return {std::clamp(FCrop.x(), 0, FPicture.width() - iw), std::clamp(FCrop.y(), 0, FPicture.height() - ih), iw, ih};
+    const int iw = std::clamp(int(std::lround(w)), 1, FSize.width());
+    const int ih = std::clamp(int(std::lround(h)), 1, FSize.height());
+    return {std::clamp(FCrop.x(), 0, FSize.width() - iw), std::clamp(FCrop.y(), 0, FSize.height() - ih), iw, ih};
 }
 
 void TCropView::SetKeepAspect(bool keep)
@@ -113,7 +114,7 @@ void TCropView::SetKeepAspect(bool keep)
     if (FPicture.isNull())
         return;
     FKeepAspect = keep;
-    Place(keep ? AspectCrop() : FPicture.rect());
+    Place(keep ? AspectCrop() : QRect(QPoint(0, 0), FSize));
     // The switch always reports: its button shows the new state even when
     // the frame happens to stay where it was.
     Changed();
@@ -127,7 +128,7 @@ void TCropView::SetParts(std::vector<TPart> parts)
 
 QRect TCropView::AspectCrop() const
 {
-    return toQRect(RatioFrame(FPicture.width(), FPicture.height(), FAspect));
+    return toQRect(RatioFrame(FSize.width(), FSize.height(), FAspect));
 }
 
 bool TCropView::Place(const QRect& crop)
@@ -150,7 +151,7 @@ void TCropView::Changed()
 
 double TCropView::Scale() const
 {
-    return FitScale(FPicture.size(), size().shrunkBy(QMargins(Margin, Margin, Margin, Margin)));
+    return FitScale(FSize, size().shrunkBy(QMargins(Margin, Margin, Margin, Margin)));
 }
 
 QRectF TCropView::PictureRect() const
@@ -159,7 +160,7 @@ QRectF TCropView::PictureRect() const
     if (s <= 0)
         return {};
     // Whole widget pixels, so the cached picture is drawn unscaled.
-    const double w = std::round(FPicture.width() * s), h = std::round(FPicture.height() * s);
+    const double w = std::round(FSize.width() * s), h = std::round(FSize.height() * s);
     return {std::floor((width() - w) / 2), std::floor((height() - h) / 2), w, h};
 }
 
@@ -168,7 +169,7 @@ QRectF TCropView::FrameRect() const
     const QRectF p = PictureRect();
     if (p.isEmpty())
         return {};
-    const double sx = p.width() / FPicture.width(), sy = p.height() / FPicture.height();
+    const double sx = p.width() / FSize.width(), sy = p.height() / FSize.height();
     return {p.x() + FCrop.x() * sx, p.y() + FCrop.y() * sy, FCrop.width() * sx, FCrop.height() * sy};
 }
 
@@ -203,7 +204,7 @@ QRect TCropView::MovedCrop(QPointF at) const
     const int dx = int(std::lround((at.x() - FDragStart.x()) / s));
     const int dy = int(std::lround((at.y() - FDragStart.y()) / s));
     QRect r = FDragCrop.translated(dx, dy);
-    r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()), std::clamp(r.y(), 0, FPicture.height() - r.height()));
+    r.moveTo(std::clamp(r.x(), 0, FSize.width() - r.width()), std::clamp(r.y(), 0, FSize.height() - r.height()));
     return r;
 }
 
@@ -215,8 +216,8 @@ QRect TCropView::ResizedCrop(QPointF at) const
     // neither passes it nor leaves the picture.
     const int fx = right ? FDragCrop.left() : FDragCrop.left() + FDragCrop.width();
     const int fy = bottom ? FDragCrop.top() : FDragCrop.top() + FDragCrop.height();
-    const int roomW = right ? FPicture.width() - fx : fx;
-    const int roomH = bottom ? FPicture.height() - fy : fy;
+    const int roomW = right ? FSize.width() - fx : fx;
+    const int roomH = bottom ? FSize.height() - fy : fy;
     // The corner moves as far as the pointer did, so grabbing a handle a
     // little off its point does not make it jump.
     const double s = Scale();
@@ -412,8 +413,8 @@ void TCropView::keyPressEvent(QKeyEvent* event)
         r = GrownCrop(dx * step, dy * step);
     } else {
         r = FCrop.translated(dx * step, dy * step);
-        r.moveTo(std::clamp(r.x(), 0, FPicture.width() - r.width()),
-                 std::clamp(r.y(), 0, FPicture.height() - r.height()));
+        r.moveTo(std::clamp(r.x(), 0, FSize.width() - r.width()),
+                 std::clamp(r.y(), 0, FSize.height() - r.height()));
     }
     if (!Place(r))
         return;

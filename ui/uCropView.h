@@ -38,15 +38,20 @@ public:
     // Calls no OnChange. shown, when given, is a smaller copy of picture that
     // the view draws from whenever it is still at least as large as the
     // view: scaling a photo of many megapixels on every resize would hold
-    // the window.
-    void SetPicture(const QImage& picture, const QImage& shown = QImage(), bool keepAspect = false);
+    // the window. size, when valid, is the size of the picture that picture
+    // stands for (a photo decoded smaller to work from): the frame is then in
+    // that picture's pixels.
+    void SetPicture(const QImage& picture, const QImage& shown = QImage(), bool keepAspect = false,
+                    QSize size = QSize());
+    // The size the frame's pixels are of: the picture's, or the size given.
+    [[nodiscard]] QSize PictureSize() const { return FSize; }
 
     // The frame in picture pixels; empty only while there is no picture.
     [[nodiscard]] QRect Crop() const { return FCrop; }
     // Moves the frame to crop, cut to at most the picture's size and then
     // moved inside the picture. The aspect is no longer kept.
     void SetCrop(const QRect& crop);
-    [[nodiscard]] bool IsWhole() const { return FCrop == FPicture.rect(); }
+    [[nodiscard]] bool IsWhole() const { return FCrop == QRect(QPoint(0, 0), FSize); }
 
     [[nodiscard]] TShapeRatio Aspect() const { return FAspect; }
     // The design's aspect. While it is kept, the frame takes the new aspect
@@ -113,6 +118,7 @@ private:
     void Changed();
 
     QImage FPicture;
+    QSize FSize;      // what the frame's pixels are of (FPicture's size unless given)
     QImage FShown;    // a smaller copy of FPicture to draw from; may be null
     QPixmap FScaled;  // FPicture at the shown size, made when the size changes
     QRect FCrop;

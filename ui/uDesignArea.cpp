@@ -39,11 +39,12 @@ QImage TDesignArea::Thumb(const QImage& picture)
                           Qt::SmoothTransformation);
 }
 
-void TDesignArea::SetPicture(const QImage& picture, const QImage& thumb, bool keepAspect)
+void TDesignArea::SetPicture(const QImage& picture, const QImage& thumb, bool keepAspect, QSize size)
 {
     FThumb = thumb.isNull() ? Thumb(picture) : thumb;
-    FThumbScale = picture.width() > 0 ? double(FThumb.width()) / picture.width() : 1.0;
-    CropView->SetPicture(picture, FThumb, keepAspect);
+    const int width = size.isValid() ? size.width() : picture.width();
+    FThumbScale = width > 0 ? double(FThumb.width()) / width : 1.0;
+    CropView->SetPicture(picture, FThumb, keepAspect, size);
 }
 
 void TDesignArea::SetDesign(const QImage& preview)

@@ -30,8 +30,11 @@ public:
     // thumb: Thumb(picture) made beforehand (the window makes it on its
     // loading thread); null: made here.
     // keepAspect: the frame starts on the largest frame of the crop view's
-    // aspect instead.
-    void SetPicture(const QImage& picture, const QImage& thumb = QImage(), bool keepAspect = false);
+    // aspect instead. size (when valid): the size of the picture that
+    // picture stands for, decoded smaller to work from; the frame is in its
+    // pixels.
+    void SetPicture(const QImage& picture, const QImage& thumb = QImage(), bool keepAspect = false,
+                    QSize size = QSize());
     // The handy size of picture: its longer side cut to a size no screen
     // needs more of; picture itself when it is no larger. Touches no widget,
     // so any thread may make it.

@@ -55,7 +55,7 @@ public:
     }
     [[nodiscard]] TPictureLoading::TDecoder Decoder() const
     {
-        return [state = FState](const QString& path, QImage& picture) {
+        return [state = FState](const QString& path, QImage& picture, const TScaleChoice& scaleOf) {
             {
                 const QString name = QFileInfo(path).fileName();
                 std::unique_lock<std::mutex> lock(state->Lock);
@@ -65,7 +65,7 @@ public:
                                              [&] { return !state->Held.contains(name); }))
                     state->GaveUp = true;
             }
-            return LoadPicture(path, picture);
+            return LoadPicture(path, picture, scaleOf);
         };
     }
 

@@ -106,15 +106,15 @@ int main(int argc, char** argv)
 
     // A slow decoder for the first picture, so that the window is pictured
     // while it loads.
-    frm.SetPictureDecoder([](const QString& path, QImage& picture) {
+    frm.SetPictureDecoder([](const QString& path, QImage& picture, const TScaleChoice& scaleOf) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return LoadPicture(path, picture);
+        return LoadPicture(path, picture, scaleOf);
     });
     dlg->openAnswers.push_back(photo);
     frm.FlatClothExecute();
     shot("menu-loading");
     frm.WaitForPictureLoad();
-    frm.SetPictureDecoder([](const QString& path, QImage& picture) { return LoadPicture(path, picture); });
+    frm.SetPictureDecoder([](const QString& path, QImage& picture, const TScaleChoice& scaleOf) { return LoadPicture(path, picture, scaleOf); });
     shot("design-plain");
     frm.FlatDsnExecute(frm.FlatDsn1);
     frm.FlatRdcExecute(frm.FlatRdc1);

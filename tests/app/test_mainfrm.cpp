@@ -976,9 +976,9 @@ TEST_F(MainFrmRegistered, ExceptionsWhileLoadingAreToldAsAnyOther)
         const char* message;
     };
     const std::array<Case, 2> cases{{
-        {"no memory", [](const QString&, QImage&) -> TPictureLoad { throw std::bad_alloc(); },
+        {"no memory", [](const QString&, QImage&, const TScaleChoice&) -> TPictureLoad { throw std::bad_alloc(); },
          "メモリーが足りません。小さな画像で試して下さい。"},
-        {"unforeseen", [](const QString&, QImage&) -> TPictureLoad { throw std::runtime_error("x"); },
+        {"unforeseen", [](const QString&, QImage&, const TScaleChoice&) -> TPictureLoad { throw std::runtime_error("x"); },
          "予期しないエラーが発生しました。"},
     }};
     const QString photo = Picture(QStringLiteral("photo.png"));

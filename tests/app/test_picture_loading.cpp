@@ -156,7 +156,7 @@ TEST_F(PictureLoadingTest, CancelledOrDestroyedLoadsNeverLand)
     // Going while its workers still decode: they are waited for, and what
     // they deliver afterwards goes nowhere (ASan watches the rest).
     loading->Start(photo, {true, 2, QRectF(), White, {}});
-    loading->SetDecoder([](const QString& path, QImage& picture) { return LoadPicture(path, picture); });
+    loading->SetDecoder([](const QString& path, QImage& picture, const TScaleChoice& scaleOf) { return LoadPicture(path, picture, scaleOf); });
     loading->Start(Picture(QStringLiteral("big.jpg"), {1600, 1200}), {true, 1, QRectF(), White, {}});
     loading.reset();
     QCoreApplication::processEvents();
@@ -165,7 +165,7 @@ TEST_F(PictureLoadingTest, CancelledOrDestroyedLoadsNeverLand)
 
 TEST_F(PictureLoadingTest, AnExceptionOfTheDecoderLandsAsTheFailure)
 {
-    loading->SetDecoder([](const QString&, QImage&) -> TPictureLoad { throw std::bad_alloc(); });
+    loading->SetDecoder([](const QString&, QImage&, const TScaleChoice&) -> TPictureLoad { throw std::bad_alloc(); });
     loading->Start(Picture(QStringLiteral("photo.png"), {40, 30}), {true, 0, QRectF(), White, {}});
     WaitIdle();
     ASSERT_EQ(landed.size(), 1u);
