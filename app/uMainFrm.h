@@ -138,6 +138,7 @@ public:
     // from sources; back is the screen its back button returns to.
     void OpenEditor(const TMori& record, int size, const QString& title, const QStringList& sources, int back);
     [[nodiscard]] TEditScreen& Editor() { return *FEditor; }
+    [[nodiscard]] TMakeScreen& Maker() { return *FMake; }
 
     // ---- What the screens share
     // Runs a handler; any exception escaping it is shown in a message box

@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "app/uDesignViewScreen.h"
+#include "app/uMakeScreen.h"
+#include "imaging/uPictureFile.h"
 #include "app/uLanguage.h"
 #include "app/uMessageLine.h"
 #include "settings/uReg.h"
@@ -1181,6 +1183,72 @@ TEST_F(MainFrmRegistered, WindowFrameAndCommandLineCropMakeTheSameDesign)
         const QByteArray bytes = file.readAll();
         ASSERT_EQ(bytes.size(), c.kind == 0 ? MoriPlainSize : MoriSize);
         EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(f.Mori.data()), bytes.size()));
+        f.CropView->SetKeepAspect(false);
+    }
+}
+
+// A photo far larger than a design needs is decoded smaller to work from,
+// and a frame too small for that is decoded again beside the window: the
+// records are still those the command line makes of the same frame.
+TEST_F(MainFrmRegistered, ABigPhotoIsWorkedFromAtTheScaleItsDesignNeeds)
+{
+    TMainFrm& f = *frm;
+    const QSize size(2400, 1800);
+    const QString picture = Picture(QStringLiteral("big.jpg"), size);
+    Open(picture);
+    ASSERT_EQ(f.MenuMode, 1);
+    // The frame is in the photo's own pixels; the picture worked from is a
+    // quarter of it each way.
+    EXPECT_EQ(f.CropView->PictureSize(), size);
+    EXPECT_EQ(f.MasterBitmap.size(), size / 4);
+    struct Case {
+        int kind;
+        QRect frame;  // empty: the largest centred frame of the kind's aspect
+        QSize worked; // the picture the design was made from
+    };
+    const std::array<Case, 4> cases{{
+        {0, {}, size / 4},
+        {1, {}, size / 4},
+        {0, {1000, 700, 300, 300}, size / 2},  // too small for a quarter: decoded at half
+        {4, {100, 50, 200, 210}, size},        // a shirt of 64 x 64 from 200 pixels: at full size
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        click(f.FlatDsns()[c.kind]);
+        QStringList frameArgs;
+        if (c.frame.isEmpty()) {
+            f.CropView->SetKeepAspect(true);
+            frameArgs << QStringLiteral("--fit") << QStringLiteral("aspect");
+        } else {
+            f.CropView->SetCrop(c.frame);
+            EXPECT_EQ(f.CropView->Crop(), c.frame);
+            frameArgs << QStringLiteral("--crop")
+                      << QStringLiteral("%1,%2,%3,%4")
+                             .arg(c.frame.x())
+                             .arg(c.frame.y())
+                             .arg(c.frame.width())
+                             .arg(c.frame.height());
+        }
+        f.WaitForPictureLoad();
+        EXPECT_EQ(ScaledPictureSize(size, f.Maker().Model().NeededScale()), c.worked);
+        EXPECT_TRUE(f.Maker().Model().HasNeededScale());
+        const QString record = dir.filePath(QStringLiteral("big.bin"));
+        const CliResult r = RunCli(QStringList{QStringLiteral("make"), picture, QStringLiteral("--settings"),
+                                               SettingsFilePath(), QStringLiteral("--kind"), QString::number(c.kind),
+                                               QStringLiteral("-o"), dir.filePath(QStringLiteral("big_qr.png")),
+                                               QStringLiteral("--record"), record} +
+                                   frameArgs);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("decoded at"))) << r.err.toStdString();
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.size(), c.kind == 0 ? MoriPlainSize : MoriSize);
+        EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(f.Mori.data()), bytes.size()));
+        // Making the sheet takes the design of the frame as set.
+        click(f.FlatMake);
+        ASSERT_EQ(f.MenuMode, 2);
+        click(f.FlatBack);
         f.CropView->SetKeepAspect(false);
     }
 }

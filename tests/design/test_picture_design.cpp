@@ -7,11 +7,16 @@
 
 #include <array>
 
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QTransform>
 
 #include "design/uPictureDesign.h"
+#include "design/uWorkingPicture.h"
 
 namespace {
 
@@ -35,6 +40,30 @@ QImage photoLike(int w, int h)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y, qRgb(255 * x / w, (x / 7 + y / 11) % 2 ? 210 : 50, 255 * y / h));
     return img;
+}
+
+// picture saved as a JPEG stored a quarter turn to the left, with an EXIF
+// orientation tag (6) that turns it right again to view.
+bool saveTurnedRight(const QImage& picture, const QString& path)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG"))
+        return false;
+    const auto be = [](std::uint32_t v, int bytes) {
+        QByteArray out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    // One directory holding one tag: orientation (274), a short, 6.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a", 10) + be(8, 4) + be(1, 2) + be(0x0112, 2) + be(3, 2) +
+                            be(1, 4) + be(6, 2) + be(0, 2) + be(0, 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(jpeg.left(2) + QByteArray("\xff\xe1", 2) + be(std::uint32_t(exif.size() + 2), 2) + exif +
+                      jpeg.mid(2)) > 0;
 }
 
 TMoriIdentity identity()
@@ -84,6 +113,80 @@ TEST_F(PictureDesignTest, AFilesDesignIsThePicturesDesignFromTheFrameChosen)
         ASSERT_TRUE(mural.Mural.IsValid());
         EXPECT_EQ(mural.Mural.Tile(0, 1).Record, expected.Tile(0, 1).Record);
     }
+}
+
+// A picture larger than its design needs is decoded at the scale the design
+// needs (DesignScale) and the frame, chosen in the full picture's pixels, is
+// taken at that scale: the same design as from the picture loaded so.
+TEST_F(PictureDesignTest, ABigPictureIsDecodedAtTheScaleItsDesignNeeds)
+{
+    const QImage big = photoLike(2400, 1800);
+    struct Case {
+        const char* name;
+        const char* file;
+        bool turned;  // stored on its side with an orientation tag
+        int kind;
+        QRectF frame;  // in the upright picture's pixels; null: whole
+        int scale;
+    };
+    const std::array<Case, 6> cases{{
+        {"jpeg whole", "a.jpg", false, 0, {}, 4},
+        {"jpeg dress", "a.jpg", false, 1, {}, 4},
+        {"jpeg small frame", "a.jpg", false, 0, {301, 97, 300, 280}, 2},
+        {"png whole", "a.png", false, 0, {}, 4},
+        {"png frame", "a.png", false, 5, {3, 5, 900, 901}, 2},
+        {"turned jpeg", "t.jpg", true, 0, {10, 700, 500, 500}, 2},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = FDir.filePath(QString::fromLatin1(c.file));
+        if (!QFileInfo::exists(path) && !c.turned)
+            ASSERT_TRUE(big.save(path));
+        if (!QFileInfo::exists(path) && c.turned)
+            ASSERT_TRUE(saveTurnedRight(big, path));
+        const TPictureLoad probe = ProbePicture(path);
+        ASSERT_TRUE(probe.Ok());
+        ASSERT_EQ(probe.Turned, c.turned);
+        ASSERT_EQ(probe.Upright(), big.size());
+        const int scale = DesignScale(big.size(), c.frame, DesignPixels(c.kind));
+        ASSERT_EQ(scale, c.scale);
+        QImage loaded;
+        const TPictureLoad load = LoadPicture(path, loaded, scale);
+        ASSERT_TRUE(load.Ok());
+        ASSERT_EQ(loaded.size(), ScaledPictureSize(big.size(), scale));
+        QSize seen;
+        const auto frame = [&](QSize upright, QSize, QRectF& crop) {
+            seen = upright;
+            crop = c.frame;
+            return QString();
+        };
+        const TPictureDesign made =
+            MakeDesignFromFile(path, c.kind, RdcPerceptual, QStringLiteral("t"), identity(), {}, frame);
+        ASSERT_TRUE(made.IsLoaded());
+        EXPECT_FALSE(made.Load.Scaled()) << "decoded at the scale asked for, not cut down for the pixel limit";
+        EXPECT_EQ(seen, big.size());
+        TDesignOptions options;
+        options.Crop = c.frame.isNull() ? QRectF()
+                                        : QRectF(c.frame.x() / scale, c.frame.y() / scale, c.frame.width() / scale,
+                                                 c.frame.height() / scale);
+        const TDesign expected = MakeDesign(loaded, c.kind, RdcPerceptual, QStringLiteral("t"), identity(), options);
+        EXPECT_EQ(made.Design.Record, expected.Record);
+    }
+    // A mural needs more pixels than one design: an 8 x 6 one is made at
+    // half size where one design is made at a quarter.
+    const QString path = FDir.filePath(QStringLiteral("a.png"));
+    const auto whole = [](QSize, QSize, QRectF& crop) {
+        crop = QRectF();
+        return QString();
+    };
+    const TPictureDesign mural = MakeMuralFromFile(path, {8, 6}, RdcPopular, QStringLiteral("m"), identity(), {}, whole);
+    ASSERT_TRUE(mural.IsLoaded());
+    EXPECT_EQ(mural.Load.Loaded, QSize(1200, 900));
+    QImage half;
+    ASSERT_TRUE(LoadPicture(path, half, 2).Ok());
+    const TMural expected = MakeMural(half, {8, 6}, RdcPopular, QStringLiteral("m"), identity(), {});
+    ASSERT_TRUE(mural.Mural.IsValid());
+    EXPECT_EQ(mural.Mural.Tile(5, 7).Record, expected.Tile(5, 7).Record);
 }
 
 TEST_F(PictureDesignTest, ARefusedFrameOrFileMakesNothing)

@@ -62,6 +62,43 @@ TEST(WorkingScale, CoarsestScaleThatKeepsEnoughPixelsAlongBothAxes)
             << " design " << c.Design.width() << "x" << c.Design.height();
 }
 
+// The scale a design is made at: the picture's own working scale (enough
+// for the largest garment over the whole picture), finer for a small frame
+// or a large mural; and its frame at that scale.
+TEST(WorkingScale, DesignScaleAndTheFrameAtIt)
+{
+    EXPECT_EQ(WorkingDesignPixels(), QSize(64, 96));
+    const QSize photo(4000, 3000);  // 12 megapixels
+    EXPECT_EQ(PictureScale(photo), 4);
+    struct TCase {
+        QRectF Crop;
+        QSize Design;
+        int Scale;
+    };
+    const TCase cases[] = {
+        {{}, DesignPixels(0), 4},             // a plain design alone could go to 1/8; the picture's scale holds
+        {{0, 0, 3000, 3000}, DesignPixels(0), 4},
+        {{0, 0, 600, 600}, DesignPixels(0), 4},
+        {{0, 0, 500, 500}, DesignPixels(0), 2},
+        {{0, 0, 100, 100}, DesignPixels(0), 1},
+        {{}, MuralPixels(8, 8), 2},
+        {{}, MuralPixels(2, 2), 4},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DesignScale(photo, c.Crop, c.Design), c.Scale) << c.Crop.width() << " " << c.Design.width();
+    EXPECT_EQ(PictureScale(QSize(32, 32)), 1);
+    EXPECT_EQ(PictureScale(QSize(8000, 6000)), 8);
+
+    // A decoded pixel stands for a scale x scale block from the top left.
+    EXPECT_EQ(CropAtScale(QRectF(8, 4, 40, 20), photo, ScaledPictureSize(photo, 4), 4), QRectF(2, 1, 10, 5));
+    const QSize odd(4001, 3001);
+    EXPECT_EQ(CropAtScale(QRectF(3, 1, 4, 2), odd, ScaledPictureSize(odd, 2), 2), QRectF(1.5, 0.5, 2, 1));
+    EXPECT_TRUE(CropAtScale(QRectF(), photo, ScaledPictureSize(photo, 4), 4).isNull());
+    // A picture over the pixel limit decoded smaller still: by its sizes.
+    EXPECT_EQ(CropAtScale(QRectF(100, 100, 200, 200), QSize(20000, 10000), QSize(10000, 5000), 1),
+              QRectF(50, 50, 100, 100));
+}
+
 TEST(WorkingScale, DesignPixelsOfEachKind)
 {
     EXPECT_EQ(DesignPixels(0), QSize(32, 32));
