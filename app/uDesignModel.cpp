@@ -26,6 +26,7 @@ void TDesignModel::SetPicture(QImage picture, const QString& path, std::unique_p
 {
     FUpright = picture.size();
     FScale = 1;
+    FAsGiven = true;
     FPicture = std::move(picture);
     FPath = path;
     FSource = std::move(source);
@@ -42,6 +43,7 @@ void TDesignModel::SetPicture(TLoadedPicture& loaded)
     if (loaded.Load.Size.isValid() && !FPicture.isNull()) {
         FUpright = loaded.Load.Upright();
         FScale = loaded.Load.Scale;
+        FAsGiven = false;
     }
 }
 
@@ -61,7 +63,9 @@ QSize TDesignModel::DesignSize() const
 
 int TDesignModel::NeededScale() const
 {
-    return FUpright.isEmpty() ? 1 : DesignScale(FUpright, FCrop, DesignSize());
+    if (FAsGiven || FUpright.isEmpty())
+        return FScale;
+    return DesignScale(FUpright, FCrop, DesignSize());
 }
 
 bool TDesignModel::HasNeededScale() const

@@ -25,8 +25,9 @@ public:
     // ---- The picture
     // picture becomes the open picture, read from path; source (when given)
     // is the picture as a loader already prepared it (its first shrink kept).
-    // A picture given so is its own full size; a loaded one is the file's
-    // picture decoded at the scale its first design needs (DesignScale).
+    // A picture given so is worked from as it is; a loaded one is the
+    // file's picture decoded at the scale its first design needs
+    // (DesignScale), and decoded again when a frame or mural needs another.
     void SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source = nullptr);
     void SetPicture(TLoadedPicture& loaded);
     // The picture worked from: the file's decoded at Scale().
@@ -106,6 +107,7 @@ private:
     QImage FPicture;
     QSize FUpright;
     int FScale = 1;
+    bool FAsGiven = false;  // a picture given, not loaded: worked from as it is
     QString FPath;
     std::unique_ptr<TDesignSource> FSource;
     std::unique_ptr<TDesignSource> FDetail;  // the picture at FDetailScale, finer than FScale

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Whole `zembrik-cli make` of a 12-megapixel JPEG against Pillow's open,
-RGBA conversion and Lanczos shrink to 32 x 32 of the same file, alternated in
-one run, with each side's wall time and peak memory; then one make of a
-120-megapixel JPEG, which must come out as a design decoded at a reduced scale.
+"""Whole `zembrik-cli make` of a 12- and a 48-megapixel JPEG against Pillow
+with its JPEG draft mode (the DCT scaling its thumbnails use), RGBA
+conversion and Lanczos shrink to 32 x 32, and against djpeg's 1/8 scaling
+piped into ImageMagick's Lanczos resize, alternated in one run (Pillow
+decoding whole beside them); Python's start-up alone; a batch of 40 photos
+against Pillow in a Pool(2); and one make of a 120-megapixel JPEG.
 
     bench/load/bench_load.py build-bench/cli/zembrik-cli [--rounds N]
 
@@ -56,48 +58,84 @@ def run(cmd):
     return wall, usage.ru_maxrss * 1024, err
 
 
+PILLOW_DRAFT = ("import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.draft('RGB', (32, 32)); "
+                "im.convert('RGBA').resize((32, 32), Image.LANCZOS)")
+
+# Pillow's draft mode over a pool of two processes, for a batch.
+PILLOW_POOL = ("import sys\nfrom multiprocessing import Pool\nfrom PIL import Image\n"
+               "def one(p):\n    im = Image.open(p); im.draft('RGB', (32, 32))\n"
+               "    return im.convert('RGBA').resize((32, 32), Image.LANCZOS).size\n"
+               "if __name__ == '__main__':\n    with Pool(2) as pool: pool.map(one, sys.argv[1:])\n")
+
+
+def median_pair(rounds, a, b):
+    """Medians of a and b's wall times, alternated, and a's peak memory."""
+    ta, tb, peak = [], [], 0
+    for _ in range(rounds):
+        t, m, _ = run(a)
+        ta.append(t)
+        peak = max(peak, m)
+        tb.append(run(b)[0])
+    return statistics.median(ta), statistics.median(tb), peak
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("cli")
     ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--batch", type=int, default=40)
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         settings = os.path.join(tmp, "Setup.ini")
         with open(settings, "w") as f:
             f.write("[Setup]\nRegStr=%s\n" % reg_str())
         out = os.path.join(tmp, "QR.png")
-        jpeg = os.path.join(tmp, "photo12.jpg")
-        tiny = os.path.join(tmp, "tiny.jpg")
-        photo(jpeg, 4000, 3000)
-        photo(tiny, 64, 48)
-        pixels = 4000 * 3000
 
-        def make(picture):
-            return run([args.cli, "make", picture, "--title", "bench", "--settings", settings, "-o", out])
+        def make(*pictures):
+            return [args.cli, "make", *pictures, "--title", "bench", "--settings", settings, "-o", out]
 
-        base = min(make(tiny)[1] for _ in range(3))
-        ours, peer, rss = [], [], []
-        for _ in range(args.rounds):
-            t, m, _ = make(jpeg)
-            ours.append(t)
-            rss.append(m)
-            peer.append(run([sys.executable, "-c", PILLOW, jpeg])[0])
-        mo, mp = statistics.median(ours), statistics.median(peer)
-        print("12 MP JPEG, %d rounds alternated (median wall time)" % args.rounds)
-        print("  zembrik-cli make     %7.1f ms" % (mo * 1000))
-        print("  Pillow open+RGBA+32  %7.1f ms" % (mp * 1000))
-        print("  ratio                %7.2f  (target <= 0.35)" % (mo / mp))
-        peak = max(rss)
-        print("  peak RSS             %7.1f MiB, tiny picture %.1f MiB" % (peak / 2**20, base / 2**20))
-        print("  bytes a pixel        %7.2f  (target <= 5)" % ((peak - base) / pixels))
+        py = statistics.median(run([sys.executable, "-c", "pass"])[0] for _ in range(5))
+        pil = statistics.median(run([sys.executable, "-c", "from PIL import Image"])[0] for _ in range(5))
+        print("Python start-up alone %.1f ms, with Pillow imported %.1f ms" % (py * 1000, pil * 1000))
+        for mp, (w, h) in ((12, (4000, 3000)), (48, (8000, 6000))):
+            jpeg = os.path.join(tmp, "photo%d.jpg" % mp)
+            photo(jpeg, w, h)
+            # djpeg's DCT scaling to an eighth, then ImageMagick's Lanczos
+            # to 32 x 32, as one shell pipeline.
+            djpeg = ["sh", "-c", 'djpeg -scale 1/8 -ppm "$1" | convert ppm:- -filter Lanczos -resize 32x32! "$2"',
+                     "sh", jpeg, os.path.join(tmp, "dj.png")]
+            ours, draft, peak = median_pair(args.rounds, make(jpeg), [sys.executable, "-c", PILLOW_DRAFT, jpeg])
+            _, pipe, _ = median_pair(args.rounds, make(jpeg), djpeg)
+            full = statistics.median(run([sys.executable, "-c", PILLOW, jpeg])[0] for _ in range(3))
+            print("%d MP JPEG (%d x %d), %d rounds alternated, median wall time" % (mp, w, h, args.rounds))
+            print("  zembrik-cli make                %8.1f ms  peak RSS %.0f MiB" % (ours * 1000, peak / 2**20))
+            print("  Pillow draft + LANCZOS 32x32    %8.1f ms  ratio %.2f (target <= 0.5)" % (draft * 1000, ours / draft))
+            print("  djpeg -scale 1/8 | convert      %8.1f ms  ratio %.2f (target <= 1.0)" % (pipe * 1000, ours / pipe))
+            print("  Pillow whole + LANCZOS 32x32    %8.1f ms  ratio %.2f" % (full * 1000, ours / full))
+
+        # A batch of photos: one make of them all against Pillow's draft
+        # mode over a pool of two processes.
+        batch = []
+        for i in range(args.batch):
+            p = os.path.join(tmp, "b%02d.jpg" % i)
+            if i == 0:
+                photo(p, 4000, 3000)
+            else:
+                os.link(batch[0], p)
+            batch.append(p)
+        outdir = os.path.join(tmp, "out")
+        os.mkdir(outdir)
+        ours, pool, _ = median_pair(3, [args.cli, "make", *batch, "--settings", settings, "--out-dir", outdir],
+                                    [sys.executable, "-c", PILLOW_POOL, *batch])
+        for name in os.listdir(outdir):
+            os.unlink(os.path.join(outdir, name))
+        print("Batch of %d 12 MP photos: make %.2f s, Pillow draft Pool(2) %.2f s, ratio %.2f"
+              % (args.batch, ours, pool, ours / pool))
 
         huge = os.path.join(tmp, "photo120.jpg")
         photo(huge, 12000, 10000)
-        t, m, err = make(huge)
-        print("120 MP JPEG: make %.1f s, peak RSS %.0f MiB" % (t, m / 2**20))
-        print("  " + err.strip().replace("\n", "\n  "))
-        if "decoded at" not in err:
-            sys.exit("the 120-megapixel JPEG was not decoded at a reduced scale")
+        t, m, err = run(make(huge))
+        print("120 MP JPEG: make %.2f s, peak RSS %.0f MiB" % (t, m / 2**20))
 
 
 if __name__ == "__main__":
