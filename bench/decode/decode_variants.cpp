@@ -13,10 +13,14 @@
 // that is not the one drawn) or none. The counts come per family, followed by
 // every variant ZXing-C++ reads and we do not.
 //
-//     decode_variants [-v] [FILTER]   only variants whose name holds FILTER;
-//                                     -v prints every variant's line
+//     decode_variants [-v] [-o DIR] [FILTER]
+//         FILTER  only the variants whose name holds it
+//         -v      every variant's line
+//         -o DIR  the pictures ZXing-C++ reads and we miss, and those we
+//                 read wrongly, as PNG files
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -93,11 +97,11 @@ enum class TFilter { Bilinear, Bicubic, Mitchell, Lanczos, Area };
 const char* filterName(TFilter f)
 {
     switch (f) {
-    case TFilter::Bilinear: return "bilinear";
-    case TFilter::Bicubic: return "bicubic";
-    case TFilter::Mitchell: return "mitchell";
-    case TFilter::Lanczos: return "lanczos";
-    case TFilter::Area: return "area";
+        case TFilter::Bilinear: return "bilinear";
+        case TFilter::Bicubic: return "bicubic";
+        case TFilter::Mitchell: return "mitchell";
+        case TFilter::Lanczos: return "lanczos";
+        case TFilter::Area: return "area";
     }
     return "?";
 }
@@ -111,29 +115,30 @@ double kernel(TFilter f, double t)
 {
     t = std::abs(t);
     switch (f) {
-    case TFilter::Bilinear: return std::max(0.0, 1 - t);
-    case TFilter::Bicubic:  // Catmull-Rom
-        if (t < 1)
-            return 1.5 * t * t * t - 2.5 * t * t + 1;
-        return t < 2 ? -0.5 * t * t * t + 2.5 * t * t - 4 * t + 2 : 0.0;
-    case TFilter::Mitchell: {  // B = C = 1/3
-        constexpr double B = 1.0 / 3, C = 1.0 / 3;
-        if (t < 1)
-            return ((12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B)) / 6;
-        if (t < 2)
-            return ((-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t + (-12 * B - 48 * C) * t + (8 * B + 24 * C)) /
-                   6;
-        return 0;
-    }
-    case TFilter::Lanczos: {
-        if (t < 1e-9)
-            return 1;
-        if (t >= 3)
+        case TFilter::Bilinear: return std::max(0.0, 1 - t);
+        case TFilter::Bicubic:  // Catmull-Rom
+            if (t < 1)
+                return 1.5 * t * t * t - 2.5 * t * t + 1;
+            return t < 2 ? -0.5 * t * t * t + 2.5 * t * t - 4 * t + 2 : 0.0;
+        case TFilter::Mitchell: {  // B = C = 1/3
+            constexpr double B = 1.0 / 3, C = 1.0 / 3;
+            if (t < 1)
+                return ((12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B)) / 6;
+            if (t < 2)
+                return ((-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t + (-12 * B - 48 * C) * t +
+                        (8 * B + 24 * C)) /
+                       6;
             return 0;
-        const double a = M_PI * t;
-        return 3 * std::sin(a) * std::sin(a / 3) / (a * a);
-    }
-    case TFilter::Area: return t < 0.5 ? 1 : 0;
+        }
+        case TFilter::Lanczos: {
+            if (t < 1e-9)
+                return 1;
+            if (t >= 3)
+                return 0;
+            const double a = M_PI * t;
+            return 3 * std::sin(a) * std::sin(a / 3) / (a * a);
+        }
+        case TFilter::Area: return t < 0.5 ? 1 : 0;
     }
     return 0;
 }
@@ -395,8 +400,8 @@ TJudged readOurs(const TSource& s, const QImage& picture)
     }
     j.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ok)
-        j.outcome = std::equal(record.begin(), record.begin() + s.size, s.record.begin()) ? TOutcome::Exact
-                                                                                           : TOutcome::Wrong;
+        j.outcome =
+            std::equal(record.begin(), record.begin() + s.size, s.record.begin()) ? TOutcome::Exact : TOutcome::Wrong;
     for (const TQRSymbolRead& sym : found.symbols)
         if (sym.ok())
             judgePart(s, sym.seqIndex, sym.bytes, j);
@@ -519,17 +524,15 @@ void addScaling(std::vector<TVariant>& v)
                          [=](const TSource& s) { return resample(s.picture, k, f); }});
     for (const double k : {2.0, 3.0})
         v.push_back({"enlarge", "enlarge " + num(k) + "x qt-smooth", [=](const TSource& s) {
-                         return s.picture.scaled(s.picture.size() * k, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation);
+                         return s.picture.scaled(s.picture.size() * k, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                      }});
     for (const TFilter f : {TFilter::Bilinear, TFilter::Lanczos, TFilter::Area})
         for (const double k : {0.6, 0.7, 0.75, 0.8, 0.9})
             v.push_back({"reduce", "reduce " + num(k) + "x " + filterName(f),
                          [=](const TSource& s) { return resample(s.picture, k, f); }});
     // A scan at a non-square resolution.
-    v.push_back({"enlarge", "stretch 2x1.5 bicubic", [](const TSource& s) {
-                     return warp(s.picture, QTransform().scale(2, 1.5), TFilter::Bicubic);
-                 }});
+    v.push_back({"enlarge", "stretch 2x1.5 bicubic",
+                 [](const TSource& s) { return warp(s.picture, QTransform().scale(2, 1.5), TFilter::Bicubic); }});
 }
 
 void addTurns(std::vector<TVariant>& v)
@@ -538,9 +541,8 @@ void addTurns(std::vector<TVariant>& v)
     for (int a = 7; a < 360; a += 7)
         angles.push_back(a);
     for (const double a : angles)
-        v.push_back({"turn", "turn " + num(a), [=](const TSource& s) {
-                         return warp(s.picture, scaleTurn(1, a), TFilter::Bilinear);
-                     }});
+        v.push_back({"turn", "turn " + num(a),
+                     [=](const TSource& s) { return warp(s.picture, scaleTurn(1, a), TFilter::Bilinear); }});
     for (const double k : {1.5, 2.0, 3.0})
         for (const double a : {5.0, 17.0, 30.0, 45.0, 60.0, 100.0, 200.0, 315.0})
             for (const TFilter f : {TFilter::Bilinear, TFilter::Bicubic})
@@ -549,8 +551,8 @@ void addTurns(std::vector<TVariant>& v)
     // Enlarged smoothly first (a zoomed page), turned after.
     for (const double a : {10.0, 30.0, 45.0})
         v.push_back({"scale+turn", "qt-smooth 2x then turn " + num(a), [=](const TSource& s) {
-                         const QImage big = s.picture.scaled(s.picture.size() * 2, Qt::IgnoreAspectRatio,
-                                                             Qt::SmoothTransformation);
+                         const QImage big =
+                             s.picture.scaled(s.picture.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                          return warp(big, scaleTurn(1, a), TFilter::Bilinear);
                      }});
 }
@@ -594,10 +596,11 @@ void addGeometry(std::vector<TVariant>& v)
 void addLight(std::vector<TVariant>& v)
 {
     for (const float white : {127.0f, 100.0f, 80.0f, 60.0f})
-        v.push_back({"light", "dim white " + num(white), [=](const TSource& s) { return levels(s.picture, 0, white); }});
+        v.push_back(
+            {"light", "dim white " + num(white), [=](const TSource& s) { return levels(s.picture, 0, white); }});
     for (const float black : {100.0f, 130.0f, 160.0f})
-        v.push_back({"light", "grey black " + num(black),
-                     [=](const TSource& s) { return levels(s.picture, black, 255); }});
+        v.push_back(
+            {"light", "grey black " + num(black), [=](const TSource& s) { return levels(s.picture, black, 255); }});
     v.push_back({"light", "dim and grey 60..140", [](const TSource& s) { return levels(s.picture, 60, 140); }});
     for (const float share : {0.5f, 0.35f, 0.25f})
         v.push_back({"light", "falling off across to " + num(share), [=](const TSource& s) {
@@ -614,7 +617,8 @@ void addLight(std::vector<TVariant>& v)
                  }});
     v.push_back({"light", "lamp spot on grey paper", [](const TSource& s) {
                      return lit(s.picture, 40, 200, [](double x, double y) {
-                         return static_cast<float>(0.55 + 0.6 * std::exp(-(std::pow(x - 0.3, 2) + std::pow(y - 0.3, 2)) * 6));
+                         return static_cast<float>(0.55 +
+                                                   0.6 * std::exp(-(std::pow(x - 0.3, 2) + std::pow(y - 0.3, 2)) * 6));
                      });
                  }});
 }
@@ -710,11 +714,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     bool verbose = false;
-    std::string filter;
+    std::string filter, saveTo;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-v")
             verbose = true;
+        else if (a == "-o" && i + 1 < argc)
+            saveTo = argv[++i];
         else
             filter = a;
     }
@@ -745,12 +751,20 @@ int main(int argc, char** argv)
             if (verbose)
                 std::printf("%s\n", line);
             std::fflush(stdout);
-            if (ours.outcome == TOutcome::Wrong || ours.wrongParts > 0)
+            const bool misread = ours.outcome == TOutcome::Wrong || ours.wrongParts > 0;
+            if (misread)
                 wrong.push_back(line);
-            if (ours.outcome != TOutcome::Exact && theirs.outcome == TOutcome::Exact)
-                missed.push_back(line);
-            else if (ours.parts < theirs.parts)
-                missed.push_back(line + std::string("  (fewer parts)"));
+            const bool miss =
+                (ours.outcome != TOutcome::Exact && theirs.outcome == TOutcome::Exact) || ours.parts < theirs.parts;
+            if (miss)
+                missed.push_back(line + std::string(theirs.outcome == TOutcome::Exact ? "" : "  (fewer parts)"));
+            if ((miss || misread) && !saveTo.empty()) {
+                std::string file = name;
+                std::replace_if(
+                    file.begin(), file.end(),
+                    [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '.'; }, '_');
+                picture.save(QString::fromStdString(saveTo + "/" + file + ".png"));
+            }
             if (ours.outcome == TOutcome::Exact && theirs.outcome != TOutcome::Exact)
                 oursOnly.push_back(name);
         }

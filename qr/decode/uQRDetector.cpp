@@ -1,6 +1,10 @@
 #include "qr/decode/uQRDetector.h"
 #include "qr/decode/uQRBinary.h"
 #include "qr/decode/uQRFinderPattern.h"
+#include "qr/decode/uQRGridRead.h"
+#include "qr/decode/uQRPatternSearch.h"
+#include "qr/decode/uQRHomography.h"
+#include "qr/decode/uQRLevels.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +20,9 @@
 
 using namespace QRBinary;
 using namespace QRFinder;
+using namespace QRLevels;
+using namespace QRGrid;
+using namespace QRPatterns;
 
 namespace {
 
@@ -23,279 +30,6 @@ namespace {
 // symbol: in a sheet or a mural each symbol's own corners are among the
 // nearest patterns.
 constexpr int Partners = 16;
-
-// 1:1:1:1:1 through an alignment pattern's centre: ring, light, centre,
-// light, ring; the outer runs may run on along the ring.
-bool alignmentRatio(const std::array<int, 5>& r, double module)
-{
-    auto near = [module](int n) { return n > 0.4 * module && n < 1.7 * module; };
-    return r[0] > 0.3 * module && near(r[1]) && near(r[2]) && near(r[3]) && r[4] > 0.3 * module;
-}
-
-// ---- Finder patterns -------------------------------------------------------
-
-std::vector<TFinderPattern> findFinders(const TBinary& map)
-{
-    return ScanFinderRows(map,
-                          [&map](int y, const std::array<int, 5>& r, int centreStart,
-                                 int centreLength) -> std::optional<TFinderSighting> {
-                              const int across = RunTotal(r);
-                              const int limit = 2 * across;
-                              const int cx = centreStart + centreLength / 2;
-                              std::array<int, 5> v{};
-                              int vFrom = 0, vTo = 0;
-                              if (!map.Runs(cx, y, 0, 1, limit, v, vFrom, vTo) || !FinderRatio(v))
-                                  return std::nullopt;
-                              const int down = RunTotal(v);
-                              if (2 * std::abs(down - across) >= across)
-                                  return std::nullopt;
-                              const double cy = y + (vFrom + vTo - 1) / 2.0;
-                              // Across again through the centre found down, which steadies x; in a
-                              // turned pattern that row may be uneven, and the row that matched
-                              // stands.
-                              std::array<int, 5> h{};
-                              int hFrom = 0, hTo = 0;
-                              const int icy = static_cast<int>(cy);
-                              double fx = centreStart + (centreLength - 1) / 2.0;
-                              int hTotal = across;
-                              if (map.Runs(cx, icy, 1, 0, limit, h, hFrom, hTo) && FinderRatio(h, 1.3)) {
-                                  fx = cx + (hFrom + hTo - 1) / 2.0;
-                                  hTotal = RunTotal(h);
-                              }
-                              // One diagonal too: a square of text or a stripe passes the row and
-                              // the column, rarely the diagonal. Near the corners of the rings
-                              // pixels are coarse, so the ratio is taken loosely.
-                              std::array<int, 5> dg{};
-                              int dFrom = 0, dTo = 0;
-                              if (!map.Runs(static_cast<int>(fx), icy, 1, 1, limit, dg, dFrom, dTo) ||
-                                  !FinderRatio(dg, 1.8))
-                                  return std::nullopt;
-                              return TFinderSighting{fx + 0.5, cy + 0.5, (hTotal + down) / 14.0};
-                          });
-}
-
-// ---- Geometry ----------------------------------------------------------------
-
-// The plane projective map of grid coordinates (u, w) onto the picture.
-struct THomography {
-    std::array<double, 9> h{};
-
-    [[nodiscard]] TPoint Map(double u, double w) const
-    {
-        const double z = h[6] * u + h[7] * w + h[8];
-        return {(h[0] * u + h[1] * w + h[2]) / z, (h[3] * u + h[4] * w + h[5]) / z};
-    }
-
-    // Through four pairs of points, none three of them on a line.
-    static std::optional<THomography> Through(const std::array<TPoint, 4>& from, const std::array<TPoint, 4>& to)
-    {
-        std::array<std::array<double, 9>, 8> a{};
-        for (int i = 0; i < 4; ++i) {
-            const double u = from[i].x, w = from[i].y, x = to[i].x, y = to[i].y;
-            a[2 * i] = {u, w, 1, 0, 0, 0, -u * x, -w * x, x};
-            a[2 * i + 1] = {0, 0, 0, u, w, 1, -u * y, -w * y, y};
-        }
-        for (int c = 0; c < 8; ++c) {
-            int pivot = c;
-            for (int r = c + 1; r < 8; ++r)
-                if (std::abs(a[r][c]) > std::abs(a[pivot][c]))
-                    pivot = r;
-            if (std::abs(a[pivot][c]) < 1e-12)
-                return std::nullopt;
-            std::swap(a[c], a[pivot]);
-            for (int r = 0; r < 8; ++r) {
-                if (r == c)
-                    continue;
-                const double f = a[r][c] / a[c][c];
-                for (int k = c; k < 9; ++k)
-                    a[r][k] -= f * a[c][k];
-            }
-        }
-        THomography t;
-        for (int i = 0; i < 8; ++i)
-            t.h[i] = a[i][8] / a[i][i];
-        t.h[8] = 1;
-        return t;
-    }
-};
-
-// How far from a finder pattern's centre its outer edge lies along dir
-// (a unit vector): through the dark centre, the light ring and the dark
-// ring. -1 when the runs do not end within limit.
-double edgeDistance(const TBinary& map, TPoint c, TPoint dir, double limit)
-{
-    int state = 0;
-    for (double t = 0; t <= limit; t += 0.5) {
-        const bool dark = map.DarkAt(c.x + t * dir.x, c.y + t * dir.y);
-        if (state == 0 && !dark)
-            state = 1;
-        else if (state == 1 && dark)
-            state = 2;
-        else if (state == 2 && !dark)
-            return t;
-    }
-    return -1;
-}
-
-// The module size along the line through two finder patterns, from their
-// widths measured on it; fallback when either cannot be measured.
-double moduleAlong(const TBinary& map, const TFinderPattern& p, const TFinderPattern& q, double fallback)
-{
-    const TPoint a{p.x, p.y}, b{q.x, q.y};
-    const double d = length(b - a);
-    if (d <= 0)
-        return fallback;
-    const TPoint u = (1.0 / d) * (b - a);
-    const TPoint back{-u.x, -u.y};
-    double sum = 0;
-    for (const auto& [c, m] : {std::pair{a, p.module}, std::pair{b, q.module}}) {
-        const double limit = 8 * m;
-        const double f = edgeDistance(map, c, u, limit), g = edgeDistance(map, c, back, limit);
-        if (f < 0 || g < 0)
-            return fallback;
-        sum += f + g;
-    }
-    return sum / 14.0;
-}
-
-// The alignment pattern nearest to guess within radius: its centre.
-std::optional<TPoint> findAlignment(const TBinary& map, TPoint guess, double module, double radius)
-{
-    const int x0 = std::max(0, static_cast<int>(guess.x - radius));
-    const int x1 = std::min(map.Width(), static_cast<int>(guess.x + radius) + 1);
-    const int y0 = std::max(0, static_cast<int>(guess.y - radius));
-    const int y1 = std::min(map.Height(), static_cast<int>(guess.y + radius) + 1);
-    if (x1 - x0 < 5 || y1 - y0 < 5)
-        return std::nullopt;
-    std::optional<TPoint> best;
-    double bestDistance = radius;
-    std::vector<std::pair<int, int>> runs;  // start, length; alternating from the row's first colour
-    const int limit = static_cast<int>(4 * module) + 2;
-    for (int y = y0; y < y1; ++y) {
-        runs.clear();
-        const std::uint8_t* row = map.Row(y);
-        for (int x = x0; x < x1;) {
-            const int start = x;
-            const std::uint8_t v = row[x];
-            while (x < x1 && row[x] == v)
-                ++x;
-            runs.emplace_back(start, (x - start) * (v ? 1 : -1));  // sign: dark +, light -
-        }
-        for (std::size_t i = 4; i < runs.size(); ++i) {
-            if (runs[i].second < 0 || runs[i - 2].second < 0)
-                continue;
-            const std::array<int, 5> r{runs[i - 4].second, -runs[i - 3].second, runs[i - 2].second, -runs[i - 1].second,
-                                       runs[i].second};
-            if (!alignmentRatio(r, module))
-                continue;
-            const int cx = runs[i - 2].first + runs[i - 2].second / 2;
-            std::array<int, 5> v{};
-            int from = 0, to = 0;
-            if (!map.Runs(cx, y, 0, 1, limit, v, from, to) || !alignmentRatio(v, module))
-                continue;
-            const double cy = y + (from + to - 1) / 2.0 + 0.5;
-            std::array<int, 5> h{};
-            if (!map.Runs(cx, static_cast<int>(cy), 1, 0, limit, h, from, to) || !alignmentRatio(h, module))
-                continue;
-            const TPoint c{cx + (from + to - 1) / 2.0 + 0.5, cy};
-            const double dist = length(c - guess);
-            if (dist < bestDistance) {
-                bestDistance = dist;
-                best = c;
-            }
-        }
-    }
-    return best;
-}
-
-// ---- Reading one candidate ---------------------------------------------------
-
-// The nearest version to the 18 version bits of a grid, from version 7 up;
-// 0 when neither copy is within three bits of a version's word.
-int versionFromGrid(const std::vector<std::uint8_t>& grid, int n)
-{
-    int a = 0, b = 0;
-    for (int i = 0; i < 18; ++i) {
-        a |= (grid[static_cast<std::size_t>(i / 3) * n + (n - 11 + i % 3)] ? 1 : 0) << i;
-        b |= (grid[static_cast<std::size_t>(n - 11 + i % 3) * n + i / 3] ? 1 : 0) << i;
-    }
-    int best = 0, bestBits = 4;
-    for (int v = 7; v <= 40; ++v) {
-        const int w = qr::VersionBits(v);
-        const int d =
-            std::min(std::popcount(static_cast<unsigned>(a ^ w)), std::popcount(static_cast<unsigned>(b ^ w)));
-        if (d < bestBits) {
-            bestBits = d;
-            best = v;
-        }
-    }
-    return best;
-}
-
-// Whether either copy of the 15 format bits of a grid (read transposed for
-// a mirrored symbol) lies within three bits of a valid format word: a grid
-// without one is no symbol, and the decoder is spared it.
-bool formatSeen(const std::vector<std::uint8_t>& grid, int n, bool transposed)
-{
-    auto at = [&](int r, int c) {
-        return grid[transposed ? static_cast<std::size_t>(c) * n + r : static_cast<std::size_t>(r) * n + c] != 0;
-    };
-    int a = 0, b = 0;
-    for (const int c : {0, 1, 2, 3, 4, 5, 7, 8})
-        a = (a << 1) | (at(8, c) ? 1 : 0);
-    for (const int r : {7, 5, 4, 3, 2, 1, 0})
-        a = (a << 1) | (at(r, 8) ? 1 : 0);
-    for (int r = n - 1; r >= n - 7; --r)
-        b = (b << 1) | (at(r, 8) ? 1 : 0);
-    for (int c = n - 8; c <= n - 1; ++c)
-        b = (b << 1) | (at(8, c) ? 1 : 0);
-    for (int ecl = 0; ecl < 4; ++ecl)
-        for (int mask = 0; mask < 8; ++mask) {
-            const int w = qr::FormatBits(ecl, mask);
-            if (std::popcount(static_cast<unsigned>(a ^ w)) <= 3 || std::popcount(static_cast<unsigned>(b ^ w)) <= 3)
-                return true;
-        }
-    return false;
-}
-
-// The grid as a picture the decoder reads: one pixel a module on white,
-// the three finder patterns and separators drawn as they must be (they
-// carry no data, and a module misjudged there would stop the decoder
-// before error correction could help). transposed mirrors the symbol.
-QImage gridPicture(const std::vector<std::uint8_t>& grid, int n, bool transposed)
-{
-    constexpr int Quiet = 4;
-    QImage picture(n + 2 * Quiet, n + 2 * Quiet, QImage::Format_ARGB32);
-    picture.fill(0xFFFFFFFFu);
-    auto finderDark = [n](int r, int c, bool& inFinder) {
-        for (const auto& [r0, c0] : {std::pair{0, 0}, std::pair{0, n - 7}, std::pair{n - 7, 0}}) {
-            const int dr = r - r0, dc = c - c0;
-            if (dr >= -1 && dr <= 7 && dc >= -1 && dc <= 7) {
-                inFinder = true;
-                if (dr < 0 || dr > 6 || dc < 0 || dc > 6)
-                    return false;  // separator
-                const int ring = std::max(std::abs(dr - 3), std::abs(dc - 3));
-                return ring != 2;
-            }
-        }
-        inFinder = false;
-        return false;
-    };
-    for (int r = 0; r < n; ++r) {
-        auto* out = reinterpret_cast<std::uint32_t*>(picture.scanLine(r + Quiet)) + Quiet;
-        for (int c = 0; c < n; ++c) {
-            bool inFinder = false;
-            const bool fixed = finderDark(r, c, inFinder);
-            const bool dark =
-                inFinder
-                    ? fixed
-                    : grid[transposed ? static_cast<std::size_t>(c) * n + r : static_cast<std::size_t>(r) * n + c] != 0;
-            if (dark)
-                out[c] = 0xFF000000u;
-        }
-    }
-    return picture;
-}
 
 struct TCandidateRead {
     TQRSymbolRead read;
@@ -305,8 +39,8 @@ struct TCandidateRead {
 
 class TDetector {
 public:
-    TDetector(const TBinary& map, const TQRFindBudget& budget, TQRFindResult& result)
-            : FMap(map), FBudget(budget), FResult(result)
+    TDetector(const TBinary& map, const TLevels& levels, const TQRFindBudget& budget, TQRFindResult& result)
+            : FMap(map), FLevels(levels), FBudget(budget), FResult(result)
     {
     }
 
@@ -322,32 +56,29 @@ public:
     {
         const TFinderPattern* fb = &fb0;
         const TFinderPattern* fc = &fc0;
-        const TPoint a{fa.x, fa.y};
         // Upper-right is B when turning from A->B to A->C is clockwise on
         // the screen (y downwards).
         {
-            const TPoint ab = TPoint{fb->x, fb->y} - a, ac = TPoint{fc->x, fc->y} - a;
+            const TPoint ab = TPoint{fb->x - fa.x, fb->y - fa.y}, ac = TPoint{fc->x - fa.x, fc->y - fa.y};
             if (ab.x * ac.y - ab.y * ac.x < 0)
                 std::swap(fb, fc);
         }
-        const TPoint b{fb->x, fb->y}, c{fc->x, fc->y};
+        const TPoint a = centreOf(fa), b = centreOf(*fb), c = centreOf(*fc);
         const double fallback = (fa.module + fb->module + fc->module) / 3;
-        const double mAB = moduleAlong(FMap, fa, *fb, fallback);
-        const double mAC = moduleAlong(FMap, fa, *fc, fallback);
+        const double mAB = ModuleAlong(FMap, a, fa.module, b, fb->module, fallback);
+        const double mAC = ModuleAlong(FMap, a, fa.module, c, fc->module, fallback);
         const double nEst = (length(b - a) / mAB + length(c - a) / mAC) / 2 + 7;
-        const int v0 = std::clamp(static_cast<int>(std::lround((nEst - 17) / 4)), 1, 40);
-        std::vector<int> versions{v0};
-        const int side = nEst > 4 * v0 + 17 ? 1 : -1;
-        for (const int v : {v0 + side, v0 - side})
-            if (v >= 1 && v <= 40 && std::abs(4 * v + 17 - nEst) <= std::max(4.5, 0.12 * nEst))
-                versions.push_back(v);
 
         TCandidateRead out;
-        bool versionRead = false;
-        for (std::size_t k = 0; k < versions.size(); ++k) {
+        std::vector<int> queue = versionsNear(nEst);
+        std::array<bool, 41> tried{};
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+            const int v = queue[k];
+            if (tried[v])
+                continue;
             if (OverBudget())
                 break;
-            const int v = versions[k];
+            tried[v] = true;
             int told = 0;
             TQRSymbolRead r = readAt(a, b, c, (mAB + mAC) / 2, v, told, out.symbol);
             out.tried = true;
@@ -355,72 +86,171 @@ public:
                 out.read = std::move(r);
                 return out;
             }
-            if (out.read.area.isEmpty())
+            // The read at the size the symbol names is the one to report.
+            if (out.read.area.isEmpty() || told == v)
                 out.read = std::move(r);
-            // The symbol's own version information names its size: read it
-            // at that size once, whatever the estimate said.
-            if (told != 0 && told != v && !versionRead) {
-                versionRead = true;
-                int again = 0;
-                if (OverBudget())
-                    break;
-                // Read or not, this is the symbol's own answer.
-                out.read = readAt(a, b, c, (mAB + mAC) / 2, told, again, out.symbol);
-                break;
-            }
             if (told == v)
                 break;  // the size is right; the symbol itself cannot be read
+            // The symbol's own version information names its size, when it
+            // names one near the estimate: a grid sampled at a wrong size
+            // holds noise there, which may lie within three bits of some
+            // version's word.
+            if (told != 0 && !tried[told] && std::abs(4 * told + 17 - nEst) <= std::max(8.0, 0.2 * nEst))
+                queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(k) + 1, told);
         }
         return out;
     }
 
 private:
-    // The grid of version v through the three centres (and the alignment
-    // pattern when found), read normal and mirrored. told: the version the
-    // grid's version information names, 0 when none.
+    // A finder pattern's centre to a fraction of a pixel: the runs put it
+    // within half a pixel, which at two pixels a module is a quarter module
+    // off, enough to sample a turned symbol wrongly far from its corners.
+    TPoint centreOf(const TFinderPattern& f) const
+    {
+        return RefineCentre(FLevels, {f.x, f.y}, 2 * f.module, 0.75 * f.module);
+    }
+
+    // The versions whose size lies near the estimate, nearest first: the
+    // module size measured across the finder patterns is off by some
+    // percent, as large versions differ.
+    static std::vector<int> versionsNear(double nEst)
+    {
+        std::vector<int> versions;
+        for (int v = 1; v <= 40; ++v)
+            if (std::abs(4 * v + 17 - nEst) <= std::max(4.5, 0.1 * nEst))
+                versions.push_back(v);
+        std::stable_sort(versions.begin(), versions.end(),
+                         [nEst](int p, int q) { return std::abs(4 * p + 17 - nEst) < std::abs(4 * q + 17 - nEst); });
+        return versions;
+    }
+
+    // The grid of version v through the three centres and a fourth point,
+    // read normal and mirrored. From version 7 up the grid is fitted to
+    // every alignment pattern found (alignedFit); below, or when none off
+    // the edges is found, the fourth point is the lower-right alignment
+    // pattern found near where the three centres put it. The grid of the
+    // three centres alone is tried too, unless it is nearly that one: a
+    // chance pattern of the data may look like an alignment pattern. Each
+    // grid is judged pixel by pixel dark or light and, when that fails,
+    // module by module against the levels around it. told: the version the
+    // first grid's version information names, 0 when none.
     TQRSymbolRead readAt(TPoint a, TPoint b, TPoint c, double module, int v, int& told, bool& symbol)
     {
         const int n = 4 * v + 17;
         const double span = n - 7;
         const TGridMap affine{a, b - a, c - a, 3.5, span};
-        TPoint corner = affine.Map(n - 3.5, n - 3.5);
-        std::array<TPoint, 4> grid{TPoint{3.5, 3.5}, TPoint{n - 3.5, 3.5}, TPoint{3.5, n - 3.5},
-                                   TPoint{n - 3.5, n - 3.5}};
-        if (v >= 2) {
+        const std::array<TPoint, 4> corners{TPoint{3.5, 3.5}, TPoint{n - 3.5, 3.5}, TPoint{3.5, n - 3.5},
+                                            TPoint{n - 3.5, n - 3.5}};
+        // The grids tried, best first.
+        std::vector<THomography> grids;
+        if (v >= 7)
+            if (const auto h = alignedFit(a, b, c, v, module))
+                grids.push_back(*h);
+        const TPoint inferred = affine.Map(n - 3.5, n - 3.5);
+        bool nearInferred = false;
+        if (v >= 2 && grids.empty()) {
             const int last = qr::VersionTable[v].alignment[qr::VersionTable[v].alignments - 1];
             const double at = last + 0.5;
             const TPoint guess = affine.Map(at, at);
             for (const double reach : {4.0, 8.0, 14.0}) {
                 const double radius = reach * module;
                 FResult.work += static_cast<std::int64_t>(4 * radius * radius);
-                if (const auto found = findAlignment(FMap, guess, module, radius)) {
+                if (const auto found = FindAlignment(FMap, guess, module, radius)) {
+                    std::array<TPoint, 4> grid = corners;
                     grid[3] = {at, at};
-                    corner = *found;
+                    const TPoint centre = RefineCentre(FLevels, *found, module, 0.75 * module);
+                    nearInferred = length(centre - guess) <= module;
+                    if (const auto h = THomography::Through(grid, {a, b, c, centre}))
+                        grids.push_back(*h);
                     break;
                 }
             }
         }
-        const auto h = THomography::Through(grid, {a, b, c, corner});
+        if (grids.empty() || !nearInferred)
+            if (const auto h = THomography::Through(corners, {a, b, c, inferred}))
+                grids.push_back(*h);
+        told = 0;
         TQRSymbolRead read;
-        if (!h) {
-            read.error = QStringLiteral("No Symbol Error!");
-            return read;
-        }
-        const std::vector<std::uint8_t> modules = sampleGrid(*h, n, module);
-        told = v >= 7 ? versionFromGrid(modules, n) : 0;
-        const QRectF area = gridArea(*h, n);
-        if (told != 0 && told != v) {
-            read.error = QStringLiteral("Version Error!");
-            read.area = area;
-            return read;
-        }
-        read.error = QStringLiteral("Format Info Error!");
+        read.error = QStringLiteral("No Symbol Error!");
+        QRectF area;
         bool decoded = false;
-        for (const bool mirrored : {false, true}) {
-            if (!formatSeen(modules, n, mirrored))
+        for (const THomography& h : grids) {
+            if (area.isEmpty())
+                area = gridArea(h, n);
+            for (const bool byLevel : {false, true}) {
+                const std::vector<std::uint8_t> modules = byLevel ? sampleLevels(h, n) : sampleGrid(h, n, module);
+                const int named = v >= 7 ? VersionFromGrid(modules, n) : 0;
+                if (told == 0)
+                    told = named;
+                if (named != 0 && named != v) {
+                    if (!decoded)
+                        read.error = QStringLiteral("Version Error!");
+                    continue;
+                }
+                if (decodeGrid(modules, n, read, decoded, symbol))
+                    break;
+            }
+            if (read.ok())
+                break;
+        }
+        read.area = area;
+        read.moduleSize = (length(b - a) + length(c - a)) / (2 * span);
+        return read;
+    }
+
+    // From version 7 up a symbol has alignment patterns all over. Each is
+    // looked for near where the grid fitted so far puts it, those nearest
+    // the upper-left corner first, and the grid is fitted again to every
+    // centre found, so that it follows perspective across the symbol where
+    // three finder patterns and one more point leave it a module or more
+    // off. Nothing unless a pattern off the symbol's edges was found.
+    std::optional<THomography> alignedFit(TPoint a, TPoint b, TPoint c, int v, double module)
+    {
+        const int n = 4 * v + 17;
+        std::vector<TPoint> from{{3.5, 3.5}, {n - 3.5, 3.5}, {3.5, n - 3.5}}, to{a, b, c};
+        const TGridMap affine{a, b - a, c - a, 3.5, n - 7.0};
+        std::optional<THomography> h = THomography::Through({from[0], from[1], from[2], TPoint{n - 3.5, n - 3.5}},
+                                                            {a, b, c, affine.Map(n - 3.5, n - 3.5)});
+        if (!h)
+            return std::nullopt;
+        const qr::TQRVersionInfo& info = qr::VersionTable[v];
+        const int k = info.alignments;
+        std::vector<TPoint> centres;
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j)
+                if (!((i == 0 && j == 0) || (i == 0 && j == k - 1) || (i == k - 1 && j == 0)))
+                    centres.push_back({info.alignment[j] + 0.5, info.alignment[i] + 0.5});
+        std::stable_sort(centres.begin(), centres.end(), [](TPoint p, TPoint q) { return p.x + p.y < q.x + q.y; });
+        bool inner = false;
+        const double radius = 2.5 * module;
+        for (const TPoint& g : centres) {
+            const TPoint guess = h->Map(g.x, g.y);
+            FResult.work += static_cast<std::int64_t>(4 * radius * radius);
+            const auto found = FindAlignment(FMap, guess, module, radius);
+            if (!found)
                 continue;
+            from.push_back(g);
+            to.push_back(RefineCentre(FLevels, *found, module, 0.75 * module));
+            inner = inner || (g.x > 10 && g.y > 10);
+            if (inner)
+                if (const auto fitted = THomography::Fit(from, to))
+                    h = fitted;
+        }
+        return inner ? h : std::nullopt;
+    }
+
+    // Hands the grid to the decoder, normal and mirrored, when it holds
+    // format information; read takes the first failure or the success.
+    bool decodeGrid(const std::vector<std::uint8_t>& modules, int n, TQRSymbolRead& read, bool& decoded, bool& symbol)
+    {
+        for (const bool mirrored : {false, true}) {
+            if (!FormatSeen(modules, n, mirrored)) {
+                if (!decoded)
+                    read.error = QStringLiteral("Format Info Error!");
+                continue;
+            }
             symbol = true;
-            QImage picture = gridPicture(modules, n, mirrored);
+            QImage picture = GridPicture(modules, n, mirrored);
             FResult.work += static_cast<std::int64_t>(picture.width()) * picture.height();
             ++FResult.decodeAttempts;
             TQRSymbolRead r = ReadQRSymbol(picture);
@@ -428,11 +258,9 @@ private:
                 read = std::move(r);
             decoded = true;
             if (read.ok())
-                break;
+                return true;
         }
-        read.area = area;
-        read.moduleSize = (length(b - a) + length(c - a)) / (2 * span);
-        return read;
+        return false;
     }
 
     // The n x n modules seen through h, 1 for dark: a large module (3 pixels
@@ -449,8 +277,7 @@ private:
                 const TPoint p = h.Map(u, w);
                 votes += FMap.DarkAt(p.x, p.y);
                 if (large) {
-                    for (const auto& [du, dw] : {std::pair{-0.25, -0.25}, std::pair{0.25, -0.25},
-                                                 std::pair{-0.25, 0.25}, std::pair{0.25, 0.25}}) {
+                    for (const auto& [du, dw] : QuarterPoints) {
                         const TPoint q = h.Map(u + du, w + dw);
                         votes += 2 * FMap.DarkAt(q.x, q.y);
                     }
@@ -461,6 +288,22 @@ private:
             }
         FResult.work += static_cast<std::int64_t>(n) * n * (large ? 5 : 1);
         return modules;
+    }
+
+    // The same modules judged by their levels: each module's level at its
+    // centre (a blurred module is only darker or lighter than its
+    // neighbours at its very centre) against the darkest and lightest
+    // modules within four modules of it.
+    std::vector<std::uint8_t> sampleLevels(const THomography& h, int n)
+    {
+        std::vector<int> level(static_cast<std::size_t>(n) * n);
+        for (int r = 0; r < n; ++r)
+            for (int col = 0; col < n; ++col) {
+                const TPoint p = h.Map(col + 0.5, r + 0.5);
+                level[static_cast<std::size_t>(r) * n + col] = static_cast<int>(std::lround(FLevels.Smooth(p.x, p.y)));
+            }
+        FResult.work += static_cast<std::int64_t>(n) * n * 5;
+        return ModulesByLevel(level, n, 4);
     }
 
     // The picture's upright rectangle around the n x n grid seen through h.
@@ -477,7 +320,12 @@ private:
         return QRectF(left, top, right - left, bottom - top);
     }
 
+    // Around a module's centre, a quarter module each way.
+    static constexpr std::array<std::pair<double, double>, 4> QuarterPoints{
+        {{-0.25, -0.25}, {0.25, -0.25}, {-0.25, 0.25}, {0.25, 0.25}}};
+
     const TBinary& FMap;
+    const TLevels& FLevels;
     const TQRFindBudget& FBudget;
     TQRFindResult& FResult;
 };
@@ -552,16 +400,77 @@ std::vector<TTriple> cornerTriples(const std::vector<TFinderPattern>& finders, c
     return triples;
 }
 
-// One pass of the detector over a black-and-white picture, adding to result.
-void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector<QRectF>& known, TQRFindResult& result)
+// Two finder patterns that no symbol took, as two corners of a symbol whose
+// third pattern the scan missed: it is looked for, loosely, where the pair
+// puts it (the pair as the diagonal, or as a leg from either end, on either
+// side), and the three read as a candidate. Only the patterns confirmed in
+// most rows are paired.
+void completePairs(const TBinary& map, const std::vector<TFinderPattern>& finders, std::vector<bool>& used,
+                   TDetector& detector, TQRFindResult& result)
 {
-    std::vector<TFinderPattern> finders = findFinders(map);
+    constexpr std::size_t MaxLoose = 12;
+    std::vector<int> loose;
+    for (int f = 0; f < static_cast<int>(finders.size()); ++f) {
+        const bool covered = std::any_of(result.symbols.begin(), result.symbols.end(), [&](const TQRSymbolRead& s) {
+            return s.area.contains(finders[f].x, finders[f].y);
+        });
+        if (!used[f] && !covered)
+            loose.push_back(f);
+    }
+    std::stable_sort(loose.begin(), loose.end(), [&](int p, int q) { return finders[p].hits > finders[q].hits; });
+    loose.resize(std::min(loose.size(), MaxLoose));
+    for (std::size_t i = 0; i < loose.size(); ++i)
+        for (std::size_t j = i + 1; j < loose.size(); ++j) {
+            const int pi = loose[i], qi = loose[j];
+            const TFinderPattern &P = finders[pi], &Q = finders[qi];
+            const double m = (P.module + Q.module) / 2;
+            const TPoint p{P.x, P.y}, q{Q.x, Q.y};
+            const double d = length(q - p);
+            if (used[pi] || used[qi] || std::max(P.module, Q.module) > 1.4 * std::min(P.module, Q.module) ||
+                d < 14 * m || d > 250 * m)
+                continue;
+            const TPoint side{-(q - p).y, (q - p).x};  // p to q turned a right angle
+            // The missing pattern's place and which corner it is: 0 the
+            // right angle (p, q the diagonal), 1 beside p, 2 beside q.
+            const std::array<std::pair<TPoint, int>, 6> guesses{{{0.5 * (p + q) + 0.5 * side, 0},
+                                                                 {0.5 * (p + q) - 0.5 * side, 0},
+                                                                 {p + side, 1},
+                                                                 {p - side, 1},
+                                                                 {q + side, 2},
+                                                                 {q - side, 2}}};
+            for (const auto& [guess, corner] : guesses) {
+                if (detector.OverBudget())
+                    return;
+                const double radius = 4 * m;
+                result.work += static_cast<std::int64_t>(4 * radius * radius);
+                const std::optional<TFinderPattern> f = FindFinderNear(map, guess, m, radius);
+                if (!f || std::any_of(finders.begin(), finders.end(), [&](const TFinderPattern& g) {
+                        return std::hypot(g.x - f->x, g.y - f->y) < 2 * m;
+                    }))
+                    continue;  // none, or one the scan found, whose triples were tried
+                const TCandidateRead r = corner == 0   ? detector.Read(*f, P, Q)
+                                         : corner == 1 ? detector.Read(P, Q, *f)
+                                                       : detector.Read(Q, P, *f);
+                if (r.tried && r.read.ok()) {
+                    used[pi] = used[qi] = true;
+                    result.symbols.push_back(r.read);
+                    break;
+                }
+            }
+        }
+}
+
+// One pass of the detector over a black-and-white picture, adding to result.
+void detectIn(const TBinary& map, const TLevels& levels, const TQRFindBudget& budget, const std::vector<QRectF>& known,
+              TQRFindResult& result)
+{
+    std::vector<TFinderPattern> finders = FindFinders(map);
     if (KeepConfirmedFinders(finders, budget.maxFinders))
         result.exhausted = true;
     const int count = static_cast<int>(finders.size());
     const std::vector<TTriple> triples = cornerTriples(finders, budget, result);
 
-    TDetector detector(map, budget, result);
+    TDetector detector(map, levels, budget, result);
     std::vector<bool> used(count, false);
     for (int f = 0; f < count; ++f)
         used[f] = std::any_of(known.begin(), known.end(),
@@ -582,6 +491,7 @@ void detectIn(const TBinary& map, const TQRFindBudget& budget, const std::vector
             failed.emplace_back(t, std::move(r.read));
         }
     }
+    completePairs(map, finders, used, detector, result);
     // A failed candidate with a corner in a read symbol was made of patterns
     // of neighbouring symbols (the upper-left corners of a 2 x 2 sheet make a
     // right angle too); only one of patterns no symbol took is reported.
@@ -629,12 +539,13 @@ TQRFindResult DetectQRSymbols(const QImage& source, const TQRFindBudget& budget,
     // patterns over, the mean one, which judges thin light gaps between
     // blurred dark modules differently, gets a pass over what is left.
     std::vector<QRectF> done = known;
+    const TLevels levels(picture);
     for (const bool middle : {true, false}) {
         TQRFindResult pass;
         pass.work = result.work;
         pass.decodeAttempts = result.decodeAttempts;
         const std::vector<std::uint8_t> dark = LocalThreshold(picture, middle);
-        detectIn(TBinary(dark, picture.width(), picture.height()), budget, done, pass);
+        detectIn(TBinary(dark, picture.width(), picture.height()), levels, budget, done, pass);
         result.work = pass.work;
         result.decodeAttempts = pass.decodeAttempts;
         result.exhausted = result.exhausted || pass.exhausted;

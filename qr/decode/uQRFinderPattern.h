@@ -40,14 +40,15 @@ inline int RunTotal(const std::array<int, 5>& r)
 // A finder pattern is 7 modules across: dark 1, light 1, dark 3, light 1,
 // dark 1. Each run may be off by less than half a module (the middle one by
 // one and a half), as ISO/IEC 18004's reference decode allows; slack widens
-// that for a diagonal, where pixels are coarse.
-inline bool FinderRatio(const std::array<int, 5>& r, double slack = 1.0)
+// that for a diagonal, where pixels are coarse. floor, in pixels, is the
+// least a run may be off.
+inline bool FinderRatio(const std::array<int, 5>& r, double slack = 1.0, double floor = 0)
 {
     const int t = RunTotal(r);
     if (t < 7)
         return false;
     const double u = t / 7.0;
-    const double v = slack * u / 2.0;
+    const double v = std::max(slack * u / 2.0, floor);
     return std::abs(u - r[0]) < v && std::abs(u - r[1]) < v && std::abs(3 * u - r[2]) < 3 * v &&
            std::abs(u - r[3]) < v && std::abs(u - r[4]) < v;
 }
