@@ -112,12 +112,12 @@ private:
 
     // The versions whose size lies near the estimate, nearest first: the
     // module size measured across the finder patterns is off by some
-    // percent, as large versions differ.
+    // percent, as much as large versions differ.
     static std::vector<int> versionsNear(double nEst)
     {
         std::vector<int> versions;
         for (int v = 1; v <= 40; ++v)
-            if (std::abs(4 * v + 17 - nEst) <= std::max(4.5, 0.1 * nEst))
+            if (std::abs(4 * v + 17 - nEst) <= std::max(4.5, 0.06 * nEst))
                 versions.push_back(v);
         std::stable_sort(versions.begin(), versions.end(),
                          [nEst](int p, int q) { return std::abs(4 * p + 17 - nEst) < std::abs(4 * q + 17 - nEst); });
@@ -177,19 +177,25 @@ private:
         for (const THomography& h : grids) {
             if (area.isEmpty())
                 area = gridArea(h, n);
-            for (const bool byLevel : {false, true}) {
-                const std::vector<std::uint8_t> modules = byLevel ? sampleLevels(h, n) : sampleGrid(h, n, module);
-                const int named = v >= 7 ? VersionFromGrid(modules, n) : 0;
-                if (told == 0)
-                    told = named;
-                if (named != 0 && named != v) {
-                    if (!decoded)
-                        read.error = QStringLiteral("Version Error!");
-                    continue;
-                }
-                if (decodeGrid(modules, n, read, decoded, symbol))
-                    break;
+            const std::vector<std::uint8_t> modules = sampleGrid(h, n, module);
+            const int named = v >= 7 ? VersionFromGrid(modules, n) : 0;
+            if (told == 0)
+                told = named;
+            if (named != 0 && named != v) {
+                if (!decoded)
+                    read.error = QStringLiteral("Version Error!");
+                continue;
             }
+            if (decodeGrid(modules, n, read, decoded, symbol))
+                break;
+            // A grid that shows this symbol's format information (and from
+            // version 7 its version) but does not decode is judged again by
+            // its levels; a grid that shows neither is no symbol, and costs
+            // no more.
+            const bool likely =
+                (v < 7 || named == v) && (FormatSeen(modules, n, false) || FormatSeen(modules, n, true));
+            if (likely && decodeGrid(sampleLevels(h, n), n, read, decoded, symbol))
+                break;
             if (read.ok())
                 break;
         }

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QTransform>
 
 #include "qr/decode/uQRDetector.h"
+#include "qr/decode/uQRHomography.h"
+#include "qr/decode/uQRLevels.h"
 #include "qr/decode/uQRSymbolFinder.h"
 #include "qr/encode/uQREnCode.h"
 
@@ -161,6 +164,43 @@ QImage Gradient(const QImage& src, double share)
     return out;
 }
 
+// A Gaussian blur of sigma pixels, as a soft lens or a shaken hand gives.
+QImage Blurred(const QImage& src, double sigma)
+{
+    const QImage in = src.convertToFormat(QImage::Format_Grayscale8);
+    const int w = in.width(), h = in.height(), r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(2 * r + 1);
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[i + r] = std::exp(-i * i / (2 * sigma * sigma));
+    std::vector<double> across(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i)
+                v += k[i + r] * in.constScanLine(y)[std::clamp(x + i, 0, w - 1)];
+            across[static_cast<std::size_t>(y) * w + x] = v / sum;
+        }
+    QImage out(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i)
+                v += k[i + r] * across[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.scanLine(y)[x] = static_cast<uchar>(std::lround(v / sum));
+        }
+    return out;
+}
+
+QImage Jpeg(const QImage& src, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    src.save(&buffer, "JPG", quality);
+    return QImage::fromData(bytes, "JPG");
+}
+
 // The data of every symbol read, joined in the set's order; empty when any
 // symbol is unreadable or the count is not expected.
 QByteArray ReadAll(const QImage& picture, int expected, std::string& why)
@@ -216,6 +256,36 @@ TEST(QRDetector, VariedPicturesOfAPlainAndAProSheetReadExactly)
         {"PRO, light falling off across", true, [](const QImage& s) { return Gradient(s, 0.35); }},
         {"plain, mirrored", false, [](const QImage& s) { return s.mirrored(true, false); }},
         {"PRO, mirrored and turned", true, [](const QImage& s) { return Turned(s.mirrored(false, true), 90); }},
+        // Two pixels a module, turned: sampled from centres half a pixel
+        // off, rows of modules far from the corners read wrongly.
+        {"PRO, turned 1 degree unenlarged", true, [](const QImage& s) { return Turned(s, 1); }},
+        {"PRO, turned 10 degrees unenlarged", true, [](const QImage& s) { return Turned(s, 10); }},
+        {"plain, turned 45 unenlarged", false, [](const QImage& s) { return Turned(s, 45); }},
+        // The module size measured a few percent off: the version next to
+        // the estimate, and version information read off a wrong grid.
+        {"plain, smooth 2x turned 30", false, [](const QImage& s) { return Turned(Smooth(s, 2), 30); }},
+        {"PRO, 1.25x turned 10", true,
+         [](const QImage& s) {
+             return Turned(s.scaled(s.size() * 1.25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 10);
+         }},
+        // Perspective that one alignment pattern cannot follow.
+        {"plain, keystone 5% turned 66", false,
+         [](const QImage& s) {
+             const QImage big = Smooth(s, 2);
+             const double w = big.width(), h = big.height(), in = w * 0.025;
+             QTransform t;
+             QTransform::quadToQuad(QPolygonF({QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)}),
+                                    QPolygonF({QPointF(in, 0), QPointF(w - in, 0), QPointF(w, h), QPointF(0, h)}), t);
+             return Transformed(big, t * QTransform().rotate(66));
+         }},
+        // A lone dark module between light ones only a little darker than
+        // the middle of black and white.
+        {"plain, blurred 1.8 pixels at 2x", false, [](const QImage& s) { return Blurred(Bicubic(s, 2), 1.8); }},
+        {"PRO, blurred 1.8 pixels at 2x", true, [](const QImage& s) { return Blurred(Bicubic(s, 2), 1.8); }},
+        // A finder pattern no row of which keeps the ratio, found where the
+        // other two of its symbol put it.
+        {"PRO, turned 2 degrees, JPEG quality 30", true, [](const QImage& s) { return Jpeg(Turned(s, 2), 30); }},
+        {"plain, turned 60 degrees, JPEG quality 10", false, [](const QImage& s) { return Jpeg(Turned(s, 60), 10); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,4 +331,62 @@ TEST(QRDetector, LocalThresholdFollowsUnevenLight)
         EXPECT_FALSE(dark[50 * 300 + 40 + 50 * k]);
         EXPECT_FALSE(dark[10 * 300 + 20 + 50 * k]);
     }
+}
+
+TEST(QRDetector, GridFittedThroughManyPointsIsTheMapThatMadeThem)
+{
+    // A map with perspective from a 61-module grid onto a picture of some
+    // thousand pixels: through four of its points, and fitted to a dozen
+    // (the finder and alignment pattern centres), it is found again to a
+    // hundredth of a pixel everywhere on the grid.
+    QRBinary::THomography made;
+    made.h = {18.2, -4.1, 1200, 3.9, 17.6, 850, 0.0004, -0.0002, 1};
+    std::vector<QRBinary::TPoint> from, to;
+    for (const double u : {3.5, 28.5, 57.5})
+        for (const double w : {3.5, 20.5, 40.5, 57.5}) {
+            from.push_back({u, w});
+            to.push_back(made.Map(u, w));
+        }
+    const auto fitted = QRBinary::THomography::Fit(from, to);
+    const auto through = QRBinary::THomography::Through({from[0], from[3], from[8], from[11]},
+                                                        {to[0], to[3], to[8], to[11]});
+    ASSERT_TRUE(fitted.has_value());
+    ASSERT_TRUE(through.has_value());
+    for (const double u : {0.0, 30.0, 61.0})
+        for (const double w : {0.0, 30.0, 61.0}) {
+            const QRBinary::TPoint p = made.Map(u, w);
+            EXPECT_NEAR(fitted->Map(u, w).x, p.x, 0.01);
+            EXPECT_NEAR(fitted->Map(u, w).y, p.y, 0.01);
+            EXPECT_NEAR(through->Map(u, w).x, p.x, 0.01);
+            EXPECT_NEAR(through->Map(u, w).y, p.y, 0.01);
+        }
+    // Three points fix no map.
+    EXPECT_FALSE(QRBinary::THomography::Fit({from[0], from[1], from[2]}, {to[0], to[1], to[2]}).has_value());
+}
+
+TEST(QRDetector, CentreOfABlobToAFractionOfAPixel)
+{
+    // A finder pattern's 3 x 3 centre of two pixels a module, drawn
+    // smoothly a third of a pixel off the pixel grid in a light ring: its
+    // centre comes out within a tenth of a pixel, where the runs put it half
+    // a pixel off.
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(20.33 - 3, 19.8 - 3, 6, 6));
+    }
+    const QRLevels::TLevels levels(picture);
+    const QRBinary::TPoint c = QRLevels::RefineCentre(levels, {20, 20}, 4, 1.5);
+    EXPECT_NEAR(c.x, 20.33, 0.1);
+    EXPECT_NEAR(c.y, 19.8, 0.1);
+    // No contrast: the centre stays.
+    QImage blank(40, 40, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    const QRBinary::TPoint same = QRLevels::RefineCentre(QRLevels::TLevels(blank), {20, 20}, 4, 1.5);
+    EXPECT_EQ(same.x, 20);
+    EXPECT_EQ(same.y, 20);
 }
