@@ -20,9 +20,11 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <QtGui/QTransform>
 
 #include "imaging/uFileName.h"
 #include "imaging/uPictureLayout.h"
+#include "imaging/uPngDecode.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ namespace {
 struct TPrepared {
     QByteArray Format;
     QSize DecodeSize;  // valid when a JPEG over the limit is decoded smaller
+    bool Png16 = false;
 };
 
 // Only regular files: a FIFO or a device would block or never end. False,
@@ -203,6 +206,41 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
         return;
     }
     out.Format = format;
+    out.Png16 = layout.Png16;
+}
+
+// picture turned and mirrored as an orientation tag says, in the order Qt's
+// reader applies it, so that a picture decoded here comes out as Qt's would.
+QImage transformed(QImage picture, QImageIOHandler::Transformations t)
+{
+    if (t == QImageIOHandler::TransformationNone)
+        return picture;
+    if (t == QImageIOHandler::TransformationRotate270)
+        return picture.transformed(QTransform().rotate(270));
+    picture = std::move(picture).mirrored(t & QImageIOHandler::TransformationMirror,
+                                          t & QImageIOHandler::TransformationFlip);
+    return t & QImageIOHandler::TransformationRotate90 ? picture.transformed(QTransform().rotate(90)) : picture;
+}
+
+// A PNG of 16-bit samples, decoded to 8 bits as it is read; false, with the
+// fault in load, when it cannot be.
+bool decodePng16(QFile& file, QImage& image, TPictureLoad& load)
+{
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    {
+        QImageReader reader(&file, "png");
+        reader.setAutoTransform(true);
+        turn = reader.transformation();
+    }
+    QString error;
+    if (!file.seek(0) || !DecodePng8(file, image, error)) {
+        load.Fault = image.isNull() && error == QLatin1String("out of memory") ? TPictureFault::OutOfMemory
+                                                                              : TPictureFault::Damaged;
+        load.Reason = error;
+        return false;
+    }
+    image = transformed(std::move(image), turn);
+    return !image.isNull();
 }
 
 }  // namespace
@@ -300,7 +338,10 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
     if (prepared.DecodeSize.isValid())
         reader.setScaledSize(prepared.DecodeSize);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    if (prepared.Png16) {
+        if (!decodePng16(file, image, load))
+            return load;
+    } else if (!reader.read(&image) || image.isNull()) {
         load.Fault = TPictureFault::Damaged;
         load.Reason = reader.errorString();
         return load;

@@ -192,10 +192,12 @@ TPictureLayout walkPng(TByteReader& in)
                 h[11] != 0 || h[12] > 1)
                 return damaged();
             channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-            // What Qt's reader decodes to, then the ARGB32 copy: 16-bit
-            // samples as 64-bit pixels (16-bit grey as 16), grey and palette
-            // pictures a byte a pixel; 8-bit colour converts in place.
-            bytesPerPixel = depth == 16 ? (colour == 0 ? 2 + 4 : 8 + 4) : colour == 0 || colour == 3 ? 1 + 4 : 4;
+            // What the decoder decodes to, then the ARGB32 copy: grey and
+            // palette pictures a byte a pixel; 8-bit colour converts in
+            // place; 16-bit samples are scaled to 8 bits as they are
+            // decoded, straight into ARGB32 (uPngDecode).
+            bytesPerPixel = depth == 16 ? 4 : colour == 0 || colour == 3 ? 1 + 4 : 4;
+            out.Png16 = depth == 16;
             out.Size = QSize(int(width), int(height));
         } else if (!in.Crc(length, crc)) {
             return incomplete();

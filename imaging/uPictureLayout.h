@@ -21,6 +21,7 @@ struct TPictureLayout {
     bool Plausible = true;
     QString Reason;    // for a Damaged structure, when there is more to say
     qint64 Memory = 0; // what the decoder must hold besides its rows, in bytes
+    bool Png16 = false; // a PNG of 16-bit samples (decoded by uPngDecode)
 };
 
 // Walks file from its current position as format ("jpeg", "png" or "bmp", as

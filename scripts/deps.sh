@@ -22,11 +22,11 @@ ensure_packages() {
 # What the program needs to build and run; Qt's own Japanese texts for its
 # dialogs come with qt6-translations-l10n, and Qt's linguist tools
 # (qt6-l10n-tools, qt6-tools-dev) build the window's English into it.
-RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev libjpeg62-turbo-dev
+RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
               fonts-ipafont-gothic qt6-translations-l10n qt6-l10n-tools qt6-tools-dev)
 # What the test suite and benchmarks need beyond that: GoogleTest, Google
 # Benchmark, the independent QR tools used as test oracles and peers,
 # ImageMagick for re-saving screenshots as a player's image tools do, and a
 # virtual screen for looking at the window.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev
-               qrencode libqrencode-dev imagemagick xvfb xauth python3 python3-pil)
+               qrencode libqrencode-dev imagemagick xvfb xauth python3 python3-pil libjpeg-turbo-progs)

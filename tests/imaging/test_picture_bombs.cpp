@@ -328,9 +328,11 @@ TEST_F(PictureBombTest, PicturesWhoseDecodingNeedsTooMuchMemoryAreRefusedBeforeD
         qint64 memory;  // 0: accepted
     };
     const std::array cases{
-        // 16-bit samples decode to 8 bytes a pixel, then the ARGB32 copy.
-        Case{"16-bit RGBA PNG", patternPng(5000, 5000, 6, 16), 5000LL * 5000 * 12},
-        Case{"16-bit RGBA PNG within the limit", patternPng(400, 300, 6, 16), 0},
+        // 16-bit samples are scaled to 8 bits as they are decoded, straight
+        // into ARGB32: 4 bytes a pixel, where decoding them as 64-bit pixels
+        // first took 12 and refused this one.
+        Case{"16-bit grey PNG", patternPng(8200, 8200, 0, 16), 8200LL * 8200 * 4},
+        Case{"16-bit RGBA PNG of 25 megapixels", patternPng(5000, 5000, 6, 16), 0},
         // 64 bytes of file: a byte a pixel, then the ARGB32 copy.
         Case{"run-length BMP", rleBmp(10000, 10000), 10000LL * 10000 * 5},
         Case{"run-length BMP within the limit", rleBmp(300, 200), 0},
