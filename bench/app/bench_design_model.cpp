@@ -6,7 +6,7 @@
 // scale. The yardstick beside them is the same open and change with the
 // photo decoded whole, as every picture was before.
 //
-//   QT_QPA_PLATFORM=offscreen bench_design_model [--benchmark_repetitions=3]
+//   QT_QPA_PLATFORM=offscreen [BENCH_PHOTO=photo.jpg] bench_design_model
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +26,15 @@
 
 namespace {
 
-// A photo-like JPEG of 8000 x 6000: smooth fields with grain.
+// A photo-like JPEG of 8000 x 6000: smooth fields with grain; or the photo
+// BENCH_PHOTO names (so that the process's peak memory is the design
+// screen's, not the making of the photo's).
 const QString& Photo()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
+        if (const QString given = qEnvironmentVariable("BENCH_PHOTO"); !given.isEmpty())
+            return given;
         QImage photo(8000, 6000, QImage::Format_RGB32);
         std::uint32_t seed = 7;
         for (int y = 0; y < photo.height(); ++y) {
