@@ -331,7 +331,7 @@ TEST_F(PictureBombTest, PicturesWhoseDecodingNeedsTooMuchMemoryAreRefusedBeforeD
         // 16-bit samples are scaled to 8 bits as they are decoded, straight
         // into ARGB32: 4 bytes a pixel, where decoding them as 64-bit pixels
         // first took 12 and refused this one.
-        Case{"16-bit grey PNG", patternPng(8200, 8200, 0, 16), 8200LL * 8200 * 4},
+        Case{"16-bit grey PNG", patternPng(8000, 8125, 0, 16), 8000LL * 8125 * 4},
         Case{"16-bit RGBA PNG of 25 megapixels", patternPng(5000, 5000, 6, 16), 0},
         // 64 bytes of file: a byte a pixel, then the ARGB32 copy.
         Case{"run-length BMP", rleBmp(10000, 10000), 10000LL * 10000 * 5},

@@ -196,6 +196,30 @@ TEST_F(PictureFileTest, EveryEncodingLoadsAsArgb32)
     EXPECT_TRUE(LoadPictureFile(path("named-wrong.jpg"), picture, error)) << error.toStdString();
 }
 
+// 16-bit samples are scaled to 8 bits as they are decoded: within one step
+// of what Qt's reader and its conversion make of them, transparency kept.
+TEST_F(PictureFileTest, SixteenBitPngsComeOutAsQtsReaderDecodesThem)
+{
+    for (const QImage::Format format : {QImage::Format_RGBA64, QImage::Format_Grayscale16}) {
+        SCOPED_TRACE(int(format));
+        QImage deep(97, 61, format);
+        for (int y = 0; y < deep.height(); ++y)
+            for (int x = 0; x < deep.width(); ++x)
+                deep.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 677 + y * 3), quint16(y * 1071 + x),
+                                                             quint16((x * y * 37) & 0xFFFF),
+                                                             quint16(65535 - (x * 311) % 40000)));
+        ASSERT_TRUE(deep.save(path("deep16.png")));
+        QImage picture;
+        ASSERT_TRUE(LoadPicture(path("deep16.png"), picture).Ok());
+        const QImage qt = QImage(path("deep16.png")).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), qt.size());
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x)
+                ASSERT_TRUE(near(picture.pixel(x, y), qt.pixel(x, y), 1))
+                    << x << "," << y << ": " << std::hex << picture.pixel(x, y) << " vs " << qt.pixel(x, y);
+    }
+}
+
 TEST_F(PictureFileTest, WhatCannotBeUsedIsRefusedWithAMessage)
 {
     writeBytes(path("empty.png"), {});
