@@ -9,11 +9,16 @@ DIR/scans.jpg  10000 x 10000 grey, its refinement scan repeated 3,000 times
 DIR/huge.jpg   40000 x 40000 grey, one DC and one AC scan (a progressive
                decoder holds 2 bytes of coefficients for every pixel).
 
-Both are a flat grey written by hand: every block codes a zero DC difference
+DIR/deep.png   8000 x 8000 RGBA of 16-bit samples, flat, deflated small;
+DIR/rle.bmp    10000 x 10000 run-length BMP of 64 bytes whose data ends at once.
+
+The JPEGs are a flat grey written by hand: every block codes a zero DC difference
 in one bit and the AC scans are runs of empty blocks, so the files stay small.
 """
 import os
+import struct
 import sys
+import zlib
 
 
 class Bits:
@@ -106,8 +111,30 @@ def main():
     with open(os.path.join(out, "scans.jpg"), "wb") as f:
         f.write(jpeg(10000, 10000, [dc_scan(n), ac_scan(n, 0, 1), refine] + [refine] * 3000))
     n = blocks(40000, 40000)
+    with open(os.path.join(out, "deep.png"), "wb") as f:
+        f.write(deep_png(8000, 8000))
+    with open(os.path.join(out, "rle.bmp"), "wb") as f:
+        f.write(rle_bmp(10000, 10000))
     with open(os.path.join(out, "huge.jpg"), "wb") as f:
         f.write(jpeg(40000, 40000, [dc_scan(n), ac_scan(n, 0, 0)]))
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def deep_png(width, height):
+    row = b"\0" + b"\x80\x00\x40\x00\xc0\x00\xff\xff" * width
+    packer = zlib.compressobj(9)
+    packed = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    ihdr = struct.pack(">IIBBBBB", width, height, 16, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", packed) +
+            png_chunk(b"IEND", b""))
+
+
+def rle_bmp(width, height):
+    header = struct.pack("<2sIIIIiiHHIIiiII", b"BM", 64, 0, 62, 40, width, height, 1, 8, 1, 2, 2835, 2835, 2, 0)
+    return header + struct.pack("<II", 0x000000, 0xFFFFFF) + b"\x00\x01"
 
 
 if __name__ == "__main__":
