@@ -97,6 +97,7 @@ double designsTable(int argc, char** argv)
         QImage whole;
         if (!LoadPicture(path, whole).Ok())
             continue;
+        double photoW = 0, photoF = 0;
         const QSize size = whole.size();
         const int side = std::min(size.width(), size.height());
         struct TFrame {
@@ -125,11 +126,15 @@ double designsTable(int argc, char** argv)
                 const double ew = designError(part, m.Type, m.Dither, target);
                 sumF += ef;
                 sumW += ew;
+                photoF += ef;
+                photoW += ew;
                 worst = std::max(worst, ef > 0 ? ew / ef : 1.0);
                 std::printf(" %6.3f %6.3f %6.3f", ef, ew, ef > 0 ? ew / ef : 1.0);
             }
             std::printf("\n");
         }
+        std::printf("%-28.28s all frames and types: ratio of means W / F %.4f\n", argv[i],
+                    photoF > 0 ? photoW / photoF : 1.0);
     }
     std::printf("all frames and types: mean F %.3f, W %.3f, ratio of means %.4f; worst ratio %.4f\n",
                 sumF, sumW, sumF > 0 ? sumW / sumF : 1.0, worst);
