@@ -1,6 +1,8 @@
 #include "imaging/uColorMap.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -127,6 +129,191 @@ void mendLoneFlatPixels(const std::vector<TLab>& lab, const std::vector<float>& 
     }
 }
 
+// The weights with which each pixel along one side (of n) reaches the others
+// through a Gaussian blur of one pixel, edges repeated: taps[q] lists
+// (p, weight) for every p whose blurred value takes in pixel q.
+std::vector<std::vector<std::pair<int, double>>> blurTaps(int n) {
+  std::array<double, 7> k{};
+  double sum = 0.0;
+  for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
+  std::vector<std::vector<std::pair<int, double>>> taps(n);
+  std::vector<double> into(n);
+  for (int p = 0; p < n; ++p) {
+    std::fill(into.begin(), into.end(), 0.0);
+    for (int i = -3; i <= 3; ++i) into[std::clamp(p + i, 0, n - 1)] += k[i + 3] / sum;
+    for (int q = std::max(0, p - 3); q <= std::min(n - 1, p + 3); ++q)
+      if (into[q] > 0.0) taps[q].push_back({p, into[q]});
+  }
+  return taps;
+}
+
+using TVec3 = std::array<double, 3>;
+using TMat3 = std::array<TVec3, 3>;
+
+TVec3 times(const TMat3& m, const TVec3& v) {
+  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+// How a small change of a colour in linear light looks to the eye: the rows
+// give lightness, chroma and hue, each divided by the weight CIEDE2000 gives
+// it at this colour (so a step in a vivid colour counts for less than the
+// same step in a grey, as the eye sees it), the columns red, green, blue.
+// The length of the product with a change is then close to its CIEDE2000.
+TMat3 seenSlope(const TVec3& c) {
+  constexpr double Step = 1e-3;
+  const TLab at = LinearToLab(c[0], c[1], c[2]);
+  const double chroma = std::hypot(at.a, at.b);
+  const double l50 = (at.L - 50.0) * (at.L - 50.0);
+  const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50), sc = 1.0 + 0.045 * chroma, sh = 1.0 + 0.015 * chroma;
+  // Unit vector along the chroma; any for a grey.
+  const double ua = chroma > 1e-6 ? at.a / chroma : 1.0, ub = chroma > 1e-6 ? at.b / chroma : 0.0;
+  TMat3 m{};
+  for (int ch = 0; ch < 3; ++ch) {
+    TVec3 d = c;
+    d[ch] += Step;
+    const TLab up = LinearToLab(d[0], d[1], d[2]);
+    const double dl = (up.L - at.L) / Step, da = (up.a - at.a) / Step, db = (up.b - at.b) / Step;
+    m[0][ch] = dl / sl;
+    m[1][ch] = (ua * da + ub * db) / sc;
+    m[2][ch] = (-ub * da + ua * db) / sh;
+  }
+  return m;
+}
+
+// What the eye sees of a design from a little way off (a Gaussian blur of
+// one design pixel, in linear light), against its picture: for every pixel
+// the blurred difference through seenSlope at the blurred picture, and what
+// each usable colour would add to it. A change of one pixel moves the
+// differences of the 7 x 7 pixels around it.
+class TSeenFromAfar {
+public:
+  TSeenFromAfar(const std::vector<TVec3>& linear, const std::vector<int>& rows, int w, int h,
+                const std::vector<int>& chosen)
+      : FW(w), FColours(static_cast<int>(rows.size())), FTapsX(blurTaps(w)), FTapsY(blurTaps(h)) {
+    const std::size_t n = linear.size();
+    std::vector<TVec3> palLinear(FColours);
+    for (int k = 0; k < FColours; ++k) {
+      const TMoriPaletteRow& r = MoriPalette[rows[k]];
+      palLinear[k] = {SrgbToLinear(r.R), SrgbToLinear(r.G), SrgbToLinear(r.B)};
+    }
+    std::vector<TVec3> blurred(n), diff(n);
+    for (int qy = 0; qy < h; ++qy)
+      for (int qx = 0; qx < w; ++qx) {
+        const std::size_t q = static_cast<std::size_t>(qy) * w + qx;
+        const TVec3& t = linear[q];
+        const TVec3& d = palLinear[chosen[q]];
+        Around(qx, qy, [&](std::size_t p, double f) {
+          for (int c = 0; c < 3; ++c) {
+            blurred[p][c] += f * t[c];
+            diff[p][c] += f * (d[c] - t[c]);
+          }
+        });
+      }
+    FSeen.resize(n);
+    FColour.resize(n * FColours);
+    for (std::size_t p = 0; p < n; ++p) {
+      const TMat3 slope = seenSlope(blurred[p]);
+      FSeen[p] = times(slope, diff[p]);
+      for (int k = 0; k < FColours; ++k) FColour[p * FColours + k] = times(slope, palLinear[k]);
+    }
+  }
+  // gain[k] += how much the summed length of the differences grows when
+  // pixel (qx, qy) goes from colour `from` to colour k.
+  void AddGains(int qx, int qy, int from, std::vector<double>& gain) const {
+    Around(qx, qy, [&](std::size_t p, double f) {
+      const TVec3& e = FSeen[p];
+      const TVec3& was = FColour[p * FColours + from];
+      const double now = length(e);
+      for (int k = 0; k < FColours; ++k) {
+        const TVec3& to = FColour[p * FColours + k];
+        gain[k] += length({e[0] + f * (to[0] - was[0]), e[1] + f * (to[1] - was[1]), e[2] + f * (to[2] - was[2])}) -
+                   now;
+      }
+    });
+  }
+  void Change(int qx, int qy, int from, int to) {
+    Around(qx, qy, [&](std::size_t p, double f) {
+      for (int c = 0; c < 3; ++c) FSeen[p][c] += f * (FColour[p * FColours + to][c] - FColour[p * FColours + from][c]);
+    });
+  }
+
+private:
+  int FW, FColours;
+  std::vector<std::vector<std::pair<int, double>>> FTapsX, FTapsY;
+  std::vector<TVec3> FSeen, FColour;
+
+  static double length(const TVec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+  // Calls f(p, weight) for every pixel p whose blurred value takes in (qx, qy).
+  template <typename F>
+  void Around(int qx, int qy, F&& f) const {
+    for (const auto& [py, wy] : FTapsY[qy])
+      for (const auto& [px, wx] : FTapsX[qx]) f(static_cast<std::size_t>(py) * FW + px, wx * wy);
+  }
+};
+
+// Error diffusion decides each pixel once, from the error that has reached
+// it, and its mixes are good but not the best the colours can give: from a
+// little way off it left designs only some 20% nearer their pictures than
+// plain mapping. This search weighs both distances together: the length of
+// each blurred difference (TSeenFromAfar) and, CloseWeight times, each
+// pixel's own CIEDE2000 to its colour close up. Every pixel that may mix
+// takes whichever usable colour lowers the sum most, pass after pass until
+// none helps; flat pixels keep their colour. Summing plain lengths, not
+// squares, is what leaves a pixel on its own colour when a mix would be only
+// a little nearer from afar.
+void refineSeenFromAfar(const std::vector<TLab>& lab, const std::vector<TVec3>& linear,
+                        const std::vector<float>& strength, const std::vector<int>& rows, int w, int h,
+                        std::vector<int>& chosen) {
+  // Measured on a set of photographs, a logo, text and a hue gradient: 1.4
+  // keeps the close-up difference within a tenth above plain mapping while
+  // the blurred one falls by more than a quarter; lower weights buy
+  // smoothness from afar with more noise close up.
+  constexpr double CloseWeight = 1.4;
+  constexpr int MaxPasses = 8;
+  // A pixel needs looking at again only when a pixel whose blur overlaps its
+  // own (three pixels either way, so six apart at most) changed since.
+  constexpr int Reach = 6;
+  const int colours = static_cast<int>(rows.size());
+  if (colours < 2) return;
+  TSeenFromAfar afar(linear, rows, w, h, chosen);
+  const std::size_t n = lab.size();
+  std::vector<double> close(n * colours);
+  for (std::size_t q = 0; q < n; ++q)
+    for (int k = 0; k < colours; ++k) close[q * colours + k] = CloseWeight * DeltaE2000(lab[q], PaletteLab()[rows[k]]);
+  std::vector<char> stale(n, 1);
+  std::vector<double> gain(colours);
+  for (int pass = 0; pass < MaxPasses; ++pass) {
+    bool changed = false;
+    for (int qy = 0; qy < h; ++qy)
+      for (int qx = 0; qx < w; ++qx) {
+        const std::size_t q = static_cast<std::size_t>(qy) * w + qx;
+        if (strength[q] <= 0.0f || !stale[q]) continue;
+        stale[q] = 0;
+        const int from = chosen[q];
+        for (int k = 0; k < colours; ++k) gain[k] = close[q * colours + k] - close[q * colours + from];
+        afar.AddGains(qx, qy, from, gain);
+        // A change must help by more than rounding, or two colours could
+        // trade places for ever.
+        int best = from;
+        double bestGain = -1e-9;
+        for (int k = 0; k < colours; ++k)
+          if (k != from && gain[k] < bestGain) {
+            bestGain = gain[k];
+            best = k;
+          }
+        if (best == from) continue;
+        afar.Change(qx, qy, from, best);
+        chosen[q] = best;
+        changed = true;
+        for (int y = std::max(0, qy - Reach); y <= std::min(h - 1, qy + Reach); ++y)
+          for (int x = std::max(0, qx - Reach); x <= std::min(w - 1, qx + Reach); ++x)
+            stale[static_cast<std::size_t>(y) * w + x] = 1;
+      }
+    if (!changed) break;
+  }
+}
+
 }  // namespace
 
 void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
@@ -184,6 +371,14 @@ void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::in
     }
     std::swap(cur, next);
   }
+  std::vector<TVec3> linear(lab.size());
+  for (int y = 0; y < h; ++y) {
+    const Pixel* line = reinterpret_cast<const Pixel*>(bitmap.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      linear[static_cast<std::size_t>(y) * w + x] = {SrgbToLinear(Red(line[x])), SrgbToLinear(Green(line[x])),
+                                                      SrgbToLinear(Blue(line[x]))};
+  }
+  refineSeenFromAfar(lab, linear, strength, rows, w, h, chosen);
   mendLoneFlatPixels(lab, strength, rows, w, h, chosen);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

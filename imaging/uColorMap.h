@@ -25,7 +25,10 @@ void MapToPalettePerceptual(const TMoriColors& codes, QImage& bitmap, std::span<
 // it neither takes nor passes on error, so flat areas come out in their
 // nearest colour without specks, while gradients and hue borders mix. The
 // carried error is clamped so that a hard edge does not spill noise into the
-// areas beside it; a picture already made of usable colours comes out
-// unchanged.
+// areas beside it. The mix is then refined: each pixel that may mix takes
+// whichever usable colour lowers, together, the difference the eye sees
+// from a little way off (design and picture blurred by one pixel) and the
+// pixel's own difference close up, until no change helps. A picture already
+// made of usable colours comes out unchanged.
 void DitherToPalette(const TMoriColors& codes, QImage& bitmap, std::span<std::int32_t> grid,
                      int rowsPerColumn);
