@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "imaging/uColorDifference.h"
 #include "imaging/uMoriBitmap.h"
@@ -351,6 +353,78 @@ TEST(DitherToPalette, FlatAreasGetNoSpecks) {
     EXPECT_EQ(LonePixels(ditheredGrid, 0, 0, 32, 32), 0);
   }
   EXPECT_GT(lonePlain, 0) << "the pictures should hold greys on both sides of a line";
+}
+
+namespace {
+
+// Mean CIEDE2000 between a and b after a Gaussian blur of one pixel in
+// linear light (edges repeated): about how a design looks at arm's length.
+double MeanDeltaEFromAfar(const QImage& a, const QImage& b) {
+  const int w = a.width(), h = a.height();
+  using TLinear = std::vector<std::array<double, 3>>;
+  auto blurred = [&](const QImage& img) {
+    TLinear in(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Pixel c = img.pixel(x, y);
+        in[y * w + x] = {SrgbToLinear((c >> 16) & 0xFF), SrgbToLinear((c >> 8) & 0xFF), SrgbToLinear(c & 0xFF)};
+      }
+    std::array<double, 7> k{};
+    double sum = 0;
+    for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-0.5 * i * i);
+    for (const bool across : {true, false}) {
+      TLinear out(in.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int i = -3; i <= 3; ++i) {
+            const int sx = across ? std::clamp(x + i, 0, w - 1) : x, sy = across ? y : std::clamp(y + i, 0, h - 1);
+            for (int c = 0; c < 3; ++c) out[y * w + x][c] += k[i + 3] / sum * in[sy * w + sx][c];
+          }
+      in = std::move(out);
+    }
+    return in;
+  };
+  const TLinear ba = blurred(a), bb = blurred(b);
+  double total = 0;
+  for (std::size_t i = 0; i < ba.size(); ++i)
+    total += DeltaE2000(LinearToLab(ba[i][0], ba[i][1], ba[i][2]), LinearToLab(bb[i][0], bb[i][1], bb[i][2]));
+  return total / static_cast<double>(ba.size());
+}
+
+}  // namespace
+
+// Dithering is for the look from a little way off: on smooth pictures with
+// the perceptual type's colours it comes much nearer the picture after a
+// blur of one pixel than nearest-colour mapping (error diffusion alone got
+// only to 0.72 and 0.78 of it here), and costs little close up.
+TEST(DitherToPalette, NearerFromAfarAtLittleCostCloseUp) {
+  struct TCase {
+    const char* Name;
+    std::function<QColor(double, double)> Colour;
+    double AfarAtMost, CloseAtMost;
+  };
+  const std::array<TCase, 2> cases{{
+      {"wavy field",
+       [](double u, double v) { return QColor::fromRgbF(0.3 + 0.5 * u, 0.45 + 0.3 * std::sin(3 * v + u), 0.7 - 0.4 * v); },
+       0.65, 1.20},
+      {"hue and lightness",
+       [](double u, double v) { return QColor::fromHslF(0.55 * u + 0.1 * v, 0.6, 0.25 + 0.6 * v); }, 0.73, 1.15},
+  }};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage pic(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) pic.setPixel(x, y, c.Colour(x / 31.0, y / 31.0).rgb());
+    TAB3 pixels(32 * 32);
+    AppendPixels(pic, pixels, 0);
+    const TMoriColors codes = SelectPerceptual(pixels);
+    QImage plain = pic, dithered = pic;
+    TMoriBody plainGrid{}, ditheredGrid{};
+    MapToPalettePerceptual(codes, plain, plainGrid, 48);
+    DitherToPalette(codes, dithered, ditheredGrid, 48);
+    EXPECT_LE(MeanDeltaEFromAfar(pic, dithered), c.AfarAtMost * MeanDeltaEFromAfar(pic, plain));
+    EXPECT_LE(MeanDeltaE(pic, dithered), c.CloseAtMost * MeanDeltaE(pic, plain));
+  }
 }
 
 // A mural with one palette is dithered as one picture: the error carried
