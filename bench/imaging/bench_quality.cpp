@@ -10,7 +10,11 @@
 // grain and soft edges), a logo of few colours, black text on white, a
 // gradient over all hues and a translucent PNG.
 //
-//   bench_quality
+//   bench_quality [--pictures DIR]
+//
+// With --pictures, DIR/<picture>.png shows each picture side by side at
+// design size, as タイプ3 makes it without dithering and with it, eight times
+// enlarged.
 
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
@@ -491,6 +495,20 @@ int IsolatedInFlat(const std::vector<quint32>& design, const std::vector<bool>& 
   return count;
 }
 
+// Panels of Side x Side pixels, Zoom times enlarged, side by side with a
+// white gap between them.
+QImage SideBySide(const std::vector<std::vector<quint32>>& panels) {
+  constexpr int Zoom = 8, Gap = 8;
+  const int n = static_cast<int>(panels.size());
+  QImage out(n * Side * Zoom + (n - 1) * Gap, Side * Zoom, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  for (int i = 0; i < n; ++i)
+    for (int y = 0; y < out.height(); ++y)
+      for (int x = 0; x < Side * Zoom; ++x)
+        out.setPixel(i * (Side * Zoom + Gap) + x, y, panels[i][(y / Zoom) * Side + x / Zoom]);
+  return out;
+}
+
 struct TScore {
   double Plain = 0.0, Blurred = 0.0;
 };
@@ -501,7 +519,16 @@ TScore Score(const std::vector<quint32>& target, const std::vector<quint32>& des
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* picturesDir = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--pictures" && i + 1 < argc) {
+      picturesDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: bench_quality [--pictures DIR]\n");
+      return 2;
+    }
+  }
   const std::array<TPicture, 7> pictures{{{"landscape", Landscape()},
                                           {"portrait", Portrait()},
                                           {"still life", StillLife()},
@@ -536,6 +563,14 @@ int main() {
     t3.push_back({s[2], s[5], static_cast<int>(std::count(flat.begin(), flat.end(), true)),
                   IsolatedInFlat(Design(pic.Image, RdcPerceptual, false), flat),
                   IsolatedInFlat(Design(pic.Image, RdcPerceptual, true), flat)});
+    if (picturesDir) {
+      std::string file = pic.Name;
+      std::replace(file.begin(), file.end(), ' ', '-');
+      file = std::string(picturesDir) + "/" + file + ".png";
+      if (!SideBySide({target, Design(pic.Image, RdcPerceptual, false), Design(pic.Image, RdcPerceptual, true)})
+               .save(QString::fromStdString(file)))
+        std::fprintf(stderr, "could not write %s\n", file.c_str());
+    }
     std::printf("%-12s", pic.Name);
     for (const TScore& v : s) std::printf(" %6.2f", v.Plain);
     std::printf("  |");
