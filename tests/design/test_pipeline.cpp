@@ -142,14 +142,14 @@ TEST_F(PipelineTest, PerceptualDitheredAndMuralRecordsAreTheKnownOnes)
         {"PRO 4, type 3", design(4, 2, false), "5eaf8dc75a4eb9bd"},
         {"PRO 5, type 3", design(5, 2, false), "e367e17002f500af"},
         {"PRO 6, type 3", design(6, 2, false), "91ebf8efd5142082"},
-        {"plain, type 1 dithered", design(0, 0, true), "f3e608cc70f95b5b"},
-        {"plain, type 2 dithered", design(0, 1, true), "65c306acff39ea6f"},
-        {"plain, type 3 dithered", design(0, 2, true), "6141a079f8e070e0"},
-        {"PRO 4, type 3 dithered", design(4, 2, true), "55fdf867298e4bb9"},
-        {"PRO 1, type 1 dithered", design(1, 0, true), "f5b431ac74d87a49"},
+        {"plain, type 1 dithered", design(0, 0, true), "96bcccda6b849b77"},
+        {"plain, type 2 dithered", design(0, 1, true), "94552c04c358b058"},
+        {"plain, type 3 dithered", design(0, 2, true), "126fa7db0211653d"},
+        {"PRO 4, type 3 dithered", design(4, 2, true), "8c2628fa51c26ee8"},
+        {"PRO 1, type 1 dithered", design(1, 0, true), "7f92cec0d0aecaa1"},
         {"mural 2x2, shared colours", mural({2, 2}, false, false), "2e3770dc10945fc7"},
-        {"mural 3x1, shared colours, dithered", mural({3, 1}, true, false), "3facd69a53c3c86a"},
-        {"mural 2x2, own colours, dithered", mural({2, 2}, true, true), "3560448926fc1e0a"},
+        {"mural 3x1, shared colours, dithered", mural({3, 1}, true, false), "d3a25d84314253b1"},
+        {"mural 2x2, own colours, dithered", mural({2, 2}, true, true), "339a5578ba6c0565"},
     }};
     const QImage picture = goldenPicture();
     for (const Case& c : cases) {

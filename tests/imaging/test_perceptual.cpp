@@ -427,6 +427,36 @@ TEST(DitherToPalette, NearerFromAfarAtLittleCostCloseUp) {
   }
 }
 
+// Grain around one colour that lies between usable ones: the pixels differ
+// from their neighbours by more than a just-noticeable step, so the flat rule
+// does not hold, but from a little way off the area is plain. Mixing in the
+// other colour would bring it nearer from afar, as confetti a player sees
+// close up (a refinement that mixed wherever the flat rule did not hold gave
+// 70 lone pixels where nearest mapping gives none, and error diffusion alone
+// 101 where it gives 72); dithered, it keeps no more lone pixels than nearest
+// mapping.
+TEST(DitherToPalette, GrainGetsNoConfetti) {
+  TMoriColors greys{};
+  for (int k = 0; k < 15; ++k) greys[k] = k * 16 + 15;
+  std::mt19937 rng(11);
+  for (const int grain : {3, 5}) {
+    for (int offset = 2; offset <= 8; offset += 2) {
+      SCOPED_TRACE(testing::Message() << "grain " << grain << ", offset " << offset);
+      QImage img(32, 32, QImage::Format_ARGB32);
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const int v = 0x6F + offset + static_cast<int>(rng() % (2 * grain + 1)) - grain;
+          img.setPixel(x, y, qRgb(v, v, v));
+        }
+      QImage plain = img, dithered = img;
+      TMoriBody plainGrid{}, ditheredGrid{};
+      MapToPalettePerceptual(greys, plain, plainGrid, 48);
+      DitherToPalette(greys, dithered, ditheredGrid, 48);
+      EXPECT_LE(LonePixels(ditheredGrid, 0, 0, 32, 32), LonePixels(plainGrid, 0, 0, 32, 32));
+    }
+  }
+}
+
 // A mural with one palette is dithered as one picture: the error carried
 // across the border between two tiles reaches the next tile, exactly as if
 // there were no border, so a gradient over both shows no seam.
