@@ -32,9 +32,9 @@ struct TReduceOptions {
   // preview and the record all show the same opaque colours.
   std::uint32_t Background = 0xFFFFFF;
   // Error diffusion (serpentine Floyd-Steinberg in CIELAB, the error clamped,
-  // none where the picture is flat, the mix then refined for the look from
-  // afar and close up) in place of nearest-colour mapping, for every
-  // reduction type.
+  // none where the picture is flat or only grainy, the mix then refined for
+  // the look from afar and close up) in place of nearest-colour mapping, for
+  // every reduction type.
   bool Dither = false;
 };
 
