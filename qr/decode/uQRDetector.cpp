@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -131,7 +130,8 @@ private:
     // pattern found near where the three centres put it. The grid of the
     // three centres alone is tried too, unless it is nearly that one: a
     // chance pattern of the data may look like an alignment pattern. Each
-    // grid is judged pixel by pixel dark or light and, when that fails,
+    // grid is judged pixel by pixel dark or light and, when that fails
+    // though the grid shows the symbol's format (and version) information,
     // module by module against the levels around it. told: the version the
     // first grid's version information names, 0 when none.
     TQRSymbolRead readAt(TPoint a, TPoint b, TPoint c, double module, int v, int& told, bool& symbol)
