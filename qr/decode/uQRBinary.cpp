@@ -69,10 +69,7 @@ std::vector<std::uint8_t> LocalThreshold(const QImage& source, bool middle)
 {
     const QImage picture = AsArgb(source);
     const int w = picture.width(), h = picture.height();
-    std::vector<std::uint8_t> dark(static_cast<std::size_t>(w) * h, 0);
-    if (w <= 0 || h <= 0)
-        return dark;
-    std::vector<std::uint16_t> level(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint16_t> level(static_cast<std::size_t>(std::max(0, w)) * std::max(0, h));
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
         std::uint16_t* out = level.data() + static_cast<std::size_t>(y) * w;
@@ -80,13 +77,21 @@ std::vector<std::uint8_t> LocalThreshold(const QImage& source, bool middle)
             out[x] = static_cast<std::uint16_t>(Level(row[x]));
         }
     }
+    return LocalThreshold(level.data(), w, h, middle);
+}
+
+std::vector<std::uint8_t> LocalThreshold(const std::uint16_t* level, int w, int h, bool middle)
+{
+    std::vector<std::uint8_t> dark(static_cast<std::size_t>(std::max(0, w)) * std::max(0, h), 0);
+    if (w <= 0 || h <= 0)
+        return dark;
     // Blocks of 8 x 8 pixels: sum, count, darkest and lightest.
     const int bw = (w + Block - 1) / Block, bh = (h + Block - 1) / Block;
     const std::size_t blocks = static_cast<std::size_t>(bw) * bh;
     std::vector<std::int64_t> sum(blocks, 0), count(blocks, 0);
     std::vector<std::uint16_t> lo(blocks, 765), hi(blocks, 0);
     for (int y = 0; y < h; ++y) {
-        const std::uint16_t* row = level.data() + static_cast<std::size_t>(y) * w;
+        const std::uint16_t* row = level + static_cast<std::size_t>(y) * w;
         const std::size_t base = static_cast<std::size_t>(y / Block) * bw;
         for (int x = 0; x < w; ++x) {
             const std::size_t b = base + x / Block;
@@ -127,7 +132,7 @@ std::vector<std::uint8_t> LocalThreshold(const QImage& source, bool middle)
             threshold[b] = hi[b] - lo[b] < MinContrast ? -1 : (middle ? (lo[b] + hi[b]) / 2 : mean) - DarkMargin;
         }
     for (int y = 0; y < h; ++y) {
-        const std::uint16_t* row = level.data() + static_cast<std::size_t>(y) * w;
+        const std::uint16_t* row = level + static_cast<std::size_t>(y) * w;
         std::uint8_t* out = dark.data() + static_cast<std::size_t>(y) * w;
         const int* t = threshold.data() + static_cast<std::size_t>(y / Block) * bw;
         for (int x = 0; x < w; ++x)

@@ -33,6 +33,8 @@ namespace QRBinary {
 // light module, whatever the share of each in the square), or the mean level
 // there; where the square holds no contrast at all, light.
 [[nodiscard]] std::vector<std::uint8_t> LocalThreshold(const QImage& picture, bool middle);
+// The same for the levels of a picture (level[y * w + x], R + G + B).
+[[nodiscard]] std::vector<std::uint8_t> LocalThreshold(const std::uint16_t* level, int w, int h, bool middle);
 
 struct TPoint {
     double x = 0, y = 0;

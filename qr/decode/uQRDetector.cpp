@@ -550,7 +550,7 @@ TQRFindResult DetectQRSymbols(const QImage& source, const TQRFindBudget& budget,
         TQRFindResult pass;
         pass.work = result.work;
         pass.decodeAttempts = result.decodeAttempts;
-        const std::vector<std::uint8_t> dark = LocalThreshold(picture, middle);
+        const std::vector<std::uint8_t> dark = LocalThreshold(levels.Data(), levels.Width(), levels.Height(), middle);
         detectIn(TBinary(dark, picture.width(), picture.height()), levels, budget, done, pass);
         result.work = pass.work;
         result.decodeAttempts = pass.decodeAttempts;

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] int Width() const { return FWidth; }
     [[nodiscard]] int Height() const { return FHeight; }
     [[nodiscard]] int At(int x, int y) const { return FLevel[static_cast<std::size_t>(y) * FWidth + x]; }
+    // Row after row, Width() levels each.
+    [[nodiscard]] const std::uint16_t* Data() const { return FLevel.data(); }
     // Bilinear between pixel centres at a continuous point (pixel (i, j)
     // spans [i, i+1) x [j, j+1)); outside the picture the nearest edge pixel.
     [[nodiscard]] double Smooth(double x, double y) const;
