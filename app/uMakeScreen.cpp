@@ -401,17 +401,23 @@ bool TMakeScreen::SettleDesign()
     return FModel.HasNeededScale();
 }
 
+bool TMakeScreen::LoadFailed(const TLoadedPicture& loaded)
+{
+    if (loaded.Failure)
+        std::rethrow_exception(loaded.Failure);
+    if (loaded.Load.Ok() && loaded.Source)
+        return false;
+    FFrm.ShowError(T(OpenPictureFailText)
+                       .arg(loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path)
+                                             : PictureFaultWindowText(loaded.Load)));
+    return true;
+}
+
 void TMakeScreen::DetailLoaded(TLoadedPicture& loaded)
 {
     FDetailPending = 0;
-    if (loaded.Failure)
-        std::rethrow_exception(loaded.Failure);
-    if (!loaded.Load.Ok() || !loaded.Source) {
-        FFrm.ShowError(T(OpenPictureFailText)
-                           .arg(loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path)
-                                                 : PictureFaultWindowText(loaded.Load)));
+    if (LoadFailed(loaded))
         return;
-    }
     FModel.SetDetail(loaded);
     // Only when it is the picture the choices need, else the next click
     // asks again.
@@ -524,14 +530,8 @@ void TMakeScreen::CancelLoad()
 void TMakeScreen::PictureLoaded(TLoadedPicture& loaded)
 {
     LoadEnd();
-    if (loaded.Failure)
-        std::rethrow_exception(loaded.Failure);
-    if (!loaded.Load.Ok() || !loaded.Source) {
-        FFrm.ShowError(T(OpenPictureFailText)
-                           .arg(loaded.Load.Ok() ? QDir::toNativeSeparators(loaded.Path)
-                                                 : PictureFaultWindowText(loaded.Load)));
+    if (LoadFailed(loaded))
         return;
-    }
     FModel.SetPicture(loaded);
     FFrm.MasterBitmap = FModel.Picture();
     FFrm.MasterFileName = FModel.Path();

@@ -110,6 +110,9 @@ private:
     void LoadBegin(const QString& path);
     void LoadEnd();
     void PictureLoaded(TLoadedPicture& loaded);
+    // Tells why a load gave no picture (an unforeseen failure raised again);
+    // false when it gave one.
+    bool LoadFailed(const TLoadedPicture& loaded);
     // The picture decoded again at the scale a small frame or a large mural
     // needs has come.
     void DetailLoaded(TLoadedPicture& loaded);
