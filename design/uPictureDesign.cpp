@@ -39,20 +39,36 @@ TPictureDesign MakeDesignFromFile(const QString& path, int kind, int rdcType, co
     TPictureDesign made;
     QSize upright;
     QRectF crop;
-    if (!chooseFrame(path, frame, upright, crop, made))
-        return made;
-    // The picture at the scale the design needs, the one the window makes
-    // it from too.
-    const int scale = DesignScale(upright, crop, DesignPixels(kind));
+    int scale = 1;
+    // The frame, and with it the scale the design needs (the one the window
+    // makes it from too), is chosen once the picture's size is known: for an
+    // upright JPEG read row by row, while it is being opened.
+    const auto choose = [&](QSize size) {
+        upright = size;
+        made.FrameFault = frame(size, size, crop);
+        scale = DesignScale(size, crop, DesignPixels(kind));
+        return scale;
+    };
     TPictureLoad rowsLoad;
-    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, rowsLoad, scale)) {
+    if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, rowsLoad, choose)) {
         made.Load = rowsLoad;
+        if (!made.FrameFault.isEmpty())
+            return made;
         options.Crop = CropAtScale(crop, upright, rows->Size(), scale);
         if (MakeDesign(*rows, kind, rdcType, title, identity, options, made.Design))
             return made;
+    } else if (!rowsLoad.Ok()) {
+        made.Load = rowsLoad;
+        return made;
+    }
+    if (!upright.isValid()) {
+        made.Load = ProbePicture(path);
+        if (!made.Load.Ok())
+            return made;
+        choose(made.Load.Upright());
     }
     QImage picture;
-    if (!loadWhole(path, scale, picture, made))
+    if (!made.FrameFault.isEmpty() || !loadWhole(path, scale, picture, made))
         return made;
     options.Crop = CropAtScale(crop, upright, picture.size(), scale);
     made.Design = MakeDesign(picture, kind, rdcType, title, identity, options);

@@ -138,7 +138,9 @@ bool isRegularFile(const QString& path, const QFileInfo& info, TPictureLoad& loa
     return regular;
 }
 
-void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& out)
+// jpegOnly: a file of any other format is left unwalked (Format says which
+// it is), for a reader of JPEGs only.
+void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& out, bool jpegOnly = false)
 {
     const QFileInfo info(path);
     load.Name = info.fileName().isEmpty() ? path : info.fileName();
@@ -154,6 +156,10 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
     }
     if (!isAcceptedFormat(format)) {
         load.Fault = TPictureFault::NotAPicture;
+        return;
+    }
+    if (jpegOnly && format != "jpeg") {
+        out.Format = format;
         return;
     }
 
@@ -300,27 +306,10 @@ QImage readRows(TPictureRows& rows)
     return image;
 }
 
-}  // namespace
-
-TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
+// LoadPicture without the row reader, at the scale scaleOf chooses once the
+// file's size and orientation are known.
+TPictureLoad decodeWhole(const QString& path, QImage& picture, const TScaleChoice& scaleOf)
 {
-    if (scale > 1) {
-        // Qt's reader shrinks a JPEG by DCT scaling too, but not to the same
-        // pixels as libjpeg's own defaults: whatever libjpeg can give row by
-        // row is taken from it, so that a design is the same whether its
-        // picture was read row by row or whole.
-        TPictureLoad load;
-        if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load, scale)) {
-            QImage image = readRows(*rows);
-            if (!image.isNull()) {
-                picture = std::move(image);
-                return load;
-            }
-        }
-        if (!load.Ok())
-            return load;
-    }
-
     TPictureLoad load;
     QFile file;
     TPrepared prepared;
@@ -331,6 +320,10 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
     reader.setAllocationLimit(AllocationLimitMiB);
     // Phones store most photos turned and say so in the EXIF orientation tag.
     reader.setAutoTransform(true);
+    load.Turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+    if (!load.Size.isValid())
+        load.Size = load.Turned ? reader.size().transposed() : reader.size();
+    const int scale = std::clamp(scaleOf ? scaleOf(load.Upright()) : 1, 1, 8);
     const bool jpeg = prepared.Format == "jpeg";
     if (jpeg && scale > 1 && (!prepared.DecodeSize.isValid() ||
                               ScaledPictureSize(load.Size, scale).width() < prepared.DecodeSize.width()))
@@ -369,6 +362,30 @@ TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
     return load;
 }
 
+}  // namespace
+
+TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
+{
+    if (scale > 1) {
+        // Qt's reader shrinks a JPEG by DCT scaling too, but not to the same
+        // pixels as libjpeg's own defaults: whatever libjpeg can give row by
+        // row is taken from it, so that a design is the same whether its
+        // picture was read row by row or whole.
+        TPictureLoad load;
+        if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load, scale)) {
+            QImage image = readRows(*rows);
+            if (!image.isNull()) {
+                picture = std::move(image);
+                return load;
+            }
+        }
+        if (!load.Ok())
+            return load;
+    }
+
+    return decodeWhole(path, picture, [scale](QSize) { return scale; });
+}
+
 TPictureLoad ProbePicture(const QString& path)
 {
     TPictureLoad load;
@@ -391,12 +408,21 @@ TPictureLoad ProbePicture(const QString& path)
 
 TPictureLoad LoadPicture(const QString& path, QImage& picture, const TScaleChoice& scaleOf)
 {
-    const TPictureLoad probe = ProbePicture(path);
-    if (!probe.Ok())
-        return probe;
-    TPictureLoad load = LoadPicture(path, picture, scaleOf ? scaleOf(probe.Upright()) : 1);
-    load.Turned = probe.Turned;
-    return load;
+    // An upright JPEG is sized and read in one opening of the file, any
+    // other picture in one walk of it.
+    {
+        TPictureLoad load;
+        if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load, scaleOf)) {
+            QImage image = readRows(*rows);
+            if (!image.isNull()) {
+                picture = std::move(image);
+                return load;
+            }
+        }
+        if (!load.Ok())
+            return load;
+    }
+    return decodeWhole(path, picture, scaleOf);
 }
 
 // ---- Reading a JPEG row by row --------------------------------------------------
@@ -521,11 +547,16 @@ bool TPictureRows::Finish()
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale)
 {
+    return OpenPictureRows(path, load, [scale](QSize) { return scale; });
+}
+
+std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf)
+{
     load = TPictureLoad();
     std::unique_ptr<TPictureRows> rows(new TPictureRows);
     QFile& file = rows->FFile;
     TPrepared prepared;
-    prepare(path, file, load, prepared);
+    prepare(path, file, load, prepared, true);
     if (!load.Ok() || prepared.Format != "jpeg" || prepared.DecodeSize.isValid())
         return nullptr;
     TPictureRows::TDecoder& d = *rows->FDecoder;
@@ -559,8 +590,10 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     if (JpegMayBeTurned(app1, exifInside))
         return nullptr;
     d.Info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    // Upright, so the size stored is the size seen.
+    const int scale = std::clamp(scaleOf ? scaleOf(load.Size) : 1, 1, 8);
     d.Info.scale_num = 1;
-    d.Info.scale_denom = static_cast<unsigned>(std::clamp(scale, 1, 8));
+    d.Info.scale_denom = static_cast<unsigned>(scale);
     if (!jpegStart(d) || d.Info.output_components != 4)
         return nullptr;
 #else
@@ -570,7 +603,7 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     if (rows->FSize != ScaledPictureSize(load.Size, scale))
         return nullptr;
     load.Loaded = rows->FSize;
-    load.Scale = std::clamp(scale, 1, 8);
+    load.Scale = scale;
     return rows;
 }
 

@@ -64,7 +64,7 @@ struct TPictureLoad {
     QSize Loaded;
     qint64 Memory = 0;  // bytes the decoder would need, for TooMuchMemory
     int Scale = 1;       // the picture was asked for at 1/Scale (1, 2, 4 or 8)
-    bool Turned = false; // the orientation tag turns the picture a quarter (known to ProbePicture)
+    bool Turned = false; // the orientation tag turns the picture a quarter (never so for the row reader)
 
     [[nodiscard]] bool Ok() const { return Fault == TPictureFault::None; }
     // True when the picture was decoded smaller than it was asked for: a
@@ -118,7 +118,8 @@ public:
     struct TDecoder;
 
 private:
-    friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale);
+    friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load,
+                                                         const TScaleChoice& scaleOf);
     TPictureRows();
 
     QFile FFile;
@@ -130,12 +131,17 @@ private:
 
 // Opens path for reading row by row when it is a picture that can be read
 // so: a colour or grey JPEG, stored upright, within the pixel limit. A null
-// result with load.Ok() means "load it whole with LoadPicture"; a fault in
-// load is what LoadPicture would report for the file. On success load is
-// what LoadPicture would return.
+// result with load.Ok() means "load it whole with LoadPicture" (a file of
+// another format is then not looked into); a fault in load is what
+// LoadPicture would report for the file. On success load is what
+// LoadPicture would return.
 // At a scale of 2, 4 or 8 the rows are those of the picture decoded that much
 // smaller, exactly as LoadPicture gives it at that scale.
 [[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale = 1);
+// The same at the scale scaleOf chooses for the picture's size, asked only
+// once the file is known to be one that can be read so.
+[[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load,
+                                                            const TScaleChoice& scaleOf);
 
 // The average of each scale x scale block of an ARGB32 picture (the blocks
 // of its last row and column as wide as what is left), weighted by alpha so

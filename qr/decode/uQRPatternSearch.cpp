@@ -45,6 +45,30 @@ double edgeDistance(const TBinary& map, TPoint c, TPoint dir, double limit)
     return -1;
 }
 
+// The part of map within radius of guess, as [x0, x1) x [y0, y1).
+std::array<int, 4> windowAround(const TBinary& map, TPoint guess, double radius)
+{
+    return {std::max(0, static_cast<int>(guess.x - radius)),
+            std::min(map.Width(), static_cast<int>(guess.x + radius) + 1),
+            std::max(0, static_cast<int>(guess.y - radius)),
+            std::min(map.Height(), static_cast<int>(guess.y + radius) + 1)};
+}
+
+// The runs of row y of map from x0 to x1: where each starts and its length,
+// signed by its colour (dark +, light -).
+void rowRuns(const TBinary& map, int y, int x0, int x1, std::vector<std::pair<int, int>>& runs)
+{
+    runs.clear();
+    const std::uint8_t* row = map.Row(y);
+    for (int x = x0; x < x1;) {
+        const int start = x;
+        const std::uint8_t v = row[x];
+        while (x < x1 && row[x] == v)
+            ++x;
+        runs.emplace_back(start, (x - start) * (v ? 1 : -1));
+    }
+}
+
 }  // namespace
 
 std::vector<TFinderPattern> FindFinders(const TBinary& map)
@@ -89,10 +113,7 @@ std::vector<TFinderPattern> FindFinders(const TBinary& map)
 
 std::optional<TFinderPattern> FindFinderNear(const TBinary& map, TPoint guess, double module, double radius)
 {
-    const int x0 = std::max(0, static_cast<int>(guess.x - radius));
-    const int x1 = std::min(map.Width(), static_cast<int>(guess.x + radius) + 1);
-    const int y0 = std::max(0, static_cast<int>(guess.y - radius));
-    const int y1 = std::min(map.Height(), static_cast<int>(guess.y + radius) + 1);
+    const auto [x0, x1, y0, y1] = windowAround(map, guess, radius);
     if (x1 - x0 < 7 || y1 - y0 < 7)
         return std::nullopt;
     std::optional<TFinderPattern> best;
@@ -100,15 +121,7 @@ std::optional<TFinderPattern> FindFinderNear(const TBinary& map, TPoint guess, d
     std::vector<std::pair<int, int>> runs;  // start, length
     const int limit = static_cast<int>(14 * module) + 2;
     for (int y = y0; y < y1; ++y) {
-        runs.clear();
-        const std::uint8_t* row = map.Row(y);
-        for (int x = x0; x < x1;) {
-            const int start = x;
-            const std::uint8_t v = row[x];
-            while (x < x1 && row[x] == v)
-                ++x;
-            runs.emplace_back(start, (x - start) * (v ? 1 : -1));  // sign: dark +, light -
-        }
+        rowRuns(map, y, x0, x1, runs);
         for (std::size_t i = 4; i < runs.size(); ++i) {
             if (runs[i].second < 0)
                 continue;
@@ -155,10 +168,7 @@ double ModuleAlong(const TBinary& map, TPoint a, double ma, TPoint b, double mb,
 
 std::optional<TPoint> FindAlignment(const TBinary& map, TPoint guess, double module, double radius)
 {
-    const int x0 = std::max(0, static_cast<int>(guess.x - radius));
-    const int x1 = std::min(map.Width(), static_cast<int>(guess.x + radius) + 1);
-    const int y0 = std::max(0, static_cast<int>(guess.y - radius));
-    const int y1 = std::min(map.Height(), static_cast<int>(guess.y + radius) + 1);
+    const auto [x0, x1, y0, y1] = windowAround(map, guess, radius);
     if (x1 - x0 < 5 || y1 - y0 < 5)
         return std::nullopt;
     std::optional<TPoint> best;
@@ -166,15 +176,7 @@ std::optional<TPoint> FindAlignment(const TBinary& map, TPoint guess, double mod
     std::vector<std::pair<int, int>> runs;  // start, length; alternating from the row's first colour
     const int limit = static_cast<int>(4 * module) + 2;
     for (int y = y0; y < y1; ++y) {
-        runs.clear();
-        const std::uint8_t* row = map.Row(y);
-        for (int x = x0; x < x1;) {
-            const int start = x;
-            const std::uint8_t v = row[x];
-            while (x < x1 && row[x] == v)
-                ++x;
-            runs.emplace_back(start, (x - start) * (v ? 1 : -1));  // sign: dark +, light -
-        }
+        rowRuns(map, y, x0, x1, runs);
         for (std::size_t i = 4; i < runs.size(); ++i) {
             if (runs[i].second < 0 || runs[i - 2].second < 0)
                 continue;
