@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <QtGui/QTransform>
 
 #include "imaging/uFileName.h"
+#include "imaging/uJpegEighth.h"
 #include "imaging/uPictureLayout.h"
 #include "imaging/uPngDecode.h"
 
@@ -442,6 +444,7 @@ struct TPictureRows::TDecoder {
     jpeg_progress_mgr Progress{};
     bool Created = false;
     uchar* Mapped = nullptr;
+    const uchar* ScanData = nullptr;  // the first scan's data, just after its header
 };
 
 namespace {
@@ -478,7 +481,10 @@ bool jpegHeader(TPictureRows::TDecoder& d, const uchar* data, qint64 size)
     d.Created = true;
     jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&d.Info, JPEG_APP0 + 1, 0xFFFF);
-    return jpeg_read_header(&d.Info, TRUE) == JPEG_HEADER_OK;
+    if (jpeg_read_header(&d.Info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    d.ScanData = d.Info.src->next_input_byte;
+    return true;
 }
 
 bool jpegStart(TPictureRows::TDecoder& d)
@@ -524,6 +530,13 @@ bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
 {
     if (FFailed || count <= 0 || FNext + count > FSize.height())
         return count == 0 && !FFailed;
+    if (!FEighth.empty()) {
+        const int w = FSize.width();
+        for (int k = 0; k < count; ++k)
+            std::memcpy(rows + k * stride, FEighth.data() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
+        FNext += count;
+        return true;
+    }
     std::vector<JSAMPROW> pointers(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
         pointers[k] = reinterpret_cast<JSAMPROW>(rows + k * stride);
@@ -540,9 +553,24 @@ bool TPictureRows::Finish()
     std::vector<quint32> scratch(static_cast<std::size_t>(FSize.width()));
     while (!FFailed && FNext < FSize.height())
         (void)Read(scratch.data(), 0, 1);
-    if (FFailed || !jpegFinish(*FDecoder))
+    // The decoding at an eighth has checked the scan to its end mark.
+    if (FFailed || (FEighth.empty() && !jpegFinish(*FDecoder)))
         FFailed = true;
     return !FFailed;
+}
+
+void TPictureRows::decodeEighth(const uchar* end)
+{
+    // Worth a second thread from about a quarter of a megabyte of scan data
+    // (a 2-megapixel photo): below that starting it costs about what it saves.
+    constexpr qint64 SplitBytes = 256 * 1024;
+    TJpegScan scan;
+    if (!JpegScanFromHeader(FDecoder->Info, FDecoder->ScanData, end, scan))
+        return;
+    const int threads = end - FDecoder->ScanData >= SplitBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    std::vector<quint32> eighth(std::size_t(FSize.width()) * std::size_t(FSize.height()));
+    if (DecodeJpegEighth(scan, eighth.data(), FSize.width(), threads))
+        FEighth = std::move(eighth);
 }
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale)
@@ -602,6 +630,8 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     rows->FSize = QSize(int(d.Info.output_width), int(d.Info.output_height));
     if (rows->FSize != ScaledPictureSize(load.Size, scale))
         return nullptr;
+    if (scale == 8)
+        rows->decodeEighth(d.Mapped + size);
     load.Loaded = rows->FSize;
     load.Scale = scale;
     return rows;
