@@ -30,6 +30,8 @@ public:
             refill();
     }
     [[nodiscard]] std::uint32_t Peek16() const { return std::uint32_t(FBuf >> 48); }
+    // The next bits as they stand, most significant first.
+    [[nodiscard]] std::uint64_t Top() const { return FBuf; }
     // The s bits after the first skip bits (skip + s at most 31).
     [[nodiscard]] std::uint32_t BitsAfter(int skip, int s) const
     {
@@ -132,6 +134,9 @@ private:
 // Codes of up to FastBits bits are looked up at once; longer ones (rare) are
 // found by length, as T.81 F.2.2.3 decodes them.
 constexpr int FastBits = 10;
+// An AC symbol whose code and extra bits together take up to SkipBits bits
+// is stepped over at once when its value is not wanted.
+constexpr int SkipBits = 11;
 
 class THuffTable {
 public:
@@ -140,6 +145,7 @@ public:
     {
         FValues = spec.Values;
         FFast.fill(0);
+        FSkip.fill(0);
         int code = 0;
         int k = 0;
         for (int len = 1; len <= 16; ++len) {
@@ -153,6 +159,7 @@ public:
                 const int shift = FastBits - len;
                 for (int f = code << shift; f < (code + 1) << shift; ++f)
                     FFast[f] = std::uint16_t(len << 8 | FValues[k]);
+                fillSkip(code, len, FValues[k]);
             }
             if (count > 0 && code >= (1 << len))
                 return false;
@@ -161,6 +168,11 @@ public:
         }
         return true;
     }
+    // An AC symbol at once: the bits it takes (code and extra bits), how far
+    // it moves along the block (64 for the end of block) and the size of its
+    // value, as Bits | Step << 5 | Size << 12; 0 when it takes more than
+    // SkipBits bits.
+    [[nodiscard, gnu::always_inline]] unsigned Skip(std::uint64_t top) const { return FSkip[top >> (64 - SkipBits)]; }
     // The symbol the next code stands for, or -1 for a code the table does
     // not have; len is the code's length.
     [[nodiscard, gnu::always_inline]] int Decode(std::uint32_t peek16, int& len) const
@@ -178,6 +190,21 @@ public:
     }
 
 private:
+    void fillSkip(int code, int len, int symbol)
+    {
+        const int run = symbol >> 4;
+        const int size = symbol & 15;
+        const int bits = len + size;
+        if (bits > SkipBits)
+            return;
+        // A value moves past its run and itself; 15 zeros and no value, 16; the end of block, out of it.
+        const int step = size ? run + 1 : run == 15 ? 16 : 64;
+        const int shift = SkipBits - len;  // any extra bits: the entry depends on the code alone
+        for (int f = code << shift; f < (code + 1) << shift; ++f)
+            FSkip[f] = std::uint16_t(bits | step << 5 | size << 12);
+    }
+
+    std::array<std::uint16_t, 1 << SkipBits> FSkip{};
     std::array<std::uint16_t, 1 << FastBits> FFast{};  // length << 8 | symbol; 0 for a longer code
     std::array<int, 17> FMaxCode{};                    // the last code of each length, -1 for none
     std::array<int, 17> FOffset{};                     // index in FValues of a code of that length, less the code
@@ -212,6 +239,17 @@ template <bool Keep>
     bits.Skip(len + s);
     for (int k = 1; k < 64; ++k) {
         bits.Fill();
+        if (const unsigned e = ac.Skip(bits.Top())) {
+            const int taken = int(e & 31);
+            k += int(e >> 5 & 127) - 1;
+            if constexpr (Keep) {
+                const int size = int(e >> 12);
+                if (size)
+                    coef[Natural[k]] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
+            }
+            bits.Skip(taken);
+            continue;
+        }
         const int rs = ac.Decode(bits.Peek16(), len);
         if (rs < 0) {
             bits.Skip(1);
