@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -444,6 +445,7 @@ struct TPictureRows::TDecoder {
     jpeg_progress_mgr Progress{};
     bool Created = false;
     uchar* Mapped = nullptr;
+    qint64 MappedSize = 0;
     const uchar* ScanData = nullptr;  // the first scan's data, just after its header
 };
 
@@ -516,6 +518,34 @@ bool jpegFinish(TPictureRows::TDecoder& d)
 
 }  // namespace
 
+namespace {
+
+// The whole file mapped for reading. On Linux its pages are all entered at
+// once: the decoder reads every byte, and a page fault each 64 KB costs a
+// virtual machine dearly.
+uchar* mapFile(QFile& file, qint64 size)
+{
+#if defined(Q_OS_LINUX) && defined(MAP_POPULATE)
+    void* p = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, file.handle(), 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+#else
+    return file.map(0, size);
+#endif
+}
+
+void unmapFile(QFile& file, uchar* mapped, qint64 size)
+{
+#if defined(Q_OS_LINUX) && defined(MAP_POPULATE)
+    Q_UNUSED(file);
+    ::munmap(mapped, std::size_t(size));
+#else
+    Q_UNUSED(size);
+    file.unmap(mapped);
+#endif
+}
+
+}  // namespace
+
 TPictureRows::TPictureRows() : FDecoder(std::make_unique<TDecoder>()) {}
 
 TPictureRows::~TPictureRows()
@@ -523,17 +553,17 @@ TPictureRows::~TPictureRows()
     if (FDecoder->Created)
         jpeg_destroy_decompress(&FDecoder->Info);
     if (FDecoder->Mapped)
-        FFile.unmap(FDecoder->Mapped);
+        unmapFile(FFile, FDecoder->Mapped, FDecoder->MappedSize);
 }
 
 bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
 {
     if (FFailed || count <= 0 || FNext + count > FSize.height())
         return count == 0 && !FFailed;
-    if (!FEighth.empty()) {
+    if (FEighth) {
         const int w = FSize.width();
         for (int k = 0; k < count; ++k)
-            std::memcpy(rows + k * stride, FEighth.data() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
+            std::memcpy(rows + k * stride, FEighth.get() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
         FNext += count;
         return true;
     }
@@ -554,7 +584,7 @@ bool TPictureRows::Finish()
     while (!FFailed && FNext < FSize.height())
         (void)Read(scratch.data(), 0, 1);
     // The decoding at an eighth has checked the scan to its end mark.
-    if (FFailed || (FEighth.empty() && !jpegFinish(*FDecoder)))
+    if (FFailed || (!FEighth && !jpegFinish(*FDecoder)))
         FFailed = true;
     return !FFailed;
 }
@@ -568,8 +598,9 @@ void TPictureRows::decodeEighth(const uchar* end)
     if (!JpegScanFromHeader(FDecoder->Info, FDecoder->ScanData, end, scan))
         return;
     const int threads = end - FDecoder->ScanData >= SplitBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
-    std::vector<quint32> eighth(std::size_t(FSize.width()) * std::size_t(FSize.height()));
-    if (DecodeJpegEighth(scan, eighth.data(), FSize.width(), threads))
+    // Not filled first: the decoder writes every pixel.
+    auto eighth = std::make_unique_for_overwrite<quint32[]>(std::size_t(FSize.width()) * std::size_t(FSize.height()));
+    if (DecodeJpegEighth(scan, eighth.get(), FSize.width(), threads))
         FEighth = std::move(eighth);
 }
 
@@ -589,7 +620,8 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
         return nullptr;
     TPictureRows::TDecoder& d = *rows->FDecoder;
     const qint64 size = file.size();
-    d.Mapped = size > 0 ? file.map(0, size) : nullptr;
+    d.Mapped = size > 0 ? mapFile(file, size) : nullptr;
+    d.MappedSize = size;
     if (!d.Mapped)
         return nullptr;
     d.Info.err = jpeg_std_error(&d.Errors.Mgr);

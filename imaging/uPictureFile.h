@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <QtCore/QFile>
 #include <QtCore/QSize>
@@ -123,12 +122,12 @@ private:
                                                          const TScaleChoice& scaleOf);
     TPictureRows();
     // At an eighth, a baseline JPEG's rows come from its DC terms alone,
-    // decoded at once into FEighth; left empty when the file is not one
+    // decoded at once into FEighth; left null when the file is not one
     // that can be, libjpeg then reading it.
     void decodeEighth(const uchar* end);
 
     QFile FFile;
-    std::vector<quint32> FEighth;
+    std::unique_ptr<quint32[]> FEighth;
     std::unique_ptr<TDecoder> FDecoder;
     QSize FSize;
     int FNext = 0;
