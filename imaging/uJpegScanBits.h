@@ -4,11 +4,12 @@
 // block decoder's loop keeps the bit buffer in registers only when all of
 // this is compiled into it.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 
-#include "imaging/uJpegEighth.h"
+#include "imaging/uJpegReduced.h"
 
 namespace JpegScan {
 
@@ -43,6 +44,8 @@ public:
         FN -= n;
     }
     [[nodiscard]] std::uint64_t Pos() const { return FLoaded - std::uint64_t(FN); }
+    // The next byte of the file to be read into the buffer.
+    [[nodiscard]] const std::uint8_t* Raw() const { return FP; }
     [[nodiscard]] bool Ended() const { return FDataEnd != NoEnd; }
     [[nodiscard]] std::uint64_t DataEnd() const { return FDataEnd; }
     [[nodiscard]] bool Overran() const { return Ended() && Pos() > FDataEnd; }
@@ -218,8 +221,13 @@ constexpr std::array<std::uint8_t, 80> Natural = {
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-// T.81 F.2.2.1 EXTEND: the s bits v as a signed difference.
-inline int Extend(std::uint32_t v, int s) { return v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v); }
+// T.81 F.2.2.1 EXTEND: the s bits v (s at least 1) as a signed difference,
+// without a branch: the sign is the data's own, a coin toss to a predictor.
+inline int Extend(std::uint32_t v, int s)
+{
+    const int negative = int(v >> (s - 1)) - 1;  // -1 when the top bit is clear, else 0
+    return int(v) + (negative & (1 - (1 << s)));
+}
 
 // Decodes one block: its DC difference into diff and, with keep, its AC
 // terms into coef. False for a code its table does not have (one bit is then
@@ -245,7 +253,7 @@ template <bool Keep>
             if constexpr (Keep) {
                 const int size = int(e >> 12);
                 if (size)
-                    coef[Natural[k]] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
+                    coef[std::size_t(std::min(k, 63))] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
             }
             bits.Skip(taken);
             continue;
@@ -260,7 +268,7 @@ template <bool Keep>
         if (size) {
             k += r;
             if constexpr (Keep)
-                coef[Natural[k]] = std::int16_t(Extend(bits.BitsAfter(len, size), size));
+                coef[std::size_t(std::min(k, 63))] = std::int16_t(Extend(bits.BitsAfter(len, size), size));
             bits.Skip(len + size);
         } else {
             bits.Skip(len);

@@ -25,7 +25,7 @@
 #include <QtGui/QTransform>
 
 #include "imaging/uFileName.h"
-#include "imaging/uJpegEighth.h"
+#include "imaging/uJpegReduced.h"
 #include "imaging/uPictureLayout.h"
 #include "imaging/uPngDecode.h"
 
@@ -560,10 +560,10 @@ bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
 {
     if (FFailed || count <= 0 || FNext + count > FSize.height())
         return count == 0 && !FFailed;
-    if (FEighth) {
+    if (FReduced) {
         const int w = FSize.width();
         for (int k = 0; k < count; ++k)
-            std::memcpy(rows + k * stride, FEighth.get() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
+            std::memcpy(rows + k * stride, FReduced.get() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
         FNext += count;
         return true;
     }
@@ -583,13 +583,13 @@ bool TPictureRows::Finish()
     std::vector<quint32> scratch(static_cast<std::size_t>(FSize.width()));
     while (!FFailed && FNext < FSize.height())
         (void)Read(scratch.data(), 0, 1);
-    // The decoding at an eighth has checked the scan to its end mark.
-    if (FFailed || (!FEighth && !jpegFinish(*FDecoder)))
+    // The reduced decoding has checked the scan to its end mark.
+    if (FFailed || (!FReduced && !jpegFinish(*FDecoder)))
         FFailed = true;
     return !FFailed;
 }
 
-void TPictureRows::decodeEighth(const uchar* end)
+void TPictureRows::decodeReduced(const uchar* end, int scale)
 {
     // Worth a second thread from about a quarter of a megabyte of scan data
     // (a 2-megapixel photo): below that starting it costs about what it saves.
@@ -599,9 +599,9 @@ void TPictureRows::decodeEighth(const uchar* end)
         return;
     const int threads = end - FDecoder->ScanData >= SplitBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
     // Not filled first: the decoder writes every pixel.
-    auto eighth = std::make_unique_for_overwrite<quint32[]>(std::size_t(FSize.width()) * std::size_t(FSize.height()));
-    if (DecodeJpegEighth(scan, eighth.get(), FSize.width(), threads))
-        FEighth = std::move(eighth);
+    auto reduced = std::make_unique_for_overwrite<quint32[]>(std::size_t(FSize.width()) * std::size_t(FSize.height()));
+    if (DecodeJpegReduced(scan, scale, reduced.get(), FSize.width(), threads))
+        FReduced = std::move(reduced);
 }
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale)
@@ -662,8 +662,8 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
     rows->FSize = QSize(int(d.Info.output_width), int(d.Info.output_height));
     if (rows->FSize != ScaledPictureSize(load.Size, scale))
         return nullptr;
-    if (scale == 8)
-        rows->decodeEighth(d.Mapped + size);
+    if (scale == 4 || scale == 8)
+        rows->decodeReduced(d.Mapped + size, scale);
     load.Loaded = rows->FSize;
     load.Scale = scale;
     return rows;

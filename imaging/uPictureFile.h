@@ -121,13 +121,13 @@ private:
     friend std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load,
                                                          const TScaleChoice& scaleOf);
     TPictureRows();
-    // At an eighth, a baseline JPEG's rows come from its DC terms alone,
-    // decoded at once into FEighth; left null when the file is not one
-    // that can be, libjpeg then reading it.
-    void decodeEighth(const uchar* end);
+    // At a quarter or an eighth, a baseline JPEG's rows come from its scan
+    // decoded at once (on two threads) into FReduced; left null when the
+    // file is not one that can be, libjpeg then reading it.
+    void decodeReduced(const uchar* end, int scale);
 
     QFile FFile;
-    std::unique_ptr<quint32[]> FEighth;
+    std::unique_ptr<quint32[]> FReduced;
     std::unique_ptr<TDecoder> FDecoder;
     QSize FSize;
     int FNext = 0;

@@ -1,8 +1,8 @@
-// The decoding of a baseline JPEG at an eighth from its DC terms, held to
-// libjpeg-turbo's own decoding at scale 1/8: the same pixels for every layout
-// it takes, on one thread and split between two (at restart markers, or
-// anywhere); nothing for a file it does not take; and never a picture for a
-// file whose data libjpeg finds fault with.
+// The decoding of a baseline JPEG at a quarter and an eighth, held to
+// libjpeg-turbo's own decoding at scales 1/4 and 1/8: the same pixels for
+// every layout it takes, on one thread and split between two (at restart
+// markers, or anywhere); nothing for a file it does not take; and never a
+// picture for a file whose data libjpeg finds fault with.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include <jpeglib.h>
 
-#include "imaging/uJpegEighth.h"
+#include "imaging/uJpegReduced.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ struct TLayoutCase {
     int Restart;     // MCUs between restart markers
     bool Optimize;   // Huffman tables made for the picture (longer codes)
     int Quality;
+    bool Quarter;    // taken at 1/4 too (libjpeg upsamples 4:2:2 and 4:4:0 smoothly there)
 };
 
 struct TErrors {
@@ -104,14 +105,14 @@ std::vector<std::uint8_t> encode(const TLayoutCase& c, int w, int h, unsigned se
     return file;
 }
 
-// What libjpeg gives at 1/8 as ARGB32, and whether it warned (corrupt data).
+// What libjpeg gives at 1/scale as ARGB32, and whether it warned (corrupt data).
 struct TDecoded {
     bool Ok = false;
     int Warnings = 0;
     std::vector<std::uint32_t> Pixels;
 };
 
-TDecoded libjpegEighth(const std::vector<std::uint8_t>& file)
+TDecoded libjpegReduced(const std::vector<std::uint8_t>& file, int scale)
 {
     TDecoded d;
     jpeg_decompress_struct info{};
@@ -129,7 +130,7 @@ TDecoded libjpegEighth(const std::vector<std::uint8_t>& file)
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     info.scale_num = 1;
-    info.scale_denom = 8;
+    info.scale_denom = unsigned(scale);
     jpeg_start_decompress(&info);
     d.Pixels.resize(std::size_t(info.output_width) * info.output_height);
     while (info.output_scanline < info.output_height) {
@@ -144,7 +145,7 @@ TDecoded libjpegEighth(const std::vector<std::uint8_t>& file)
 }
 
 // Ours, with libjpeg reading the headers as the loader does.
-TDecoded oursEighth(const std::vector<std::uint8_t>& file, int threads, int* parts = nullptr)
+TDecoded oursReduced(const std::vector<std::uint8_t>& file, int scale, int threads, int* parts = nullptr)
 {
     TDecoded d;
     jpeg_decompress_struct info{};
@@ -162,41 +163,47 @@ TDecoded oursEighth(const std::vector<std::uint8_t>& file, int threads, int* par
     const std::uint8_t* data = info.src->next_input_byte;
     info.out_color_space = JCS_EXT_BGRA;
     info.scale_num = 1;
-    info.scale_denom = 8;
+    info.scale_denom = unsigned(scale);
     jpeg_start_decompress(&info);
     TJpegScan scan;
     if (JpegScanFromHeader(info, data, file.data() + file.size(), scan)) {
-        d.Pixels.resize(std::size_t(JpegEighthSide(scan.Width)) * std::size_t(JpegEighthSide(scan.Height)));
-        d.Ok = DecodeJpegEighth(scan, d.Pixels.data(), JpegEighthSide(scan.Width), threads, parts);
+        const int w = JpegReducedSide(scan.Width, scale);
+        d.Pixels.resize(std::size_t(w) * std::size_t(JpegReducedSide(scan.Height, scale)));
+        d.Ok = DecodeJpegReduced(scan, scale, d.Pixels.data(), w, threads, parts);
     }
     jpeg_destroy_decompress(&info);
     return d;
 }
 
 constexpr std::array<TLayoutCase, 9> Layouts = {{
-    {"grey", 1, 1, 1, 0, false, 85},
-    {"444", 3, 1, 1, 0, false, 90},
-    {"422", 3, 2, 1, 0, true, 75},
-    {"440", 3, 1, 2, 0, false, 95},
-    {"420", 3, 2, 2, 0, false, 90},
-    {"420 optimized q100", 3, 2, 2, 0, true, 100},
-    {"420 restarts", 3, 2, 2, 7, false, 80},
-    {"grey restarts", 1, 1, 1, 64, true, 60},
-    {"444 restart each MCU", 3, 1, 1, 1, false, 50},
+    {"grey", 1, 1, 1, 0, false, 85, true},
+    {"444", 3, 1, 1, 0, false, 90, true},
+    {"422", 3, 2, 1, 0, true, 75, false},
+    {"440", 3, 1, 2, 0, false, 95, false},
+    {"420", 3, 2, 2, 0, false, 90, true},
+    {"420 optimized q100", 3, 2, 2, 0, true, 100, true},
+    {"420 restarts", 3, 2, 2, 7, false, 80, true},
+    {"grey restarts", 1, 1, 1, 64, true, 60, true},
+    {"444 restart each MCU", 3, 1, 1, 1, false, 50, true},
 }};
 
-TEST(JpegEighth, SameAsLibjpegForEveryLayoutOnOneThreadAndTwo)
+TEST(JpegReduced, SameAsLibjpegForEveryLayoutOnOneThreadAndTwo)
 {
-    for (const TLayoutCase& c : Layouts) {
-        SCOPED_TRACE(c.Name);
+    for (const TLayoutCase& c : Layouts)
+        for (const int scale : {8, 4}) {
+        SCOPED_TRACE(testing::Message() << c.Name << " at 1/" << scale);
         const std::vector<std::uint8_t> file = encode(c, 803, 611, 7);
-        const TDecoded want = libjpegEighth(file);
+        const TDecoded want = libjpegReduced(file, scale);
         ASSERT_TRUE(want.Ok);
         ASSERT_EQ(want.Warnings, 0);
         for (const int threads : {1, 2}) {
             SCOPED_TRACE(threads);
             int parts = 0;
-            const TDecoded got = oursEighth(file, threads, &parts);
+            const TDecoded got = oursReduced(file, scale, threads, &parts);
+            if (scale == 4 && !c.Quarter) {
+                EXPECT_FALSE(got.Ok);
+                continue;
+            }
             ASSERT_TRUE(got.Ok);
             EXPECT_EQ(parts, threads);  // the second thread's part joined the first's
             ASSERT_EQ(got.Pixels.size(), want.Pixels.size());
@@ -205,30 +212,31 @@ TEST(JpegEighth, SameAsLibjpegForEveryLayoutOnOneThreadAndTwo)
                 differ += got.Pixels[i] != want.Pixels[i];
             EXPECT_EQ(differ, 0u);
         }
-    }
+        }
 }
 
 // Sizes down to a single block and a single MCU, odd and even.
-TEST(JpegEighth, SmallAndOddSizes)
+TEST(JpegReduced, SmallAndOddSizes)
 {
     for (const auto& [w, h] : std::array<std::pair<int, int>, 6>{{{1, 1}, {8, 8}, {9, 17}, {16, 16}, {33, 7}, {130, 67}}})
-        for (const TLayoutCase& c : {Layouts[0], Layouts[2], Layouts[4], Layouts[6]}) {
-            SCOPED_TRACE(testing::Message() << c.Name << " " << w << "x" << h);
+        for (const TLayoutCase& c : {Layouts[0], Layouts[1], Layouts[4], Layouts[6]})
+            for (const int scale : {8, 4}) {
+            SCOPED_TRACE(testing::Message() << c.Name << " " << w << "x" << h << " at 1/" << scale);
             const std::vector<std::uint8_t> file = encode(c, w, h, 3);
-            const TDecoded want = libjpegEighth(file);
+            const TDecoded want = libjpegReduced(file, scale);
             for (const int threads : {1, 2}) {
-                const TDecoded got = oursEighth(file, threads);
+                const TDecoded got = oursReduced(file, scale, threads);
                 ASSERT_TRUE(got.Ok);
                 EXPECT_EQ(got.Pixels, want.Pixels);
             }
         }
 }
 
-TEST(JpegEighth, RefusesWhatItDoesNotTake)
+TEST(JpegReduced, RefusesWhatItDoesNotTake)
 {
-    const TLayoutCase base{"420", 3, 2, 2, 0, false, 90};
-    const TLayoutCase four11{"411", 3, 4, 1, 0, false, 90};
-    const TLayoutCase cmyk{"cmyk", 4, 1, 1, 0, false, 90};
+    const TLayoutCase base{"420", 3, 2, 2, 0, false, 90, true};
+    const TLayoutCase four11{"411", 3, 4, 1, 0, false, 90, false};
+    const TLayoutCase cmyk{"cmyk", 4, 1, 1, 0, false, 90, false};
     const std::vector<std::vector<std::uint8_t>> files = {
         encode(base, 200, 120, 1, true),                       // progressive
         encode(base, 200, 120, 1, false, true),                // arithmetic coding
@@ -238,14 +246,16 @@ TEST(JpegEighth, RefusesWhatItDoesNotTake)
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(oursEighth(files[i], 1).Ok);
-        EXPECT_FALSE(oursEighth(files[i], 2).Ok);
+        for (const int scale : {8, 4}) {
+            EXPECT_FALSE(oursReduced(files[i], scale, 1).Ok);
+            EXPECT_FALSE(oursReduced(files[i], scale, 2).Ok);
+        }
     }
 }
 
 // Damaged data: whatever the damage, a picture comes only when libjpeg reads
 // the file without a warning, and it is libjpeg's picture.
-TEST(JpegEighth, DamagedDataGivesNothingOrLibjpegsPicture)
+TEST(JpegReduced, DamagedDataGivesNothingOrLibjpegsPicture)
 {
     std::mt19937 rng(11);
     int ours = 0;
@@ -274,9 +284,10 @@ TEST(JpegEighth, DamagedDataGivesNothingOrLibjpegsPicture)
                 break;
             }
             SCOPED_TRACE(testing::Message() << c.Name << " round " << round);
-            const TDecoded want = libjpegEighth(file);
+            const int scale = round % 3 == 0 ? 4 : 8;
+            const TDecoded want = libjpegReduced(file, scale);
             for (const int threads : {1, 2}) {
-                const TDecoded got = oursEighth(file, threads);
+                const TDecoded got = oursReduced(file, scale, threads);
                 if (!got.Ok)
                     continue;
                 ++ours;

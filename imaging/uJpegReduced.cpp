@@ -1,4 +1,4 @@
-#include "imaging/uJpegEighth.h"
+#include "imaging/uJpegReduced.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,40 +32,102 @@ constexpr std::uint8_t limit(int x)
 // libjpeg's 1 x 1 inverse DCT: the dequantised DC term over 8, rounded.
 constexpr std::uint8_t dcSample(int dcq) { return limit((dcq + 4) >> 3); }
 
-// libjpeg's fixed-point constants for the reduced inverse DCT (13 fraction bits).
-constexpr int C1 = 29692;  // sqrt(2) * (c1 + c3 + c5 + c7)
-constexpr int C3 = 10426;  // sqrt(2) * (c1 - c3 + c5 + c7)
-constexpr int C5 = 6967;   // sqrt(2) * (-c1 + c3 + c5 + c7)
-constexpr int C7 = 5906;   // sqrt(2) * (c1 - c3 + c5 - c7)
+// The reduced inverse DCTs, 2 x 2 and 4 x 4, as libjpeg computes them, in
+// two passes (columns, then rows) of 13-bit fixed point. A block's DC term is
+// known only once the differences before it are summed, and it enters every
+// output alike: output k is limit((4 * dcq + terms[k]) >> 5) exactly, where
+// dcq is the dequantised DC term, since both passes' rounding of the AC part
+// folds into terms[k] (the DC part is a whole multiple of each rounding unit).
+using TTerms = std::array<int, 16>;
+// A block's coefficients as the scan gives them, in zig-zag order.
+using TCoef = std::array<std::int16_t, 64>;
+// Where each coefficient in natural order (row by row) stands in zig-zag order.
+constexpr std::array<std::uint8_t, 64> ZigZag = [] {
+    std::array<std::uint8_t, 64> z{};
+    for (std::size_t k = 0; k < 64; ++k)
+        z[JpegScan::Natural[k]] = std::uint8_t(k);
+    return z;
+}();
+using TQuant = std::array<std::uint16_t, 64>;
 
-// A chroma block decoded at 2 x 2 pixels (4:2:0 at an eighth) by libjpeg's
-// reduced inverse DCT, which uses the terms of rows and columns 0, 1, 3, 5
-// and 7. Its DC term is known only once the differences before it are
-// summed, and it enters each output linearly: pixel k (row-major) is
-// limit((4 * dcq + terms[k]) >> 5) exactly, where dcq is the dequantised DC
-// term, since the two passes' rounding of the AC part folds into terms[k].
-std::array<int, 4> chromaTerms(const std::array<std::int16_t, 64>& coef, const std::array<std::uint16_t, 64>& q)
+// 2 x 2: rows and columns 0, 1, 3, 5 and 7; sqrt(2) times sums of cosines.
+constexpr int R1 = 29692;  // c1 + c3 + c5 + c7
+constexpr int R3 = 10426;  // c1 - c3 + c5 + c7
+constexpr int R5 = 6967;   // -c1 + c3 + c5 + c7
+constexpr int R7 = 5906;   // c1 - c3 + c5 - c7
+
+template <class At>
+std::int64_t odd2(At at)
 {
-    auto dq = [&](int row, int col) { return std::int64_t(coef[row * 8 + col] * int(q[row * 8 + col])); };
-    auto colOdd = [&](int col) { return -C7 * dq(7, col) + C5 * dq(5, col) - C3 * dq(3, col) + C1 * dq(1, col); };
-    constexpr std::int64_t Half1 = 1 << 12;  // the first pass descales by 13 bits
+    return -R7 * at(7) + R5 * at(5) - R3 * at(3) + R1 * at(1);
+}
+
+void idct2Terms(const TCoef& coef, const TQuant& q, TTerms& terms)
+{
+    auto dq = [&](int row, int col) { return std::int64_t(coef[ZigZag[std::size_t(row * 8 + col)]] * int(q[std::size_t(row * 8 + col)])); };
     std::array<std::array<std::int64_t, 8>, 2> ws{};
     for (const int col : {1, 3, 5, 7}) {
-        const std::int64_t even = dq(0, col) << 15;
-        ws[0][col] = int((even + colOdd(col) + Half1) >> 13);
-        ws[1][col] = int((even - colOdd(col) + Half1) >> 13);
+        const std::int64_t odd = odd2([&](int row) { return dq(row, col); });
+        ws[0][std::size_t(col)] = int(((dq(0, col) << 15) + odd + (1 << 12)) >> 13);
+        ws[1][std::size_t(col)] = int(((dq(0, col) << 15) - odd + (1 << 12)) >> 13);
     }
-    std::array<int, 4> terms{};
+    const std::int64_t odd0 = odd2([&](int row) { return dq(row, 0); });
     for (int r = 0; r < 2; ++r) {
-        const int col0 = int(((r == 0 ? colOdd(0) : -colOdd(0)) + Half1) >> 13);
-        const std::int64_t rowOdd = -C7 * ws[r][7] + C5 * ws[r][5] - C3 * ws[r][3] + C1 * ws[r][1];
-        // The second pass descales by 20 bits; its rounding of the odd part
-        // is taken here in units of 2^15, the DC part's own unit.
-        constexpr std::int64_t Half2 = std::int64_t(1) << 19;
-        terms[std::size_t(r * 2)] = col0 + int((rowOdd + Half2) >> 15);
-        terms[std::size_t(r * 2 + 1)] = col0 + int((-rowOdd + Half2) >> 15);
+        const int col0 = int(((r == 0 ? odd0 : -odd0) + (1 << 12)) >> 13);
+        const std::int64_t odd = odd2([&](int col) { return ws[std::size_t(r)][std::size_t(col)]; });
+        constexpr std::int64_t Half = std::int64_t(1) << 19;  // the second pass descales by 20 bits
+        terms[std::size_t(r * 2)] = col0 + int((odd + Half) >> 15);
+        terms[std::size_t(r * 2 + 1)] = col0 + int((-odd + Half) >> 15);
     }
-    return terms;
+}
+
+// 4 x 4: every row and column but 4.
+constexpr int E2 = 15137;  // FIX(1.847759065)
+constexpr int E6 = 6270;   // FIX(0.765366865)
+
+struct TOdd4 {
+    std::int64_t T0, T2;
+};
+
+template <class At>
+TOdd4 odd4(At at)
+{
+    return {-1730 * at(7) + 11893 * at(5) - 17799 * at(3) + 8697 * at(1),
+            -4176 * at(7) - 4926 * at(5) + 7373 * at(3) + 20995 * at(1)};
+}
+
+void idct4Terms(const TCoef& coef, const TQuant& q, TTerms& terms)
+{
+    auto dq = [&](int row, int col) { return std::int64_t(coef[ZigZag[std::size_t(row * 8 + col)]] * int(q[std::size_t(row * 8 + col)])); };
+    // The first pass: outputs 0..3 of a column from its even part e (DC
+    // included) and odd part o, descaled by 12 bits.
+    auto column = [](std::int64_t dc, std::int64_t even, TOdd4 o, std::array<std::int64_t, 4>& out) {
+        constexpr std::int64_t Half = 1 << 11;
+        out[0] = int((dc + even + o.T2 + Half) >> 12);
+        out[3] = int((dc + even - o.T2 + Half) >> 12);
+        out[1] = int((dc - even + o.T0 + Half) >> 12);
+        out[2] = int((dc - even - o.T0 + Half) >> 12);
+    };
+    std::array<std::array<std::int64_t, 8>, 4> ws{};
+    std::array<std::int64_t, 4> out{};
+    for (const int col : {0, 1, 2, 3, 5, 6, 7}) {
+        const std::int64_t even = E2 * dq(2, col) - E6 * dq(6, col);
+        // Column 0's DC part is left out here and added with the DC term.
+        column(col == 0 ? 0 : dq(0, col) << 14, even, odd4([&](int row) { return dq(row, col); }), out);
+        for (std::size_t r = 0; r < 4; ++r)
+            ws[r][std::size_t(col)] = out[r];
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+        const std::array<std::int64_t, 8>& w = ws[r];
+        const std::int64_t even = E2 * w[2] - E6 * w[6];
+        const TOdd4 o = odd4([&](int col) { return w[std::size_t(col)]; });
+        constexpr std::int64_t Half = std::int64_t(1) << 18;  // the second pass descales by 19 bits
+        const int e = int(w[0]);
+        terms[r * 4 + 0] = e + int((even + o.T2 + Half) >> 14);
+        terms[r * 4 + 3] = e + int((even - o.T2 + Half) >> 14);
+        terms[r * 4 + 1] = e + int((-even + o.T0 + Half) >> 14);
+        terms[r * 4 + 2] = e + int((-even - o.T0 + Half) >> 14);
+    }
 }
 
 struct TTables {
@@ -78,49 +140,64 @@ struct TLayout {
     int H = 1, V = 1;                    // luma blocks across and down an MCU
     int Blocks = 1;                      // blocks in an MCU
     std::array<std::uint8_t, 6> Comp{};  // the component of each
+    std::array<int, 3> Px{};             // pixels across a block of each component (1, 2 or 4)
+    int McuW = 1, McuH = 1;              // pixels across and down an MCU
     int McusX = 0, McusY = 0;
     std::int64_t Mcus = 0;
+    int Terms = 0;  // AC terms kept for an MCU: Px * Px a block, none at 1 x 1
     bool Grey = false;
-    bool Chroma2 = false;  // 4:2:0: chroma blocks decoded at 2 x 2 pixels
 };
 
-// Only the layouts libjpeg decodes at an eighth with the DC term (or a
-// chroma block's 2 x 2 reduced IDCT) and plain replication.
-bool makeLayout(const TJpegScan& scan, TLayout& l)
+// Only the layouts libjpeg decodes with reduced inverse DCTs alone, no
+// upsampling but the replication it does at an eighth: at an eighth grey
+// and YCbCr with 1 x 1 chroma (4:2:0 chroma at 2 x 2, the rest replicated);
+// at a quarter grey, 4:4:4 and 4:2:0 (chroma at 4 x 4). libjpeg gives each
+// chroma component the largest DCT size its sampling allows.
+bool makeLayout(const TJpegScan& scan, int scale, TLayout& l)
 {
-    if (scan.Width <= 0 || scan.Height <= 0)
+    if (scan.Width <= 0 || scan.Height <= 0 || (scale != 4 && scale != 8))
         return false;
+    const int luma = 8 / scale;
+    l.Px = {luma, luma, luma};
     if (scan.Components == 1) {
         l.Grey = true;
-        l.McusX = JpegEighthSide(scan.Width);
-        l.McusY = JpegEighthSide(scan.Height);
     } else if (scan.Components == 3) {
         l.H = scan.Comp[0].H;
         l.V = scan.Comp[0].V;
         if (l.H < 1 || l.H > 2 || l.V < 1 || l.V > 2)
             return false;
         for (int c = 1; c < 3; ++c)
-            if (scan.Comp[c].H != 1 || scan.Comp[c].V != 1)
+            if (scan.Comp[std::size_t(c)].H != 1 || scan.Comp[std::size_t(c)].V != 1)
                 return false;
+        const bool both = l.H == 2 && l.V == 2;
+        if (scale == 4 && l.H != l.V)
+            return false;  // 4:2:2 and 4:4:0 are upsampled smoothly there
+        const int chroma = both ? 2 * luma : luma;
+        l.Px[1] = l.Px[2] = chroma;
         l.Blocks = l.H * l.V + 2;
         for (int b = 0; b < l.Blocks; ++b)
             l.Comp[std::size_t(b)] = std::uint8_t(b < l.H * l.V ? 0 : b - l.H * l.V + 1);
-        l.McusX = (scan.Width + 8 * l.H - 1) / (8 * l.H);
-        l.McusY = (scan.Height + 8 * l.V - 1) / (8 * l.V);
-        l.Chroma2 = l.H == 2 && l.V == 2;
     } else {
         return false;
     }
+    l.McuW = l.H * luma;
+    l.McuH = l.V * luma;
+    l.McusX = (scan.Width + 8 * l.H - 1) / (8 * l.H);
+    l.McusY = (scan.Height + 8 * l.V - 1) / (8 * l.V);
     l.Mcus = std::int64_t(l.McusX) * l.McusY;
+    for (int b = 0; b < l.Blocks; ++b) {
+        const int px = l.Px[l.Comp[std::size_t(b)]];
+        l.Terms += px > 1 ? px * px : 0;
+    }
     return true;
 }
 
 // ---- The picture ----------------------------------------------------------------------
 
-// One MCU's samples: its luma blocks' (row-major) and its chroma, one value
-// each or (4:2:0) a 2 x 2 block each.
+// One MCU's samples, each component's in rows of the MCU's width (a chroma
+// component of one sample replicated over the MCU).
 struct TSamples {
-    std::array<std::uint8_t, 4> Y{}, Cb{}, Cr{};
+    std::array<std::uint8_t, 16> Y{}, Cb{}, Cr{};
 };
 
 // libjpeg's YCbCr to RGB in 16-bit fixed point (T.871's equations).
@@ -141,30 +218,31 @@ struct TYcc {
 
 inline std::uint32_t clamp8(int x) { return std::uint32_t(std::clamp(x, 0, 255)); }
 
-// The picture at an eighth, written an MCU at a time (by two threads, each
-// its own MCUs).
+// The reduced picture, written an MCU at a time (by two threads, each its own MCUs).
 class TPicture {
 public:
-    TPicture(const TJpegScan& scan, const TLayout& l, std::uint32_t* argb, std::ptrdiff_t stride)
-        : FL(l), FArgb(argb), FStride(stride), FW(JpegEighthSide(scan.Width)), FH(JpegEighthSide(scan.Height))
+    TPicture(const TJpegScan& scan, int scale, const TLayout& l, std::uint32_t* argb, std::ptrdiff_t stride)
+        : FL(l), FArgb(argb), FStride(stride), FW(JpegReducedSide(scan.Width, scale)),
+          FH(JpegReducedSide(scan.Height, scale))
     {
     }
     void Put(std::int64_t m, const TSamples& s) const
     {
         static const TYcc ycc;
-        const int x0 = int(m % FL.McusX) * FL.H;
-        const int y0 = int(m / FL.McusX) * FL.V;
-        for (int dy = 0; dy < FL.V && y0 + dy < FH; ++dy)
-            for (int dx = 0; dx < FL.H && x0 + dx < FW; ++dx) {
-                const int y = s.Y[std::size_t(dy * FL.H + dx)];
+        const int x0 = int(m % FL.McusX) * FL.McuW;
+        const int y0 = int(m / FL.McusX) * FL.McuH;
+        const bool spread = FL.Px[1] == 1 && FL.McuW * FL.McuH > 1;  // one chroma sample for the MCU
+        for (int dy = 0; dy < FL.McuH && y0 + dy < FH; ++dy)
+            for (int dx = 0; dx < FL.McuW && x0 + dx < FW; ++dx) {
+                const std::size_t k = std::size_t(dy * FL.McuW + dx);
+                const int y = s.Y[k];
                 std::uint32_t& out = FArgb[std::ptrdiff_t(y0 + dy) * FStride + x0 + dx];
                 if (FL.Grey) {
                     out = 0xFF000000u | std::uint32_t(y) * 0x010101u;
                     continue;
                 }
-                const std::size_t k = FL.Chroma2 ? std::size_t(dy * 2 + dx) : 0;
-                const int cb = s.Cb[k];
-                const int cr = s.Cr[k];
+                const int cb = s.Cb[spread ? 0 : k];
+                const int cr = s.Cr[spread ? 0 : k];
                 out = 0xFF000000u | clamp8(y + ycc.CrR[std::size_t(cr)]) << 16 |
                       clamp8(y + ((ycc.CbG[std::size_t(cb)] + ycc.CrG[std::size_t(cr)]) >> 16)) << 8 |
                       clamp8(y + ycc.CbB[std::size_t(cb)]);
@@ -182,45 +260,45 @@ private:
 // coefficient as a short.
 using TPredictions = std::array<int, 3>;
 
-// One MCU's samples from its blocks' DC differences (and chroma terms),
-// carrying the predictions on.
-template <class Diff, class Terms>
-void samplesOf(const TJpegScan& scan, const TLayout& l, const Diff* diff, const Terms* terms, TPredictions& pred,
-               TSamples& s)
+// One MCU's blocks: each block's DC difference and, for a block decoded
+// larger than 1 x 1, its AC terms.
+struct TMcu {
+    std::array<int, 6> Diff{};
+    std::array<TTerms, 6> Terms;  // written whole for each block decoded larger than 1 x 1
+};
+
+// One MCU's samples from its blocks, carrying the predictions on.
+void samplesOf(const TJpegScan& scan, const TLayout& l, const TMcu& mcu, TPredictions& pred, TSamples& s)
 {
     for (int b = 0; b < l.Blocks; ++b) {
-        const int c = l.Comp[std::size_t(b)];
-        pred[std::size_t(c)] = int(unsigned(pred[std::size_t(c)]) + unsigned(int(diff[b])));
-        const int dcq = int(std::int16_t(pred[std::size_t(c)])) * int(scan.Comp[std::size_t(c)].Quant[0]);
-        if (c == 0) {
-            s.Y[std::size_t(b)] = dcSample(dcq);
+        const std::size_t c = l.Comp[std::size_t(b)];
+        pred[c] = int(unsigned(pred[c]) + unsigned(mcu.Diff[std::size_t(b)]));
+        const int dcq = int(std::int16_t(pred[c])) * int(scan.Comp[c].Quant[0]);
+        const int px = l.Px[c];
+        std::array<std::uint8_t, 16>& out = c == 0 ? s.Y : c == 1 ? s.Cb : s.Cr;
+        // A luma block's place in the MCU; a chroma block fills it (or is spread over it).
+        const int x0 = c == 0 ? b % l.H * px : 0;
+        const int y0 = c == 0 ? b / l.H * px : 0;
+        const int w = c == 0 || px > 1 ? l.McuW : 1;
+        if (px == 1) {
+            out[std::size_t(y0 * w + x0)] = dcSample(dcq);
             continue;
         }
-        std::array<std::uint8_t, 4>& out = c == 1 ? s.Cb : s.Cr;
-        if (!l.Chroma2) {
-            out[0] = dcSample(dcq);
-            continue;
-        }
-        for (std::size_t k = 0; k < 4; ++k)
-            out[k] = limit((dcq * 4 + int(terms[c - 1][k])) >> 5);
+        const TTerms& t = mcu.Terms[std::size_t(b)];
+        for (int r = 0; r < px; ++r)
+            for (int k = 0; k < px; ++k)
+                out[std::size_t((y0 + r) * w + x0 + k)] = limit((dcq * 4 + t[std::size_t(r * px + k)]) >> 5);
     }
 }
 
 // ---- Decoding ---------------------------------------------------------------------------
 
-// One MCU's blocks: each block's DC difference and each chroma block's 2 x 2
-// terms (4:2:0). False at the first block whose data is not valid.
-struct TMcu {
-    std::array<int, 6> Diff{};
-    std::array<std::array<int, 4>, 2> Terms{};
-};
-
 // The MCUs the second thread decodes before it knows the DC predictions at
 // its start: kept until the first thread has met it.
 struct alignas(64) TDeferred {
-    std::vector<std::int16_t> Dc;                     // each block's DC difference
-    std::vector<std::array<std::int16_t, 4>> Chroma;  // each chroma block's terms (4:2:0)
-    std::int64_t LastBad = -1;                        // the last MCU with invalid data
+    std::vector<std::int16_t> Dc;     // each block's DC difference
+    std::vector<std::int16_t> Terms;  // the AC terms of each block decoded larger than 1 x 1
+    std::int64_t LastBad = -1;        // the last MCU with invalid data
 };
 
 // How the second thread's part joins the first's. The second thread sets
@@ -271,9 +349,7 @@ public:
     bool Second(TJoin& join);
 
 private:
-    template <bool Chroma2>
-    bool decode(TBits& in, TMcu& mcu) const;
-    bool decodeMcu(TBits& bits, TMcu& mcu) const { return FL.Chroma2 ? decode<true>(bits, mcu) : decode<false>(bits, mcu); }
+    bool decodeMcu(TBits& in, TMcu& mcu) const;
     bool direct(TBits& bits, std::int64_t m, TPredictions& pred) const;
     void defer(TBits& bits, TDeferred& d, std::int64_t lm) const;
     void resolve(const TDeferred& d, std::int64_t from, std::int64_t to, const TJoin& join, TPredictions& pred) const;
@@ -290,23 +366,26 @@ private:
     const TPicture& FPicture;
 };
 
-template <bool Chroma2>
-bool TDecoder::decode(TBits& in, TMcu& mcu) const
+bool TDecoder::decodeMcu(TBits& in, TMcu& mcu) const
 {
     // A copy the compiler can hold in registers all through the MCU.
     TBits bits = in;
-    std::array<std::int16_t, 64> coef{};
+    TCoef coef{};
     bool ok = true;
     for (int b = 0; b < FL.Blocks && ok; ++b) {
-        const int c = FL.Comp[std::size_t(b)];
+        const std::size_t c = FL.Comp[std::size_t(b)];
         int& diff = mcu.Diff[std::size_t(b)];
-        if (Chroma2 && c > 0) {
-            coef.fill(0);
-            ok = DecodeBlock<true>(bits, FT.Dc[std::size_t(c)], FT.Ac[std::size_t(c)], diff, coef);
-            mcu.Terms[std::size_t(c - 1)] = chromaTerms(coef, FScan.Comp[std::size_t(c)].Quant);
-        } else {
-            ok = DecodeBlock<false>(bits, FT.Dc[std::size_t(c)], FT.Ac[std::size_t(c)], diff, coef);
+        const int px = FL.Px[c];
+        if (px == 1) {
+            ok = DecodeBlock<false>(bits, FT.Dc[c], FT.Ac[c], diff, coef);
+            continue;
         }
+        coef.fill(0);
+        ok = DecodeBlock<true>(bits, FT.Dc[c], FT.Ac[c], diff, coef);
+        if (px == 2)
+            idct2Terms(coef, FScan.Comp[c].Quant, mcu.Terms[std::size_t(b)]);
+        else
+            idct4Terms(coef, FScan.Comp[c].Quant, mcu.Terms[std::size_t(b)]);
     }
     in = bits;
     return ok;
@@ -319,28 +398,28 @@ bool TDecoder::direct(TBits& bits, std::int64_t m, TPredictions& pred) const
     if (!decodeMcu(bits, mcu))
         return false;
     TSamples s;
-    samplesOf(FScan, FL, mcu.Diff.data(), mcu.Terms.data(), pred, s);
+    samplesOf(FScan, FL, mcu, pred, s);
     FPicture.Put(m, s);
     return true;
 }
 
-// Decodes the second part's MCU lm and keeps it; invalid data (or chroma
-// terms too large to keep, which no real picture has) is noted.
+// Decodes the second part's MCU lm and keeps it; invalid data (or AC terms
+// too large to keep, which no real picture has) is noted.
 void TDecoder::defer(TBits& bits, TDeferred& d, std::int64_t lm) const
 {
-    TMcu mcu;
+    TMcu mcu{};  // blocks after an invalid one are kept as zeros
     bool ok = decodeMcu(bits, mcu);
-    for (int b = 0; b < FL.Blocks; ++b)
+    for (int b = 0; b < FL.Blocks; ++b) {
         d.Dc.push_back(std::int16_t(mcu.Diff[std::size_t(b)]));
-    if (FL.Chroma2)
-        for (const std::array<int, 4>& t : mcu.Terms) {
-            std::array<std::int16_t, 4> kept{};
-            for (std::size_t k = 0; k < 4; ++k) {
-                ok = ok && t[k] >= INT16_MIN && t[k] <= INT16_MAX;
-                kept[k] = std::int16_t(t[k]);
-            }
-            d.Chroma.push_back(kept);
+        const int px = FL.Px[FL.Comp[std::size_t(b)]];
+        if (px == 1)
+            continue;
+        for (int k = 0; k < px * px; ++k) {
+            const int t = mcu.Terms[std::size_t(b)][std::size_t(k)];
+            ok = ok && t >= INT16_MIN && t <= INT16_MAX;
+            d.Terms.push_back(std::int16_t(t));
         }
+    }
     if (!ok)
         d.LastBad = lm;
 }
@@ -351,9 +430,18 @@ void TDecoder::resolve(const TDeferred& d, std::int64_t from, std::int64_t to, c
                        TPredictions& pred) const
 {
     for (std::int64_t lm = from; lm < to; ++lm) {
+        TMcu mcu;
+        const std::int16_t* terms = d.Terms.data() + lm * FL.Terms;
+        for (int b = 0; b < FL.Blocks; ++b) {
+            mcu.Diff[std::size_t(b)] = d.Dc[std::size_t(lm * FL.Blocks + b)];
+            const int px = FL.Px[FL.Comp[std::size_t(b)]];
+            if (px == 1)
+                continue;
+            std::copy(terms, terms + px * px, mcu.Terms[std::size_t(b)].begin());
+            terms += px * px;
+        }
         TSamples s;
-        const std::array<std::int16_t, 4>* terms = FL.Chroma2 ? &d.Chroma[std::size_t(lm * 2)] : nullptr;
-        samplesOf(FScan, FL, &d.Dc[std::size_t(lm * FL.Blocks)], terms, pred, s);
+        samplesOf(FScan, FL, mcu, pred, s);
         FPicture.Put(join.MetFirst + (lm - join.MetSecond), s);
     }
 }
@@ -407,7 +495,13 @@ TDecoder::TResult TDecoder::First(TJoin* join)
     int next = 0;
     bool meeting = false;
     std::size_t idx = 0;
+    // Past a quarter of the data the second thread has long found its start;
+    // should it not have, it is waited for rather than overtaken.
+    const std::uint8_t* wait = FScan.Data + (FScan.End - FScan.Data) / 4;
     for (std::int64_t m = 0; m < FL.Mcus; ++m) {
+        if (join && bits.Raw() >= wait)
+            while (join->Ready.load(std::memory_order_acquire) == 0)
+                std::this_thread::yield();
         if (join && join->Ready.load(std::memory_order_acquire) < 0)
             join = nullptr;
         if (ri > 0 && m > 0 && m % ri == 0) {
@@ -526,7 +620,7 @@ bool TDecoder::secondAnywhere(TJoin& join) const
     TBits bits(join.Start, FScan.End, join.StartPos);
     TDeferred d;
     d.Dc.reserve(std::size_t(FL.Mcus * FL.Blocks / 2));
-    d.Chroma.reserve(FL.Chroma2 ? std::size_t(FL.Mcus) : 0);
+    d.Terms.reserve(std::size_t(FL.Mcus * FL.Terms / 2));
     join.Starts.reserve(std::size_t(SyncMcus));
     bool published = false;
     auto publish = [&] {
@@ -631,12 +725,13 @@ bool decodeAll(TDecoder& decoder, int threads, int& parts)
 
 }  // namespace
 
-bool DecodeJpegEighth(const TJpegScan& scan, std::uint32_t* argb, std::ptrdiff_t stride, int threads, int* parts)
+bool DecodeJpegReduced(const TJpegScan& scan, int scale, std::uint32_t* argb, std::ptrdiff_t stride, int threads,
+                       int* parts)
 {
     if (parts)
         *parts = 0;
     TLayout l;
-    if (!makeLayout(scan, l) || !scan.Data || !scan.End || scan.End < scan.Data || scan.RestartInterval < 0)
+    if (!makeLayout(scan, scale, l) || !scan.Data || !scan.End || scan.End < scan.Data || scan.RestartInterval < 0)
         return false;
     TTables t;
     for (int c = 0; c < scan.Components; ++c) {
@@ -647,7 +742,7 @@ bool DecodeJpegEighth(const TJpegScan& scan, std::uint32_t* argb, std::ptrdiff_t
         if (!t.Dc[std::size_t(c)].Build(comp.Dc) || !t.Ac[std::size_t(c)].Build(comp.Ac))
             return false;
     }
-    const TPicture picture(scan, l, argb, stride);
+    const TPicture picture(scan, scale, l, argb, stride);
     TDecoder decoder(scan, l, t, picture);
     int made = 0;
     try {
