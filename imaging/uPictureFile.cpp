@@ -301,6 +301,8 @@ namespace {
 // The picture rows give, whole; null when they could not all be read.
 QImage readRows(TPictureRows& rows)
 {
+    if (QImage whole = rows.TakeWhole(); !whole.isNull())
+        return whole;
     QImage image(rows.Size(), QImage::Format_ARGB32);
     if (image.isNull() ||
         !rows.Read(reinterpret_cast<quint32*>(image.bits()), image.bytesPerLine() / 4, image.height()) ||
@@ -560,10 +562,9 @@ bool TPictureRows::Read(quint32* rows, qsizetype stride, int count)
 {
     if (FFailed || count <= 0 || FNext + count > FSize.height())
         return count == 0 && !FFailed;
-    if (FReduced) {
-        const int w = FSize.width();
+    if (!FReduced.isNull()) {
         for (int k = 0; k < count; ++k)
-            std::memcpy(rows + k * stride, FReduced.get() + qsizetype(FNext + k) * w, std::size_t(w) * 4);
+            std::memcpy(rows + k * stride, FReduced.constScanLine(FNext + k), std::size_t(FSize.width()) * 4);
         FNext += count;
         return true;
     }
@@ -584,7 +585,7 @@ bool TPictureRows::Finish()
     while (!FFailed && FNext < FSize.height())
         (void)Read(scratch.data(), 0, 1);
     // The reduced decoding has checked the scan to its end mark.
-    if (FFailed || (!FReduced && !jpegFinish(*FDecoder)))
+    if (FFailed || (FReduced.isNull() && !jpegFinish(*FDecoder)))
         FFailed = true;
     return !FFailed;
 }
@@ -599,9 +600,18 @@ void TPictureRows::decodeReduced(const uchar* end, int scale)
         return;
     const int threads = end - FDecoder->ScanData >= SplitBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
     // Not filled first: the decoder writes every pixel.
-    auto reduced = std::make_unique_for_overwrite<quint32[]>(std::size_t(FSize.width()) * std::size_t(FSize.height()));
-    if (DecodeJpegReduced(scan, scale, reduced.get(), FSize.width(), threads))
+    QImage reduced(FSize, QImage::Format_ARGB32);
+    if (!reduced.isNull() && DecodeJpegReduced(scan, scale, reinterpret_cast<std::uint32_t*>(reduced.bits()),
+                                               reduced.bytesPerLine() / 4, threads))
         FReduced = std::move(reduced);
+}
+
+QImage TPictureRows::TakeWhole()
+{
+    if (FFailed || FNext != 0)
+        return {};
+    FNext = FSize.height();
+    return std::move(FReduced);
 }
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale)

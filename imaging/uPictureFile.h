@@ -8,8 +8,8 @@
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
+#include <QtGui/QImage>
 
-class QImage;
 
 // Largest picture decoded, in pixels. A JPEG above it is decoded at the
 // largest size within it; other pictures above it are refused before their
@@ -114,6 +114,10 @@ public:
     // does: false when that finds it corrupt or damaged, and the rows read
     // before must then not be used (the whole loader may refuse the file).
     [[nodiscard]] bool Finish();
+    // The whole picture at once when it was decoded whole (see below) and
+    // no row has been read: a null picture otherwise. The reader is then
+    // finished.
+    [[nodiscard]] QImage TakeWhole();
 
     struct TDecoder;
 
@@ -127,7 +131,7 @@ private:
     void decodeReduced(const uchar* end, int scale);
 
     QFile FFile;
-    std::unique_ptr<quint32[]> FReduced;
+    QImage FReduced;
     std::unique_ptr<TDecoder> FDecoder;
     QSize FSize;
     int FNext = 0;
