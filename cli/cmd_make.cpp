@@ -195,6 +195,10 @@ int makeAll(const std::vector<MakeJob>& jobs, const MakeSettings& run)
         }
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Pictures made side by side share the cores between them.
+    const std::size_t running = std::min(cores, jobs.size());
+    if (running > 1)
+        SetPictureDecodeThreads(int(cores / running));
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < std::min(cores, jobs.size()); ++t)
         workers.emplace_back(work);

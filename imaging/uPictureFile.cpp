@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -590,25 +591,38 @@ bool TPictureRows::Finish()
     return !FFailed;
 }
 
+namespace {
+
+std::atomic<int> PictureDecodeThreads{0};
+
+}  // namespace
+
+void SetPictureDecodeThreads(int threads)
+{
+    PictureDecodeThreads.store(std::max(threads, 0));
+}
+
 void TPictureRows::decodeReduced(const uchar* end, int scale)
 {
     // Worth a second thread from about a quarter of a megabyte of scan data
     // (a 2-megapixel photo): below that starting it costs about what it saves.
     constexpr qint64 SplitBytes = 256 * 1024;
+    const int allowed = PictureDecodeThreads.load();
+    const int threads = allowed > 0 ? allowed : int(std::thread::hardware_concurrency());
     TJpegScan scan;
-    if (!JpegScanFromHeader(FDecoder->Info, FDecoder->ScanData, end, scan))
+    if (threads < 2 || end - FDecoder->ScanData < SplitBytes ||
+        !JpegScanFromHeader(FDecoder->Info, FDecoder->ScanData, end, scan))
         return;
-    const int threads = end - FDecoder->ScanData >= SplitBytes && std::thread::hardware_concurrency() > 1 ? 2 : 1;
     // Not filled first: the decoder writes every pixel.
     QImage reduced(FSize, QImage::Format_ARGB32);
     if (!reduced.isNull() && DecodeJpegReduced(scan, scale, reinterpret_cast<std::uint32_t*>(reduced.bits()),
-                                               reduced.bytesPerLine() / 4, threads))
+                                               reduced.bytesPerLine() / 4, 2))
         FReduced = std::move(reduced);
 }
 
 QImage TPictureRows::TakeWhole()
 {
-    if (FFailed || FNext != 0)
+    if (FFailed || FNext != 0 || FReduced.isNull())
         return {};
     FNext = FSize.height();
     return std::move(FReduced);

@@ -161,5 +161,12 @@ private:
 // One English sentence for a failed load, naming the file.
 [[nodiscard]] QString PictureFaultText(const TPictureLoad& load);
 
+// How many threads the decoding of one picture may take (0, the default:
+// one for each core). The program's own decoder of baseline JPEGs at a
+// quarter and an eighth splits a picture between two threads; on one it is
+// no quicker than libjpeg, which then decodes the picture. A caller that
+// decodes several pictures at once, each on a core of its own, sets 1.
+void SetPictureDecodeThreads(int threads);
+
 // LoadPicture with its failure worded by PictureFaultText.
 [[nodiscard]] bool LoadPictureFile(const QString& path, QImage& picture, QString& error);
