@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -421,6 +422,34 @@ int runMake(const TMakeRequest& r, const std::vector<MakeJob>& jobs)
 
 }  // namespace
 
+namespace {
+
+// The sheet's fonts readied on a thread of their own while the pictures are
+// decoded; waited for before the command returns, whatever happens.
+class TWarmFonts {
+public:
+    TWarmFonts()
+    {
+        try {
+            FThread = std::thread(WarmSheetFonts);
+        } catch (const std::system_error&) {
+            // Then the first sheet readies them itself.
+        }
+    }
+    ~TWarmFonts()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TWarmFonts(const TWarmFonts&) = delete;
+    TWarmFonts& operator=(const TWarmFonts&) = delete;
+
+private:
+    std::thread FThread;
+};
+
+}  // namespace
+
 int CmdMake(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -447,5 +476,6 @@ int CmdMake(const QStringList& args)
     if (!ApplySettingsOption(parser, &status) || !checkMakeFiles(jobs, request.ToFolder, &status) ||
         !RequireRegistration(&status))
         return status;
+    const TWarmFonts fonts;
     return runMake(request, jobs);
 }

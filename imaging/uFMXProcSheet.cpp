@@ -136,6 +136,12 @@ void SaveTemplateSheet(const QString& fileName, int proKind)
         throw std::runtime_error(QStringLiteral("Cannot save \"%1\": %2").arg(fileName, why).toStdString());
 }
 
+void WarmSheetFonts()
+{
+    const QImage probe(1, 1, QImage::Format_ARGB32);
+    (void)QFontMetricsF(pixelFont(probe, SheetTextSize), &probe).horizontalAdvance(QStringLiteral("0"));
+}
+
 void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& footer)
 {
     QImage tile;

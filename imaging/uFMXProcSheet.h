@@ -25,6 +25,12 @@ inline constexpr int QRSheetTitleBand = 32;
 // be written; a file that was there before is then left as it was.
 void SaveTemplateSheet(const QString& fileName, int proKind);
 
+// Readies the fonts the sheets are drawn with (the system's font
+// configuration is read on first use, some milliseconds): called on a thread
+// of its own while a picture is decoded, the sheet is then drawn without
+// waiting for them.
+void WarmSheetFonts();
+
 // Replaces qr (one symbol, or for dsnType 1..6 four symbols side by side) by
 // its sheet of (QW + 32) x (QH + 48): the cherry-blossom tile, the symbols at
 // (16, 32), the title above them (on a PRO sheet "title n/4" above symbol n)
