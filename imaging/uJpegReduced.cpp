@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -603,7 +604,9 @@ bool DecodeJpegReduced(const TJpegScan& scan, int scale, std::uint32_t* argb, st
     TLayout l;
     if (!makeLayout(scan, scale, l) || !scan.Data || !scan.End || scan.End < scan.Data || scan.RestartInterval < 0)
         return false;
-    TTables t;
+    // Some 120 KB of look-up tables: not on a thread's stack.
+    const auto tables = std::make_unique<TTables>();
+    TTables& t = *tables;
     for (int c = 0; c < scan.Components; ++c) {
         const TJpegScan::TComponent& comp = scan.Comp[std::size_t(c)];
         // 16-bit quantisation tables are held as shorts by libjpeg's reduced IDCT.

@@ -140,6 +140,9 @@ constexpr int FastBits = 10;
 // An AC symbol whose code and extra bits together take up to SkipBits bits
 // is stepped over at once when its value is not wanted.
 constexpr int SkipBits = 11;
+// Two AC symbols stepped over at once when both, with their extra bits, fit
+// in PairBits bits: the small values of a photo's higher frequencies.
+constexpr int PairBits = 13;
 
 class THuffTable {
 public:
@@ -169,6 +172,7 @@ public:
             FMaxCode[len] = count > 0 ? code - 1 : -1;
             code <<= 1;
         }
+        fillPairs();
         return true;
     }
     // An AC symbol at once: the bits it takes (code and extra bits), how far
@@ -176,6 +180,13 @@ public:
     // value, as Bits | Step << 5 | Size << 12; 0 when it takes more than
     // SkipBits bits.
     [[nodiscard, gnu::always_inline]] unsigned Skip(std::uint64_t top) const { return FSkip[top >> (64 - SkipBits)]; }
+    // One or two AC symbols that are to be stepped over: the first's bits
+    // and step as Skip gives them, the second's above them (Bits << 12 |
+    // Step << 17, none when it does not fit); 0 when the first does not fit.
+    [[nodiscard, gnu::always_inline]] std::uint32_t Pair(std::uint64_t top) const
+    {
+        return FPair[top >> (64 - PairBits)];
+    }
     // The symbol the next code stands for, or -1 for a code the table does
     // not have; len is the code's length.
     [[nodiscard, gnu::always_inline]] int Decode(std::uint32_t peek16, int& len) const
@@ -193,6 +204,31 @@ public:
     }
 
 private:
+    // How far an AC symbol moves along the block: past its run and its value; 16 for
+    // fifteen zeros and no value; out of the block for its end.
+    static int stepOf(int symbol)
+    {
+        const int run = symbol >> 4;
+        return (symbol & 15) ? run + 1 : run == 15 ? 16 : 64;
+    }
+    void fillPairs()
+    {
+        for (std::uint32_t i = 0; i < (1u << PairBits); ++i) {
+            int len = 0;
+            const int first = Decode(std::uint32_t(i << (16 - PairBits)), len);
+            const int taken = len + (first & 15);
+            if (first < 0 || taken > PairBits) {
+                FPair[i] = 0;
+                continue;
+            }
+            std::uint32_t e = std::uint32_t(taken | stepOf(first) << 5);
+            const std::uint32_t rest = (i << taken) & ((1u << PairBits) - 1);
+            const int second = stepOf(first) < 64 ? Decode(std::uint32_t(rest << (16 - PairBits)), len) : -1;
+            if (second >= 0 && taken + len + (second & 15) <= PairBits)
+                e |= std::uint32_t((len + (second & 15)) << 12 | stepOf(second) << 17);
+            FPair[i] = e;
+        }
+    }
     void fillSkip(int code, int len, int symbol)
     {
         const int run = symbol >> 4;
@@ -208,6 +244,7 @@ private:
     }
 
     std::array<std::uint16_t, 1 << SkipBits> FSkip{};
+    std::array<std::uint32_t, 1 << PairBits> FPair{};
     std::array<std::uint16_t, 1 << FastBits> FFast{};  // length << 8 | symbol; 0 for a longer code
     std::array<int, 17> FMaxCode{};                    // the last code of each length, -1 for none
     std::array<int, 17> FOffset{};                     // index in FValues of a code of that length, less the code
@@ -245,6 +282,28 @@ template <bool Keep>
     }
     diff = s ? Extend(bits.BitsAfter(len, s), s) : 0;
     bits.Skip(len + s);
+    if constexpr (!Keep) {
+        // k is the next coefficient's place; the loop ends past the last.
+        for (int k = 1; k < 64;) {
+            bits.Fill();
+            if (const std::uint32_t e = ac.Pair(bits.Top())) {
+                k += int(e >> 5 & 127);
+                // The second symbol only while the block goes on after the first.
+                const int second = k < 64 ? int(e >> 12 & 31) : 0;
+                bits.Skip(int(e & 31) + second);
+                k += second ? int(e >> 17 & 127) : 0;
+                continue;
+            }
+            const int rs = ac.Decode(bits.Peek16(), len);
+            if (rs < 0) {
+                bits.Skip(1);
+                return false;
+            }
+            bits.Skip(len + (rs & 15));
+            k += (rs & 15) ? (rs >> 4) + 1 : (rs >> 4) == 15 ? 16 : 64;
+        }
+        return true;
+    }
     for (int k = 1; k < 64; ++k) {
         bits.Fill();
         if (const unsigned e = ac.Skip(bits.Top())) {
