@@ -604,21 +604,20 @@ bool DecodeJpegReduced(const TJpegScan& scan, int scale, std::uint32_t* argb, st
     TLayout l;
     if (!makeLayout(scan, scale, l) || !scan.Data || !scan.End || scan.End < scan.Data || scan.RestartInterval < 0)
         return false;
-    // Some 120 KB of look-up tables: not on a thread's stack.
-    const auto tables = std::make_unique<TTables>();
-    TTables& t = *tables;
-    for (int c = 0; c < scan.Components; ++c) {
-        const TJpegScan::TComponent& comp = scan.Comp[std::size_t(c)];
-        // 16-bit quantisation tables are held as shorts by libjpeg's reduced IDCT.
-        if (*std::max_element(comp.Quant.begin(), comp.Quant.end()) > 255)
-            return false;
-        if (!t.Dc[std::size_t(c)].Build(comp.Dc) || !t.Ac[std::size_t(c)].Build(comp.Ac))
-            return false;
-    }
-    const TPicture picture(scan, scale, l, argb, stride);
-    TDecoder decoder(scan, l, t, picture);
     int made = 0;
     try {
+        // Some 120 KB of look-up tables: not on a thread's stack.
+        const auto tables = std::make_unique<TTables>();
+        for (int c = 0; c < scan.Components; ++c) {
+            const TJpegScan::TComponent& comp = scan.Comp[std::size_t(c)];
+            // 16-bit quantisation tables are held as shorts by libjpeg's reduced IDCT.
+            if (*std::max_element(comp.Quant.begin(), comp.Quant.end()) > 255)
+                return false;
+            if (!tables->Dc[std::size_t(c)].Build(comp.Dc) || !tables->Ac[std::size_t(c)].Build(comp.Ac))
+                return false;
+        }
+        const TPicture picture(scan, scale, l, argb, stride);
+        TDecoder decoder(scan, l, *tables, picture);
         if (!decodeAll(decoder, threads, made))
             return false;
     } catch (const std::bad_alloc&) {
