@@ -112,7 +112,9 @@ struct TDecoded {
     std::vector<std::uint32_t> Pixels;
 };
 
-TDecoded libjpegReduced(const std::vector<std::uint8_t>& file, int scale)
+// The file at 1/scale: by libjpeg (threads 0), or by ours on threads with
+// libjpeg reading the headers as the loader does.
+TDecoded decodeReduced(const std::vector<std::uint8_t>& file, int scale, int threads, int* parts = nullptr)
 {
     TDecoded d;
     jpeg_decompress_struct info{};
@@ -123,40 +125,7 @@ TDecoded libjpegReduced(const std::vector<std::uint8_t>& file, int scale)
     jpeg_create_decompress(&info);
     if (setjmp(errors.Back)) {
         jpeg_destroy_decompress(&info);
-        d.Ok = false;
-        return d;
-    }
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
-    info.scale_num = 1;
-    info.scale_denom = unsigned(scale);
-    jpeg_start_decompress(&info);
-    d.Pixels.resize(std::size_t(info.output_width) * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(d.Pixels.data() + std::size_t(info.output_scanline) * info.output_width);
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    d.Ok = true;
-    d.Warnings = errors.Warnings;
-    return d;
-}
-
-// Ours, with libjpeg reading the headers as the loader does.
-TDecoded oursReduced(const std::vector<std::uint8_t>& file, int scale, int threads, int* parts = nullptr)
-{
-    TDecoded d;
-    jpeg_decompress_struct info{};
-    TErrors errors{};
-    info.err = jpeg_std_error(&errors.Mgr);
-    errors.Mgr.error_exit = fail;
-    errors.Mgr.emit_message = message;
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.Back)) {
-        jpeg_destroy_decompress(&info);
-        return d;
+        return TDecoded();
     }
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
@@ -165,14 +134,29 @@ TDecoded oursReduced(const std::vector<std::uint8_t>& file, int scale, int threa
     info.scale_num = 1;
     info.scale_denom = unsigned(scale);
     jpeg_start_decompress(&info);
-    TJpegScan scan;
-    if (JpegScanFromHeader(info, data, file.data() + file.size(), scan)) {
-        const int w = JpegReducedSide(scan.Width, scale);
-        d.Pixels.resize(std::size_t(w) * std::size_t(JpegReducedSide(scan.Height, scale)));
-        d.Ok = DecodeJpegReduced(scan, scale, d.Pixels.data(), w, threads, parts);
+    d.Pixels.resize(std::size_t(info.output_width) * info.output_height);
+    if (threads > 0) {
+        TJpegScan scan;
+        d.Ok = JpegScanFromHeader(info, data, file.data() + file.size(), scan) &&
+               DecodeJpegReduced(scan, scale, d.Pixels.data(), info.output_width, threads, parts);
+    } else {
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(d.Pixels.data() + std::size_t(info.output_scanline) * info.output_width);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        d.Ok = true;
+        d.Warnings = errors.Warnings;
     }
     jpeg_destroy_decompress(&info);
     return d;
+}
+
+TDecoded libjpegReduced(const std::vector<std::uint8_t>& file, int scale) { return decodeReduced(file, scale, 0); }
+
+TDecoded oursReduced(const std::vector<std::uint8_t>& file, int scale, int threads, int* parts = nullptr)
+{
+    return decodeReduced(file, scale, threads, parts);
 }
 
 constexpr std::array<TLayoutCase, 9> Layouts = {{
