@@ -116,6 +116,7 @@ struct TPrepared {
     QByteArray Format;
     QSize DecodeSize;  // valid when a JPEG over the limit is decoded smaller
     bool Png16 = false;
+    bool ToFirstScan = false;  // the walk went no further than the first scan's header
 };
 
 // Only regular files: a FIFO or a device would block or never end. False,
@@ -143,8 +144,10 @@ bool isRegularFile(const QString& path, const QFileInfo& info, TPictureLoad& loa
 }
 
 // jpegOnly: a file of any other format is left unwalked (Format says which
-// it is), for a reader of JPEGs only.
-void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& out, bool jpegOnly = false)
+// it is), for a reader of JPEGs only. toFirstScan: a single-scan sequential
+// JPEG is walked only to its scan, for a reader that checks the scan itself.
+void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& out, bool jpegOnly = false,
+             bool toFirstScan = false)
 {
     const QFileInfo info(path);
     load.Name = info.fileName().isEmpty() ? path : info.fileName();
@@ -175,7 +178,7 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
             return;
         }
         bool readFailed = false;
-        layout = WalkPictureLayout(file, format, readFailed);
+        layout = WalkPictureLayout(file, format, readFailed, toFirstScan);
         if (readFailed) {
             load.Fault = TPictureFault::ReadFailed;
             load.Reason = file.errorString();
@@ -217,6 +220,7 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
     }
     out.Format = format;
     out.Png16 = layout.Png16;
+    out.ToFirstScan = layout.ToFirstScan;
 }
 
 // picture turned and mirrored as an orientation tag says, in the order Qt's
@@ -254,48 +258,6 @@ bool decodePng16(QFile& file, QImage& image, TPictureLoad& load)
 }
 
 }  // namespace
-
-QImage AverageBlocks(const QImage& picture, int scale)
-{
-    if (scale <= 1 || picture.isNull())
-        return picture;
-    const QImage in = picture.convertToFormat(QImage::Format_ARGB32);
-    const QSize size = ScaledPictureSize(in.size(), scale);
-    QImage out(size, QImage::Format_ARGB32);
-    if (out.isNull())
-        return out;
-    // Sums of one row of blocks: alpha, and each colour weighted by alpha.
-    std::vector<quint64> sums(static_cast<std::size_t>(size.width()) * 4);
-    for (int by = 0; by < size.height(); ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int top = by * scale, bottom = std::min(in.height(), top + scale);
-        for (int y = top; y < bottom; ++y) {
-            const auto* row = reinterpret_cast<const quint32*>(in.constScanLine(y));
-            for (int x = 0; x < in.width(); ++x) {
-                const quint32 p = row[x];
-                const quint64 a = p >> 24;
-                quint64* s = &sums[static_cast<std::size_t>(x / scale) * 4];
-                s[0] += a;
-                s[1] += a * ((p >> 16) & 0xFF);
-                s[2] += a * ((p >> 8) & 0xFF);
-                s[3] += a * (p & 0xFF);
-            }
-        }
-        auto* row = reinterpret_cast<quint32*>(out.scanLine(by));
-        for (int bx = 0; bx < size.width(); ++bx) {
-            const quint64* s = &sums[static_cast<std::size_t>(bx) * 4];
-            const quint64 count =
-                quint64(std::min(in.width(), (bx + 1) * scale) - bx * scale) * quint64(bottom - top);
-            if (s[0] == 0) {
-                row[bx] = 0;
-                continue;
-            }
-            auto mean = [&](quint64 v) { return quint32((v + s[0] / 2) / s[0]); };
-            row[bx] = (quint32((s[0] + count / 2) / count) << 24) | (mean(s[1]) << 16) | (mean(s[2]) << 8) | mean(s[3]);
-        }
-    }
-    return out;
-}
 
 namespace {
 
@@ -635,13 +597,28 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf)
 {
+    return TPictureRows::open(path, load, scaleOf, true);
+}
+
+// toFirstScan: a JPEG that the reduced decoder may take is walked only to its
+// scan, which that decoder checks to its end mark; should it not take it,
+// the file is walked whole before libjpeg reads a row (and refused as the
+// whole loader refuses it).
+std::unique_ptr<TPictureRows> TPictureRows::open(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf,
+                                                 bool toFirstScan)
+{
     load = TPictureLoad();
     std::unique_ptr<TPictureRows> rows(new TPictureRows);
     QFile& file = rows->FFile;
     TPrepared prepared;
-    prepare(path, file, load, prepared, true);
+    prepare(path, file, load, prepared, true, toFirstScan);
     if (!load.Ok() || prepared.Format != "jpeg" || prepared.DecodeSize.isValid())
         return nullptr;
+    if (prepared.ToFirstScan) {
+        const int early = std::clamp(scaleOf ? scaleOf(load.Size) : 1, 1, 8);
+        if (early != 4 && early != 8)
+            return open(path, load, scaleOf, false);
+    }
     TPictureRows::TDecoder& d = *rows->FDecoder;
     const qint64 size = file.size();
     d.Mapped = size > 0 ? mapFile(file, size) : nullptr;
@@ -688,6 +665,8 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
         return nullptr;
     if (scale == 4 || scale == 8)
         rows->decodeReduced(d.Mapped + size, scale);
+    if (prepared.ToFirstScan && rows->FReduced.isNull())
+        return open(path, load, scaleOf, false);
     load.Loaded = rows->FSize;
     load.Scale = scale;
     return rows;

@@ -290,6 +290,9 @@ public:
         return true;
     }
 
+    // The first scan leaves a whole picture's coefficients to be held.
+    [[nodiscard]] bool WholeBuffer() const { return FWholeBuffer; }
+
     TPictureLayout Fault(const TPictureLayout& at) const
     {
         TPictureLayout out;
@@ -365,7 +368,7 @@ bool skipEntropyCoded(TByteReader& in, qint64& entropy, std::uint8_t& marker)
 // JPEG (ITU T.81 Annex B): marker segments with lengths up to the first scan,
 // entropy-coded data running to the next marker, until EOI. Bytes after EOI
 // (a phone's appended video, a second picture) are not looked at.
-TPictureLayout walkJpeg(TByteReader& in)
+TPictureLayout walkJpeg(TByteReader& in, bool toFirstScan)
 {
     if (!in.Skip(2))  // SOI, already recognised
         return incomplete();
@@ -420,6 +423,11 @@ TPictureLayout walkJpeg(TByteReader& in)
                 return damaged();
             if (!scans.Scan(h, int(length - 2)))
                 return scans.Fault(out);
+            if (toFirstScan && huffman && !scans.WholeBuffer()) {
+                out.ToFirstScan = true;
+                out.Memory = scans.Memory(out.Size);
+                return out;
+            }
             if (!skipEntropyCoded(in, entropy, marker))
                 return incomplete();
             pending = true;
@@ -488,10 +496,11 @@ TPictureLayout walkBmp(TByteReader& in)
 
 }  // namespace
 
-TPictureLayout WalkPictureLayout(QIODevice& file, const QByteArray& format, bool& readFailed)
+TPictureLayout WalkPictureLayout(QIODevice& file, const QByteArray& format, bool& readFailed, bool toFirstScan)
 {
     TByteReader in(file);
-    const TPictureLayout layout = format == "png" ? walkPng(in) : format == "jpeg" ? walkJpeg(in) : walkBmp(in);
+    const TPictureLayout layout =
+        format == "png" ? walkPng(in) : format == "jpeg" ? walkJpeg(in, toFirstScan) : walkBmp(in);
     readFailed = in.Failed();
     return layout;
 }

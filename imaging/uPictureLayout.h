@@ -22,12 +22,19 @@ struct TPictureLayout {
     QString Reason;    // for a Damaged structure, when there is more to say
     qint64 Memory = 0; // what the decoder must hold besides its rows, in bytes
     bool Png16 = false; // a PNG of 16-bit samples (decoded by uPngDecode)
+    // Walked only to the first scan's header, as asked: a sequential JPEG
+    // whose one scan holds every component, the rest left for the caller
+    // to check (or to walk whole after all).
+    bool ToFirstScan = false;
 };
 
 // Walks file from its current position as format ("jpeg", "png" or "bmp", as
 // the reader recognised it) says. readFailed is set when the device failed to
-// read, as opposed to the file ending early.
-[[nodiscard]] TPictureLayout WalkPictureLayout(QIODevice& file, const QByteArray& format, bool& readFailed);
+// read, as opposed to the file ending early. With toFirstScan a sequential
+// JPEG whose first scan holds all its components is walked no further than
+// that scan's header (ToFirstScan says so).
+[[nodiscard]] TPictureLayout WalkPictureLayout(QIODevice& file, const QByteArray& format, bool& readFailed,
+                                               bool toFirstScan = false);
 
 // JPEG: false only when the APP1 segments (joined in file order, as the Qt
 // decoder joins them to look for the EXIF orientation) certainly say the

@@ -568,39 +568,46 @@ TEST_F(PictureFileTest, OtherPicturesAreShrunkByBlockAverages)
 
 TEST_F(PictureFileTest, RowByRowReadingLeavesFaultsToTheWholeLoader)
 {
-    const QByteArray jpeg = encode(noise(200, 150), "jpeg", false, 90);
-    // The file's faults are found before any row, as LoadPicture finds them.
-    writeBytes(path("cut.jpg"), jpeg.left(jpeg.size() / 2));
-    TPictureLoad load;
-    EXPECT_EQ(OpenPictureRows(path("cut.jpg"), load), nullptr);
-    EXPECT_EQ(load.Fault, TPictureFault::Incomplete);
-    EXPECT_EQ(OpenPictureRows(path("missing.jpg"), load), nullptr);
-    EXPECT_EQ(load.Fault, TPictureFault::NotAFile);
+    // Large enough for the reduced decoder's two threads at an eighth, which
+    // walks the file only to its scan and checks the scan itself: whatever it
+    // refuses is walked whole after all, with the same outcome.
+    const QByteArray jpeg = encode(noise(1000, 800), "jpeg", false, 90);
+    for (const int scale : {1, 8}) {
+        SCOPED_TRACE(scale);
+        // The file's faults are found before any row, as LoadPicture finds them.
+        writeBytes(path("cut.jpg"), jpeg.left(jpeg.size() / 2));
+        TPictureLoad load;
+        EXPECT_EQ(OpenPictureRows(path("cut.jpg"), load, scale), nullptr);
+        EXPECT_EQ(load.Fault, TPictureFault::Incomplete);
+        EXPECT_EQ(OpenPictureRows(path("missing.jpg"), load, scale), nullptr);
+        EXPECT_EQ(load.Fault, TPictureFault::NotAFile);
 
-    // The picture's data ending halfway, with an end mark: the structure
-    // holds, and the decoder would fill the rest with grey. Reading row by
-    // row stops there, so that the whole loader decides what the file gives.
-    const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
-    ASSERT_GT(sos, 0);
-    writeBytes(path("garbled.jpg"), jpeg.left((sos + jpeg.size()) / 2) + QByteArray("\xff\xd9", 2));
-    std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("garbled.jpg"), load);
-    ASSERT_TRUE(load.Ok());
-    ASSERT_NE(rows, nullptr);
-    EXPECT_TRUE(readAllRows(*rows).isNull());
-    EXPECT_FALSE(rows->Finish());
+        // The picture's data ending halfway, with an end mark: the structure
+        // holds, and the decoder would fill the rest with grey. Reading row by
+        // row stops there, so that the whole loader decides what the file gives.
+        const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+        ASSERT_GT(sos, 0);
+        writeBytes(path("garbled.jpg"), jpeg.left((sos + jpeg.size()) / 2) + QByteArray("\xff\xd9", 2));
+        std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("garbled.jpg"), load, scale);
+        ASSERT_TRUE(load.Ok());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_TRUE(readAllRows(*rows).isNull());
+        EXPECT_FALSE(rows->Finish());
 
-    // A second frame header after the picture's data: every row decodes, and
-    // only the end of the file shows the fault, for which the whole loader
-    // refuses it. The rows read early must not stand for the picture.
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
-    ASSERT_GT(sof, 0);
-    const qsizetype sofLength = (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])) + 2;
-    writeBytes(path("two frames.jpg"), jpeg.left(jpeg.size() - 2) + jpeg.mid(sof, sofLength) + QByteArray("\xff\xd9", 2));
-    QImage whole;
-    EXPECT_EQ(LoadPicture(path("two frames.jpg"), whole).Fault, TPictureFault::Damaged);
-    rows = OpenPictureRows(path("two frames.jpg"), load);
-    ASSERT_TRUE(load.Ok());
-    ASSERT_NE(rows, nullptr);
-    EXPECT_FALSE(readAllRows(*rows).isNull());
-    EXPECT_FALSE(rows->Finish());
+        // A second frame header after the picture's data: every row decodes, and
+        // only the end of the file shows the fault, for which the whole loader
+        // refuses it. The rows read early must not stand for the picture.
+        const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+        ASSERT_GT(sof, 0);
+        const qsizetype sofLength = (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])) + 2;
+        writeBytes(path("two frames.jpg"),
+                   jpeg.left(jpeg.size() - 2) + jpeg.mid(sof, sofLength) + QByteArray("\xff\xd9", 2));
+        QImage whole;
+        EXPECT_EQ(LoadPicture(path("two frames.jpg"), whole, scale).Fault, TPictureFault::Damaged);
+        rows = OpenPictureRows(path("two frames.jpg"), load, scale);
+        ASSERT_TRUE(load.Ok());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_FALSE(readAllRows(*rows).isNull());
+        EXPECT_FALSE(rows->Finish());
+    }
 }
