@@ -597,28 +597,15 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
 
 std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf)
 {
-    return TPictureRows::open(path, load, scaleOf, true);
-}
-
-// toFirstScan: a JPEG that the reduced decoder may take is walked only to its
-// scan, which that decoder checks to its end mark; should it not take it,
-// the file is walked whole before libjpeg reads a row (and refused as the
-// whole loader refuses it).
-std::unique_ptr<TPictureRows> TPictureRows::open(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf,
-                                                 bool toFirstScan)
-{
     load = TPictureLoad();
     std::unique_ptr<TPictureRows> rows(new TPictureRows);
     QFile& file = rows->FFile;
     TPrepared prepared;
-    prepare(path, file, load, prepared, true, toFirstScan);
+    // A JPEG the reduced decoder may take is walked only to its scan, which
+    // that decoder checks to its end mark (below).
+    prepare(path, file, load, prepared, true, true);
     if (!load.Ok() || prepared.Format != "jpeg" || prepared.DecodeSize.isValid())
         return nullptr;
-    if (prepared.ToFirstScan) {
-        const int early = std::clamp(scaleOf ? scaleOf(load.Size) : 1, 1, 8);
-        if (early != 4 && early != 8)
-            return open(path, load, scaleOf, false);
-    }
     TPictureRows::TDecoder& d = *rows->FDecoder;
     const qint64 size = file.size();
     d.Mapped = size > 0 ? mapFile(file, size) : nullptr;
@@ -665,8 +652,18 @@ std::unique_ptr<TPictureRows> TPictureRows::open(const QString& path, TPictureLo
         return nullptr;
     if (scale == 4 || scale == 8)
         rows->decodeReduced(d.Mapped + size, scale);
-    if (prepared.ToFirstScan && rows->FReduced.isNull())
-        return open(path, load, scaleOf, false);
+    if (prepared.ToFirstScan && rows->FReduced.isNull()) {
+        // The reduced decoder did not take it: the file is walked whole, as
+        // the whole loader walks it, before libjpeg reads a row.
+        QFile again;
+        TPictureLoad whole;
+        TPrepared full;
+        prepare(path, again, whole, full, true);
+        if (!whole.Ok() || full.Format != "jpeg" || full.DecodeSize.isValid()) {
+            load = whole;
+            return nullptr;
+        }
+    }
     load.Loaded = rows->FSize;
     load.Scale = scale;
     return rows;

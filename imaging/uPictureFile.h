@@ -129,8 +129,6 @@ private:
     // decoded at once (on two threads) into FReduced; left null when the
     // file is not one that can be, libjpeg then reading it.
     void decodeReduced(const uchar* end, int scale);
-    static std::unique_ptr<TPictureRows> open(const QString& path, TPictureLoad& load, const TScaleChoice& scaleOf,
-                                              bool toFirstScan);
 
     QFile FFile;
     QImage FReduced;
