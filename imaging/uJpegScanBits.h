@@ -147,15 +147,15 @@ constexpr int PairBits = 13;
 class THuffTable {
 public:
     // False for a table that is not a prefix code (libjpeg refuses those too).
-    bool Build(const TJpegHuffman& spec)
+    bool Build(const TJpegHuffman& table)
     {
-        FValues = spec.Values;
+        FValues = table.Values;
         FFast.fill(0);
         FSkip.fill(0);
         int code = 0;
         int k = 0;
         for (int len = 1; len <= 16; ++len) {
-            const int count = spec.Bits[len];
+            const int count = table.Bits[len];
             if (k + count > 256)
                 return false;
             FOffset[len] = k - code;

@@ -334,24 +334,12 @@ TPictureLoad decodeWhole(const QString& path, QImage& picture, const TScaleChoic
 
 TPictureLoad LoadPicture(const QString& path, QImage& picture, int scale)
 {
-    if (scale > 1) {
-        // Qt's reader shrinks a JPEG by DCT scaling too, but not to the same
-        // pixels as libjpeg's own defaults: whatever libjpeg can give row by
-        // row is taken from it, so that a design is the same whether its
-        // picture was read row by row or whole.
-        TPictureLoad load;
-        if (std::unique_ptr<TPictureRows> rows = OpenPictureRows(path, load, scale)) {
-            QImage image = readRows(*rows);
-            if (!image.isNull()) {
-                picture = std::move(image);
-                return load;
-            }
-        }
-        if (!load.Ok())
-            return load;
-    }
-
-    return decodeWhole(path, picture, [scale](QSize) { return scale; });
+    // Qt's reader shrinks a JPEG by DCT scaling too, but not to the same
+    // pixels as libjpeg's own defaults: at a reduced scale whatever libjpeg
+    // can give row by row is taken from it, so that a design is the same
+    // whether its picture was read row by row or whole.
+    const TScaleChoice fixed = [scale](QSize) { return scale; };
+    return scale > 1 ? LoadPicture(path, picture, fixed) : decodeWhole(path, picture, fixed);
 }
 
 TPictureLoad ProbePicture(const QString& path)
