@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "imaging/uJpegReducedIdct.h"
+#include "imaging/uLargeMemory.h"
 #include "imaging/uJpegScanBits.h"
 
 namespace {
@@ -167,8 +168,8 @@ void samplesOf(const TJpegScan& scan, const TLayout& l, const TMcu& mcu, TPredic
 // The MCUs the second thread decodes before it knows the DC predictions at
 // its start: kept until the first thread has met it.
 struct alignas(64) TDeferred {
-    std::vector<std::int16_t> Dc;     // each block's DC difference
-    std::vector<std::int16_t> Terms;  // the AC terms of each block decoded larger than 1 x 1
+    std::vector<std::int16_t, TLargeAllocator<std::int16_t>> Dc;     // each block's DC difference
+    std::vector<std::int16_t, TLargeAllocator<std::int16_t>> Terms;  // the AC terms of each block decoded larger than 1 x 1
     std::int64_t LastBad = -1;        // the last MCU with invalid data
 };
 

@@ -27,6 +27,7 @@
 
 #include "imaging/uFileName.h"
 #include "imaging/uJpegReduced.h"
+#include "imaging/uLargeMemory.h"
 #include "imaging/uPictureLayout.h"
 #include "imaging/uPngDecode.h"
 
@@ -564,7 +565,7 @@ void TPictureRows::decodeReduced(const uchar* end, int scale)
         !JpegScanFromHeader(FDecoder->Info, FDecoder->ScanData, end, scan))
         return;
     // Not filled first: the decoder writes every pixel.
-    QImage reduced(FSize, QImage::Format_ARGB32);
+    QImage reduced = LargeImage(FSize, QImage::Format_ARGB32);
     if (!reduced.isNull() && DecodeJpegReduced(scan, scale, reinterpret_cast<std::uint32_t*>(reduced.bits()),
                                                reduced.bytesPerLine() / 4, 2))
         FReduced = std::move(reduced);
