@@ -242,22 +242,24 @@ bool TDecoder::decodeMcu(TBits& in, TMcu& mcu) const
 {
     // A copy the compiler can hold in registers all through the MCU.
     TBits bits = in;
-    TCoef coef{};
+    // Cleared before each block that keeps its coefficients (the others never touch it).
+    alignas(16) TCoef coef;
     bool ok = true;
     for (int b = 0; b < FL.Blocks && ok; ++b) {
         const std::size_t c = FL.Comp[std::size_t(b)];
         int& diff = mcu.Diff[std::size_t(b)];
         const int px = FL.Px[c];
+        std::uint64_t used = 0;
         if (px == 1) {
-            ok = DecodeBlock<false>(bits, FT.Dc[c], FT.Ac[c], diff, coef);
+            ok = DecodeBlock<false>(bits, FT.Dc[c], FT.Ac[c], diff, coef, used);
             continue;
         }
-        coef.fill(0);
-        ok = DecodeBlock<true>(bits, FT.Dc[c], FT.Ac[c], diff, coef);
+        clear(coef);
+        ok = DecodeBlock<true>(bits, FT.Dc[c], FT.Ac[c], diff, coef, used);
         if (px == 2)
-            idct2Terms(coef, FScan.Comp[c].Quant, mcu.Terms[std::size_t(b)]);
+            idct2Terms(coef, FScan.Comp[c].Quant, used, mcu.Terms[std::size_t(b)]);
         else
-            idct4Terms(coef, FScan.Comp[c].Quant, mcu.Terms[std::size_t(b)]);
+            idct4Terms(coef, FScan.Comp[c].Quant, used, mcu.Terms[std::size_t(b)]);
     }
     in = bits;
     return ok;

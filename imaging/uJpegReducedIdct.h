@@ -6,18 +6,25 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/uJpegScanBits.h"
 
 namespace JpegScan {
 
 // libjpeg's range limit after an inverse DCT: a result x is looked up as
-// x & 1023, so that values far out of range wrap as they wrap there.
-constexpr std::uint8_t limit(int x)
-{
-    const int t = x & 1023;
-    return std::uint8_t(t < 128 ? t + 128 : t < 512 ? 255 : t < 896 ? 0 : t - 896);
-}
+// x & 1023, so that values far out of range wrap as they wrap there. A
+// table, as libjpeg has it: the comparisons it stands for would each be a
+// branch that a photo's samples take either way.
+constexpr std::array<std::uint8_t, 1024> RangeLimit = [] {
+    std::array<std::uint8_t, 1024> r{};
+    for (int t = 0; t < 1024; ++t)
+        r[std::size_t(t)] = std::uint8_t(t < 128 ? t + 128 : t < 512 ? 255 : t < 896 ? 0 : t - 896);
+    return r;
+}();
+constexpr std::uint8_t limit(int x) { return RangeLimit[std::size_t(x & 1023)]; }
 
 // libjpeg's 1 x 1 inverse DCT: the dequantised DC term over 8, rounded.
 constexpr std::uint8_t dcSample(int dcq) { return limit((dcq + 4) >> 3); }
@@ -29,16 +36,34 @@ constexpr std::uint8_t dcSample(int dcq) { return limit((dcq + 4) >> 3); }
 // dcq is the dequantised DC term, since both passes' rounding of the AC part
 // folds into terms[k] (the DC part is a whole multiple of each rounding unit).
 using TTerms = std::array<int, 16>;
-// A block's coefficients as the scan gives them, in zig-zag order.
+// A block's coefficients in natural order, row by row.
 using TCoef = std::array<std::int16_t, 64>;
-// Where each coefficient in natural order (row by row) stands in zig-zag order.
-constexpr std::array<std::uint8_t, 64> ZigZag = [] {
-    std::array<std::uint8_t, 64> z{};
-    for (std::size_t k = 0; k < 64; ++k)
-        z[Natural[k]] = std::uint8_t(k);
-    return z;
-}();
+
+// Zeros coef (16-byte aligned) in eight stores: a string instruction, which
+// a compiler may choose for a fill of 128 bytes, takes as long to start as
+// the IDCT of a smooth block takes all through.
+inline void clear(TCoef& coef)
+{
+#if defined(__SSE2__)
+    auto* p = reinterpret_cast<__m128i*>(coef.data());
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(p + i, _mm_setzero_si128());
+#else
+    coef.fill(0);
+#endif
+}
 using TQuant = std::array<std::uint16_t, 64>;
+
+// The columns of a block with a coefficient written in any row (bit c for
+// column c), from DecodeBlock's places: a column with none gives zeros in
+// the first pass, which is left out.
+inline unsigned usedColumns(std::uint64_t used)
+{
+    used |= used >> 32;
+    used |= used >> 16;
+    used |= used >> 8;
+    return unsigned(used & 0xFF);
+}
 
 // 2 x 2: rows and columns 0, 1, 3, 5 and 7; sqrt(2) times sums of cosines.
 constexpr int R1 = 29692;  // c1 + c3 + c5 + c7
@@ -52,11 +77,14 @@ inline std::int64_t odd2(At at)
     return -R7 * at(7) + R5 * at(5) - R3 * at(3) + R1 * at(1);
 }
 
-inline void idct2Terms(const TCoef& coef, const TQuant& q, TTerms& terms)
+inline void idct2Terms(const TCoef& coef, const TQuant& q, std::uint64_t used, TTerms& terms)
 {
-    auto dq = [&](int row, int col) { return std::int64_t(coef[ZigZag[std::size_t(row * 8 + col)]] * int(q[std::size_t(row * 8 + col)])); };
+    auto dq = [&](int row, int col) { return std::int64_t(coef[std::size_t(row * 8 + col)] * int(q[std::size_t(row * 8 + col)])); };
     std::array<std::array<std::int64_t, 8>, 2> ws{};
+    const unsigned columns = usedColumns(used);
     for (const int col : {1, 3, 5, 7}) {
+        if (!(columns >> col & 1))
+            continue;
         const std::int64_t odd = odd2([&](int row) { return dq(row, col); });
         ws[0][std::size_t(col)] = int(((dq(0, col) << 15) + odd + (1 << 12)) >> 13);
         ws[1][std::size_t(col)] = int(((dq(0, col) << 15) - odd + (1 << 12)) >> 13);
@@ -86,9 +114,10 @@ inline TOdd4 odd4(At at)
             -4176 * at(7) - 4926 * at(5) + 7373 * at(3) + 20995 * at(1)};
 }
 
-inline void idct4Terms(const TCoef& coef, const TQuant& q, TTerms& terms)
+inline void idct4Terms(const TCoef& coef, const TQuant& q, std::uint64_t used, TTerms& terms)
 {
-    auto dq = [&](int row, int col) { return std::int64_t(coef[ZigZag[std::size_t(row * 8 + col)]] * int(q[std::size_t(row * 8 + col)])); };
+    auto dq = [&](int row, int col) { return std::int64_t(coef[std::size_t(row * 8 + col)] * int(q[std::size_t(row * 8 + col)])); };
+    const unsigned columns = usedColumns(used);
     // The first pass: outputs 0..3 of a column from its even part e (DC
     // included) and odd part o, descaled by 12 bits.
     auto column = [](std::int64_t dc, std::int64_t even, TOdd4 o, std::array<std::int64_t, 4>& out) {
@@ -101,6 +130,8 @@ inline void idct4Terms(const TCoef& coef, const TQuant& q, TTerms& terms)
     std::array<std::array<std::int64_t, 8>, 4> ws{};
     std::array<std::int64_t, 4> out{};
     for (const int col : {0, 1, 2, 3, 5, 6, 7}) {
+        if (!(columns >> col & 1))
+            continue;
         const std::int64_t even = E2 * dq(2, col) - E6 * dq(6, col);
         // Column 0's DC part is left out here and added with the DC term.
         column(col == 0 ? 0 : dq(0, col) << 14, even, odd4([&](int row) { return dq(row, col); }), out);

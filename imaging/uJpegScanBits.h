@@ -266,12 +266,14 @@ inline int Extend(std::uint32_t v, int s)
     return int(v) + (negative & (1 - (1 << s)));
 }
 
-// Decodes one block: its DC difference into diff and, with keep, its AC
-// terms into coef. False for a code its table does not have (one bit is then
-// skipped), or a DC size over 15.
+// Decodes one block: its DC difference into diff and, with Keep, its AC
+// coefficients into coef (in natural order, row by row; the places not
+// written are left as they were), each place written marked in used (bit
+// row * 8 + column). False for a code its table does not have (one bit is
+// then skipped), or a DC size over 15.
 template <bool Keep>
 [[gnu::always_inline]] inline bool DecodeBlock(TBits& bits, const THuffTable& dc, const THuffTable& ac, int& diff,
-                                               std::array<std::int16_t, 64>& coef)
+                                               std::array<std::int16_t, 64>& coef, std::uint64_t& used)
 {
     bits.Fill();
     int len = 0;
@@ -311,8 +313,11 @@ template <bool Keep>
             k += int(e >> 5 & 127) - 1;
             if constexpr (Keep) {
                 const int size = int(e >> 12);
-                if (size)
-                    coef[std::size_t(std::min(k, 63))] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
+                if (size) {
+                    const std::size_t at = Natural[std::size_t(std::min(k, 63))];
+                    coef[at] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
+                    used |= std::uint64_t(1) << at;
+                }
             }
             bits.Skip(taken);
             continue;
@@ -326,8 +331,11 @@ template <bool Keep>
         const int size = rs & 15;
         if (size) {
             k += r;
-            if constexpr (Keep)
-                coef[std::size_t(std::min(k, 63))] = std::int16_t(Extend(bits.BitsAfter(len, size), size));
+            if constexpr (Keep) {
+                const std::size_t at = Natural[std::size_t(std::min(k, 63))];
+                coef[at] = std::int16_t(Extend(bits.BitsAfter(len, size), size));
+                used |= std::uint64_t(1) << at;
+            }
             bits.Skip(len + size);
         } else {
             bits.Skip(len);
