@@ -14,13 +14,13 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
 #include "imaging/uOutputFile.h"
 #include "imaging/uDesignKind.h"
+#include "imaging/uPngDecode.h"
 #include "resources/uResources.h"
 
 namespace {
@@ -197,10 +197,12 @@ void LoadResourceBitmap(QImage& bitmap, const QString& name)
     QFile stream(path);
     if (!stream.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("No built-in picture \"%1\"").arg(name).toStdString());
-    QImageReader reader(&stream);
+    // The built-in pictures are all PNGs, decoded as Qt's reader decodes
+    // them; its first use would look through every image format plugin.
     QImage image;
-    if (!reader.read(&image))
+    QString error;
+    if (!DecodePng8(stream, image, error))
         throw std::runtime_error(
-            QStringLiteral("Cannot read the built-in picture \"%1\": %2").arg(name, reader.errorString()).toStdString());
-    bitmap = image.convertToFormat(QImage::Format_ARGB32);
+            QStringLiteral("Cannot read the built-in picture \"%1\": %2").arg(name, error).toStdString());
+    bitmap = std::move(image);
 }

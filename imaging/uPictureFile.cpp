@@ -95,6 +95,19 @@ bool openForReading(const QString& path, QFile& file, TPictureLoad& load)
 
 }  // namespace
 
+QByteArray AcceptedPictureFormat(QIODevice& device)
+{
+    char head[8];
+    const qint64 n = device.peek(head, sizeof head);
+    if (n >= 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8)
+        return QByteArrayLiteral("jpeg");
+    if (n == 8 && std::memcmp(head, "\x89PNG\r\n\x1A\n", 8) == 0)
+        return QByteArrayLiteral("png");
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
+        return QByteArrayLiteral("bmp");
+    return {};
+}
+
 QSize ScaledPictureSize(QSize size, int scale)
 {
     if (scale <= 1 || size.isEmpty())
@@ -155,13 +168,8 @@ void prepare(const QString& path, QFile& file, TPictureLoad& load, TPrepared& ou
     if (!isRegularFile(path, info, load) || !openForReading(path, file, load))
         return;
 
-    QByteArray format;
-    {
-        QImageReader probe(&file);
-        // The name's extension says nothing about what the file holds.
-        probe.setDecideFormatFromContent(true);
-        format = probe.canRead() ? probe.format() : QByteArray();
-    }
+    // The name's extension says nothing about what the file holds.
+    const QByteArray format = AcceptedPictureFormat(file);
     if (!isAcceptedFormat(format)) {
         load.Fault = TPictureFault::NotAPicture;
         return;

@@ -87,6 +87,12 @@ struct TPictureLoad {
 // upright at full scale.
 using TScaleChoice = std::function<int(QSize upright)>;
 
+// The accepted format ("jpeg", "png" or "bmp") a file holds, by the
+// signature at device's current place (read without moving it), as Qt's
+// readers recognise each; empty for anything else. Qt's own content check
+// would load every image format plugin there is to ask each.
+[[nodiscard]] QByteArray AcceptedPictureFormat(QIODevice& device);
+
 // What LoadPicture would find before decoding a pixel: the fault it would
 // report for the file's structure or size, else Size and Turned (from the
 // orientation tag). Loaded stays empty.

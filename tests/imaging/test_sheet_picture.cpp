@@ -16,6 +16,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 
 #include "imaging/uFileName.h"
@@ -217,6 +218,41 @@ TEST_F(PictureFileTest, SixteenBitPngsComeOutAsQtsReaderDecodesThem)
             for (int x = 0; x < qt.width(); ++x)
                 ASSERT_TRUE(near(picture.pixel(x, y), qt.pixel(x, y), 1))
                     << x << "," << y << ": " << std::hex << picture.pixel(x, y) << " vs " << qt.pixel(x, y);
+    }
+}
+
+TEST_F(PictureFileTest, FormatsAreRecognisedAsQtsReadersRecogniseThem)
+{
+    // Whole pictures of the accepted formats, and beginnings of others and of none.
+    auto encoded = [](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(5, 3, QImage::Format_RGB32).save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray heads[] = {
+        encoded("jpeg"), encoded("png"), encoded("bmp"), encoded("ppm"), encoded("xpm"),
+        QByteArray("GIF89a\x05\x00\x03\x00\x00\x00\x00", 13), QByteArray("\x00\x00\x01\x00\x01\x00", 6),
+        QByteArray("II*\x00\x08\x00\x00\x00", 8), QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 ", 16),
+        QByteArray("#define a_width 1\n"), QByteArray(), QByteArray("\xFF"), QByteArray("\xFF\xD8"),
+        QByteArray("\xFF\xD8\xFF\xE0"), QByteArray("\xFF\xD9\xFF"), QByteArray("BM"),
+        QByteArray("BMgarbage, not a header at all"), QByteArray("\x89PNG"), QByteArray("\x89PNG\r\n\x1A\x0B"),
+        QByteArray("bm lower case"), QByteArray("plain text")};
+    for (const QByteArray& head : heads) {
+        SCOPED_TRACE(head.left(16).toHex().toStdString());
+        QBuffer ours(const_cast<QByteArray*>(&head));
+        ours.open(QIODevice::ReadOnly);
+        const QByteArray found = AcceptedPictureFormat(ours);
+        EXPECT_EQ(ours.pos(), 0);
+        QBuffer theirs(const_cast<QByteArray*>(&head));
+        theirs.open(QIODevice::ReadOnly);
+        QImageReader reader(&theirs);
+        reader.setDecideFormatFromContent(true);
+        QByteArray expected = reader.canRead() ? reader.format() : QByteArray();
+        if (expected != "jpeg" && expected != "png" && expected != "bmp")
+            expected.clear();
+        EXPECT_EQ(found.toStdString(), expected.toStdString());
     }
 }
 
