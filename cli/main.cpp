@@ -266,21 +266,11 @@ void filterLibpngLines()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    filterLibpngLines();
-    qInstallMessageHandler(quietMessages);
-    // Drawing text into pictures needs a GUI application, never a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The tool shares the window program's settings, and so its registration.
-    SetSettingsProgramName(QStringLiteral("zembrik"));
+namespace {
 
-    // Names as the system gives them: a file name that is not UTF-8 still opens.
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << DecodeFileName(QByteArray(argv[i]));
+// Runs the command args name (the tool's name first).
+int runCommand(const QStringList& args)
+{
     if (args.size() < 2)
         return UsageError(QStringLiteral("no command given; see --help"));
     const QString cmd = args[1];
@@ -314,4 +304,30 @@ int main(int argc, char** argv)
         return Failure(QString::fromUtf8(e.what()));
     }
     return UsageError(QStringLiteral("unknown command \"%1\"; see --help").arg(cmd));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    filterLibpngLines();
+    qInstallMessageHandler(quietMessages);
+    // Drawing text into pictures needs a GUI application, never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The tool shares the window program's settings, and so its registration.
+    SetSettingsProgramName(QStringLiteral("zembrik"));
+
+    // Names as the system gives them: a file name that is not UTF-8 still opens.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << DecodeFileName(QByteArray(argv[i]));
+    const int status = runCommand(args);
+    // The command is done, its threads joined and its files closed. What is
+    // left is tearing down Qt and the libraries it loaded, some 4 ms of a
+    // run that the system does at once when the process ends here.
+    std::fflush(nullptr);
+    std::fclose(stderr);  // the filter passes on a last line it holds
+    std::_Exit(status);
 }
