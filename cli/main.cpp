@@ -315,6 +315,9 @@ int main(int argc, char** argv)
     // Drawing text into pictures needs a GUI application, never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No event loop runs here: Qt's own event dispatcher starts quicker than GLib's.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QGuiApplication app(argc, argv);
     // The tool shares the window program's settings, and so its registration.
     SetSettingsProgramName(QStringLiteral("zembrik"));
