@@ -101,23 +101,29 @@ public:
     void Put(std::int64_t m, const TSamples& s) const
     {
         static const TYcc ycc;
-        const int x0 = int(m % FL.McusX) * FL.McuW;
+        // The layout in locals: a pixel's store might otherwise be taken
+        // for a change of it.
+        const int mcuW = FL.McuW;
+        const int x0 = int(m % FL.McusX) * mcuW;
         const int y0 = int(m / FL.McusX) * FL.McuH;
-        const bool spread = FL.Px[1] == 1 && FL.McuW * FL.McuH > 1;  // one chroma sample for the MCU
-        for (int dy = 0; dy < FL.McuH && y0 + dy < FH; ++dy)
-            for (int dx = 0; dx < FL.McuW && x0 + dx < FW; ++dx) {
-                const std::size_t k = std::size_t(dy * FL.McuW + dx);
+        const int w = std::min(mcuW, FW - x0);
+        const int h = std::min(FL.McuH, FH - y0);
+        const bool grey = FL.Grey;
+        const bool spread = FL.Px[1] == 1 && mcuW * FL.McuH > 1;  // one chroma sample for the MCU
+        std::uint32_t* row = FArgb + std::ptrdiff_t(y0) * FStride + x0;
+        for (int dy = 0; dy < h; ++dy, row += FStride)
+            for (int dx = 0; dx < w; ++dx) {
+                const std::size_t k = std::size_t(dy * mcuW + dx);
                 const int y = s.Y[k];
-                std::uint32_t& out = FArgb[std::ptrdiff_t(y0 + dy) * FStride + x0 + dx];
-                if (FL.Grey) {
-                    out = 0xFF000000u | std::uint32_t(y) * 0x010101u;
+                if (grey) {
+                    row[dx] = 0xFF000000u | std::uint32_t(y) * 0x010101u;
                     continue;
                 }
                 const int cb = s.Cb[spread ? 0 : k];
                 const int cr = s.Cr[spread ? 0 : k];
-                out = 0xFF000000u | clamp8(y + ycc.CrR[std::size_t(cr)]) << 16 |
-                      clamp8(y + ((ycc.CbG[std::size_t(cb)] + ycc.CrG[std::size_t(cr)]) >> 16)) << 8 |
-                      clamp8(y + ycc.CbB[std::size_t(cb)]);
+                row[dx] = 0xFF000000u | clamp8(y + ycc.CrR[std::size_t(cr)]) << 16 |
+                          clamp8(y + ((ycc.CbG[std::size_t(cb)] + ycc.CrG[std::size_t(cr)]) >> 16)) << 8 |
+                          clamp8(y + ycc.CbB[std::size_t(cb)]);
             }
     }
 
