@@ -198,6 +198,15 @@ struct TJoin {
     alignas(64) std::atomic<std::int64_t> StartsKnown{-1};
     std::atomic<std::int64_t> Target{-1};  // MCUs the second part has in all, from its own start
     std::atomic<bool> Failed{false};
+    // Once they have met the first thread has nothing left to do, and the
+    // second has its kept MCUs to put into the picture: it offers the first
+    // half of them, [HelpFrom, HelpTo) of *Kept from the predictions
+    // HelpPred, and keeps them until the first is Done.
+    enum THelp : int { NoOffer, Offered, Taken, Done, Declined };
+    alignas(64) std::atomic<int> Help{NoOffer};
+    const TDeferred* Kept = nullptr;
+    std::int64_t HelpFrom = 0, HelpTo = 0;
+    TPredictions HelpPred{};
 
     void Give(int ready)
     {
@@ -225,12 +234,16 @@ public:
     // The second thread: finds its start, decodes from it. True when its
     // part, from where the two met, is exactly right to the scan's end.
     bool Second(TJoin& join);
+    // The first thread once First has joined: puts the part of the second's
+    // kept MCUs the second offers into the picture (none when it declines).
+    void Help(TJoin& join) const;
 
 private:
     bool decodeMcu(TBits& in, TMcu& mcu) const;
     bool direct(TBits& bits, std::int64_t m, TPredictions& pred) const;
     void defer(TBits& bits, TDeferred& d, std::int64_t lm) const;
     void resolve(const TDeferred& d, std::int64_t from, std::int64_t to, const TJoin& join, TPredictions& pred) const;
+    bool resolveShared(const TDeferred& d, std::int64_t to, TJoin& join, TPredictions& pred) const;
     bool meet(TJoin& join, std::size_t& idx, std::uint64_t pos, bool& lost) const;
     const std::uint8_t* restart(TBits& bits, int& next) const;
     [[nodiscard]] bool atEnd(TBits& bits) const;
@@ -324,6 +337,58 @@ void TDecoder::resolve(const TDeferred& d, std::int64_t from, std::int64_t to, c
         samplesOf(FScan, FL, mcu, pred, s);
         FPicture.Put(join.MetFirst + (lm - join.MetSecond), s);
     }
+}
+
+// The kept MCUs [MetSecond, to) into the picture, from the predictions
+// where the two met (pred, carried on to): the first half by the first
+// thread where there are enough to be worth it. False when the first thread
+// has failed instead (the picture is then given up).
+bool TDecoder::resolveShared(const TDeferred& d, std::int64_t to, TJoin& join, TPredictions& pred) const
+{
+    constexpr std::int64_t SharedMcus = 512;
+    const std::int64_t from = join.MetSecond;
+    std::int64_t mid = from;
+    if (to - from >= SharedMcus) {
+        mid = from + (to - from) / 2;
+        join.Kept = &d;
+        join.HelpFrom = from;
+        join.HelpTo = mid;
+        join.HelpPred = pred;
+        join.Help.store(TJoin::Offered, std::memory_order_release);
+        // The predictions at mid: the DC differences before it summed as samplesOf sums them.
+        for (std::int64_t lm = from; lm < mid; ++lm)
+            for (int b = 0; b < FL.Blocks; ++b) {
+                int& p = pred[FL.Comp[std::size_t(b)]];
+                p = int(unsigned(p) + unsigned(d.Dc[std::size_t(lm * FL.Blocks + b)]));
+            }
+    }
+    resolve(d, mid, to, join, pred);
+    if (mid == from)
+        return true;
+    // d is the first thread's to read until it is done with its half.
+    for (;;) {
+        int state = join.Help.load(std::memory_order_acquire);
+        if (state == TJoin::Done)
+            return true;
+        if (state == TJoin::Offered && join.Failed.load(std::memory_order_relaxed) &&
+            join.Help.compare_exchange_strong(state, TJoin::Declined))
+            return false;
+        std::this_thread::yield();
+    }
+}
+
+void TDecoder::Help(TJoin& join) const
+{
+    int state = join.Help.load(std::memory_order_acquire);
+    while (state == TJoin::NoOffer) {
+        std::this_thread::yield();
+        state = join.Help.load(std::memory_order_acquire);
+    }
+    if (state != TJoin::Offered || !join.Help.compare_exchange_strong(state, TJoin::Taken, std::memory_order_acq_rel))
+        return;
+    TPredictions pred = join.HelpPred;
+    resolve(*join.Kept, join.HelpFrom, join.HelpTo, join, pred);
+    join.Help.store(TJoin::Done, std::memory_order_release);
 }
 
 // The first thread at an MCU start past the second's start: the two are at
@@ -517,7 +582,8 @@ bool TDecoder::secondAnywhere(TJoin& join) const
             if (d.LastBad >= join.MetSecond || lm > target)
                 return false;
             pred = join.MetPred;
-            resolve(d, join.MetSecond, lm, join, pred);
+            if (!resolveShared(d, lm, join, pred))
+                return false;
             directFrom = lm;
         }
         if (target >= 0 && lm == target)
@@ -575,6 +641,8 @@ bool decodeAll(TDecoder& decoder, int threads, int& parts)
                     std::int64_t none = -1;
                     join.StartsKnown.compare_exchange_strong(none, 0);
                 }
+                int offer = TJoin::NoOffer;
+                join.Help.compare_exchange_strong(offer, TJoin::Declined);
             });
         } catch (const std::system_error&) {
             join.Give(-1);
@@ -594,6 +662,8 @@ bool decodeAll(TDecoder& decoder, int threads, int& parts)
         result = decoder.First(helper.joinable() ? &join : nullptr);
         if (result != TDecoder::TResult::Joined)
             join.Failed.store(true);
+        else
+            decoder.Help(join);
         if (helper.joinable())
             helper.join();
         if (result == TDecoder::TResult::Joined && !secondOk)
