@@ -300,8 +300,10 @@ bool TDecoder::direct(TBits& bits, std::int64_t m, TPredictions& pred) const
 // too large to keep, which no real picture has) is noted.
 void TDecoder::defer(TBits& bits, TDeferred& d, std::int64_t lm) const
 {
-    TMcu mcu{};  // blocks after an invalid one are kept as zeros
+    TMcu mcu;
     bool ok = decodeMcu(bits, mcu);
+    if (!ok)
+        mcu = TMcu{};  // never put into the picture, but kept as zeros rather than whatever was there
     for (int b = 0; b < FL.Blocks; ++b) {
         d.Dc.push_back(std::int16_t(mcu.Diff[std::size_t(b)]));
         const int px = FL.Px[FL.Comp[std::size_t(b)]];

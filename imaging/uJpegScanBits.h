@@ -252,7 +252,9 @@ private:
 };
 
 // The zig-zag order (T.81 figure A.6) as natural indices; a run past the
-// last coefficient lands on it, as libjpeg's table makes it.
+// last coefficient lands on it, as libjpeg's table makes it. A value's place
+// is at most 63 + 15 (a run of 15 from the last place), so it needs no
+// bound of its own here.
 constexpr std::array<std::uint8_t, 80> Natural = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
@@ -314,7 +316,7 @@ template <bool Keep>
             if constexpr (Keep) {
                 const int size = int(e >> 12);
                 if (size) {
-                    const std::size_t at = Natural[std::size_t(std::min(k, 63))];
+                    const std::size_t at = Natural[std::size_t(k)];
                     coef[at] = std::int16_t(Extend(bits.BitsAfter(taken - size, size), size));
                     used |= std::uint64_t(1) << at;
                 }
@@ -332,7 +334,7 @@ template <bool Keep>
         if (size) {
             k += r;
             if constexpr (Keep) {
-                const std::size_t at = Natural[std::size_t(std::min(k, 63))];
+                const std::size_t at = Natural[std::size_t(k)];
                 coef[at] = std::int16_t(Extend(bits.BitsAfter(len, size), size));
                 used |= std::uint64_t(1) << at;
             }
