@@ -328,8 +328,9 @@ int main(int argc, char** argv)
         args << DecodeFileName(QByteArray(argv[i]));
     const int status = runCommand(args);
     // The command is done, its threads joined and its files closed. What is
-    // left is tearing down Qt and the libraries it loaded, some 4 ms of a
-    // run that the system does at once when the process ends here.
+    // left is tearing down Qt and the libraries it loaded, several
+    // milliseconds of a run, which the system does at once when the process
+    // ends here.
     std::fflush(nullptr);
     std::fclose(stderr);  // the filter passes on a last line it holds
     std::_Exit(status);
