@@ -80,11 +80,15 @@ inline std::int64_t odd2(At at)
 inline void idct2Terms(const TCoef& coef, const TQuant& q, std::uint64_t used, TTerms& terms)
 {
     auto dq = [&](int row, int col) { return std::int64_t(coef[std::size_t(row * 8 + col)] * int(q[std::size_t(row * 8 + col)])); };
-    std::array<std::array<std::int64_t, 8>, 2> ws{};
+    // Only the columns read below are written: not cleared whole, which a
+    // compiler may do with a string instruction.
+    std::array<std::array<std::int64_t, 8>, 2> ws;
     const unsigned columns = usedColumns(used);
     for (const int col : {1, 3, 5, 7}) {
-        if (!(columns >> col & 1))
+        if (!(columns >> col & 1)) {
+            ws[0][std::size_t(col)] = ws[1][std::size_t(col)] = 0;
             continue;
+        }
         const std::int64_t odd = odd2([&](int row) { return dq(row, col); });
         ws[0][std::size_t(col)] = int(((dq(0, col) << 15) + odd + (1 << 12)) >> 13);
         ws[1][std::size_t(col)] = int(((dq(0, col) << 15) - odd + (1 << 12)) >> 13);
@@ -127,11 +131,15 @@ inline void idct4Terms(const TCoef& coef, const TQuant& q, std::uint64_t used, T
         out[1] = int((dc - even + o.T0 + Half) >> 12);
         out[2] = int((dc - even - o.T0 + Half) >> 12);
     };
-    std::array<std::array<std::int64_t, 8>, 4> ws{};
+    // Only the columns read below are written (column 4 never is).
+    std::array<std::array<std::int64_t, 8>, 4> ws;
     std::array<std::int64_t, 4> out{};
     for (const int col : {0, 1, 2, 3, 5, 6, 7}) {
-        if (!(columns >> col & 1))
+        if (!(columns >> col & 1)) {
+            for (std::size_t r = 0; r < 4; ++r)
+                ws[r][std::size_t(col)] = 0;
             continue;
+        }
         const std::int64_t even = E2 * dq(2, col) - E6 * dq(6, col);
         // Column 0's DC part is left out here and added with the DC term.
         column(col == 0 ? 0 : dq(0, col) << 14, even, odd4([&](int row) { return dq(row, col); }), out);
