@@ -245,6 +245,16 @@ QImage transformed(QImage picture, QImageIOHandler::Transformations t)
     return t & QImageIOHandler::TransformationRotate90 ? picture.transformed(QTransform().rotate(90)) : picture;
 }
 
+// How Qt's reader turns the JPEG file holds for its orientation tag.
+QImageIOHandler::Transformations jpegTransformation(QFile& file)
+{
+    if (!file.seek(0))
+        return QImageIOHandler::TransformationNone;
+    QImageReader reader(&file, "jpeg");
+    reader.setAutoTransform(true);
+    return reader.transformation();
+}
+
 // A PNG of 16-bit samples, decoded to 8 bits as it is read; false, with the
 // fault in load, when it cannot be.
 bool decodePng16(QFile& file, QImage& image, TPictureLoad& load)
@@ -579,6 +589,21 @@ void TPictureRows::decodeReduced(const uchar* end, int scale)
         FReduced = std::move(reduced);
 }
 
+bool TPictureRows::turnWhole(int turn)
+{
+    QImage stored = std::move(FReduced);
+    if (stored.isNull()) {
+        stored = QImage(FSize, QImage::Format_ARGB32);
+        if (stored.isNull() ||
+            !Read(reinterpret_cast<quint32*>(stored.bits()), stored.bytesPerLine() / 4, FSize.height()) || !Finish())
+            return false;
+    }
+    FReduced = transformed(std::move(stored), QImageIOHandler::Transformations(turn));
+    FSize = FReduced.size();
+    FNext = 0;
+    return !FReduced.isNull();
+}
+
 QImage TPictureRows::TakeWhole()
 {
     if (FFailed || FNext != 0 || FReduced.isNull())
@@ -632,11 +657,15 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
         app1.append(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
         exifInside = exifInside || (m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0);
     }
-    if (JpegMayBeTurned(app1, exifInside))
-        return nullptr;
+    // Qt's reading of the orientation tag, where there may be one.
+    const QImageIOHandler::Transformations turn =
+        JpegMayBeTurned(app1, exifInside) ? jpegTransformation(file) : QImageIOHandler::TransformationNone;
+    load.Turned = (turn & QImageIOHandler::TransformationRotate90) != 0;
     d.Info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    // Upright, so the size stored is the size seen.
-    const int scale = std::clamp(scaleOf ? scaleOf(load.Size) : 1, 1, 8);
+    const int scale = std::clamp(scaleOf ? scaleOf(load.Upright()) : 1, 1, 8);
+    // At full scale Qt's reader gives libjpeg's pixels turned: it takes those.
+    if (turn != QImageIOHandler::TransformationNone && scale == 1)
+        return nullptr;
     d.Info.scale_num = 1;
     d.Info.scale_denom = static_cast<unsigned>(scale);
     if (!jpegStart(d) || d.Info.output_components != 4)
@@ -661,6 +690,8 @@ std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad&
             return nullptr;
         }
     }
+    if (turn != QImageIOHandler::TransformationNone && !rows->turnWhole(int(turn)))
+        return nullptr;
     load.Loaded = rows->FSize;
     load.Scale = scale;
     return rows;

@@ -135,6 +135,11 @@ private:
     // decoded at once (on two threads) into FReduced; left null when the
     // file is not one that can be, libjpeg then reading it.
     void decodeReduced(const uchar* end, int scale);
+    // A photo stored turned: decoded whole (by libjpeg when the reduced
+    // decoder did not take it) and turned as its orientation tag says (a
+    // QImageIOHandler::Transformations), its rows being those seen. False
+    // when it could not be read.
+    bool turnWhole(int turn);
 
     QFile FFile;
     QImage FReduced;
@@ -145,7 +150,9 @@ private:
 };
 
 // Opens path for reading row by row when it is a picture that can be read
-// so: a colour or grey JPEG, stored upright, within the pixel limit. A null
+// so: a colour or grey JPEG within the pixel limit, stored upright (one
+// stored turned at a reduced scale is decoded whole and turned, then read
+// row by row). A null
 // result with load.Ok() means "load it whole with LoadPicture" (a file of
 // another format is then not looked into); a fault in load is what
 // LoadPicture would report for the file. On success load is what

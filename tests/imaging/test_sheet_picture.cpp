@@ -526,6 +526,9 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
         const char* name;
         QByteArray bytes;
         bool rowByRow;  // false: only whole, by LoadPicture
+        // May be turned: read row by row at a reduced scale (decoded whole and
+        // turned), at full scale only when Qt's reader does not turn it.
+        bool turned = false;
     };
     const std::array<Case, 11> cases = {{
         {"baseline", encode(photo, "jpeg", false, 90), true},
@@ -534,10 +537,10 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
         {"upright tag", withOrientation(encode(photo, "jpeg"), 1), true},
         {"XMP", withXmp(encode(photo, "jpeg")), true},
         {"upright tag, then XMP", withOrientation(withXmp(encode(photo, "jpeg")), 1), true},
-        {"turned right", withOrientation(encode(photo, "jpeg"), 6), false},
-        {"XMP, then turned left", withXmp(withOrientation(encode(photo, "jpeg"), 8)), false},
-        {"mirrored", withOrientation(encode(photo, "jpeg"), 2), false},
-        {"turned in the second directory", withOrientationInSecondDirectory(encode(photo, "jpeg"), 8), false},
+        {"turned right", withOrientation(encode(photo, "jpeg"), 6), false, true},
+        {"XMP, then turned left", withXmp(withOrientation(encode(photo, "jpeg"), 8)), false, true},
+        {"mirrored", withOrientation(encode(photo, "jpeg"), 2), false, true},
+        {"turned in the second directory", withOrientationInSecondDirectory(encode(photo, "jpeg"), 8), false, true},
         {"PNG", encode(photo, "png"), false},
     }};
     // At every DCT scale too: the window's working picture (loaded whole) and
@@ -555,7 +558,10 @@ TEST_F(PictureFileTest, UprightPhotosAreReadRowByRowExactlyAsWhole)
             TPictureLoad load;
             const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("photo"), load, scale);
             ASSERT_TRUE(load.Ok());
-            ASSERT_EQ(rows != nullptr, c.rowByRow);
+            QImageReader qt(path("photo"));
+            qt.setAutoTransform(true);
+            const bool qtTurns = qt.transformation() != QImageIOHandler::TransformationNone;
+            ASSERT_EQ(rows != nullptr, c.rowByRow || (c.turned && (scale > 1 || !qtTurns)));
             if (!rows)
                 continue;
             EXPECT_EQ(load.Size, wholeLoad.Size);
@@ -646,4 +652,59 @@ TEST_F(PictureFileTest, RowByRowReadingLeavesFaultsToTheWholeLoader)
         EXPECT_FALSE(readAllRows(*rows).isNull());
         EXPECT_FALSE(rows->Finish());
     }
+}
+
+TEST_F(PictureFileTest, TurnedPhotosAtAReducedScaleAreTheStoredPhotoDecodedSoAndTurned)
+{
+    // Large enough for the reduced decoder's two threads at a quarter and an
+    // eighth; on one thread, and at half, libjpeg gives the rows.
+    const QByteArray jpeg = encode(noise(1000, 800), "jpeg", false, 90);
+    writeBytes(path("stored.jpg"), jpeg);
+    // Where the upright picture's pixel (x, y) lies in the stored one of w x h,
+    // for each orientation (TIFF 6.0 tag 274: where the stored rows and
+    // columns are seen).
+    const auto storedAt = [](int orientation, int x, int y, int w, int h) {
+        switch (orientation) {
+        case 2: return QPoint(w - 1 - x, y);
+        case 3: return QPoint(w - 1 - x, h - 1 - y);
+        case 4: return QPoint(x, h - 1 - y);
+        case 5: return QPoint(y, x);
+        case 6: return QPoint(y, h - 1 - x);
+        case 7: return QPoint(w - 1 - y, h - 1 - x);
+        case 8: return QPoint(w - 1 - y, x);
+        default: return QPoint(x, y);
+        }
+    };
+    for (const int threads : {1, 2}) {
+        SetPictureDecodeThreads(threads);
+        for (const int scale : {2, 4, 8}) {
+            QImage stored;
+            ASSERT_TRUE(LoadPicture(path("stored.jpg"), stored, scale).Ok());
+            for (int orientation = 2; orientation <= 8; ++orientation) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, scale " << scale << ", orientation "
+                                                << orientation);
+                writeBytes(path("turned.jpg"), withOrientation(jpeg, orientation));
+                QImage picture;
+                const TPictureLoad load = LoadPicture(path("turned.jpg"), picture, scale);
+                ASSERT_TRUE(load.Ok()) << PictureFaultText(load).toStdString();
+                const bool sideways = orientation >= 5;
+                EXPECT_EQ(load.Turned, sideways);
+                EXPECT_EQ(load.Size, QSize(1000, 800));  // as stored
+                ASSERT_EQ(picture.size(), sideways ? stored.size().transposed() : stored.size());
+                int wrong = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        wrong += picture.pixel(x, y) != stored.pixel(storedAt(orientation, x, y, stored.width(),
+                                                                               stored.height()));
+                EXPECT_EQ(wrong, 0);
+                // Row by row, the same upright rows.
+                TPictureLoad rowsLoad;
+                const std::unique_ptr<TPictureRows> rows = OpenPictureRows(path("turned.jpg"), rowsLoad, scale);
+                ASSERT_NE(rows, nullptr);
+                EXPECT_EQ(rowsLoad.Turned, sideways);
+                EXPECT_EQ(readAllRows(*rows), picture);
+            }
+        }
+    }
+    SetPictureDecodeThreads(0);
 }
