@@ -57,9 +57,12 @@ TPictureDesign MakeDesignFromFile(const QString& path, int kind, int rdcType, co
         options.Crop = CropAtScale(crop, upright, rows->Size(), scale);
         if (MakeDesign(*rows, kind, rdcType, title, identity, options, made.Design))
             return made;
-    } else if (!rowsLoad.Ok()) {
+    } else {
+        // Its fault, or what it found of the file (its size, how it is
+        // turned) before leaving it to the whole loader.
         made.Load = rowsLoad;
-        return made;
+        if (!rowsLoad.Ok())
+            return made;
     }
     if (!upright.isValid()) {
         made.Load = ProbePicture(path);

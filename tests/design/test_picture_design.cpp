@@ -129,13 +129,14 @@ TEST_F(PictureDesignTest, ABigPictureIsDecodedAtTheScaleItsDesignNeeds)
         QRectF frame;  // in the upright picture's pixels; null: whole
         int scale;
     };
-    const std::array<Case, 6> cases{{
+    const std::array<Case, 7> cases{{
         {"jpeg whole", "a.jpg", false, 0, {}, 4},
         {"jpeg dress", "a.jpg", false, 1, {}, 4},
         {"jpeg small frame", "a.jpg", false, 0, {301, 97, 300, 280}, 2},
         {"png whole", "a.png", false, 0, {}, 4},
         {"png frame", "a.png", false, 5, {3, 5, 900, 901}, 2},
         {"turned jpeg", "t.jpg", true, 0, {10, 700, 500, 500}, 2},
+        {"turned jpeg at full scale", "t.jpg", true, 0, {10, 700, 200, 200}, 1},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +165,8 @@ TEST_F(PictureDesignTest, ABigPictureIsDecodedAtTheScaleItsDesignNeeds)
             MakeDesignFromFile(path, c.kind, RdcPerceptual, QStringLiteral("t"), identity(), {}, frame);
         ASSERT_TRUE(made.IsLoaded());
         EXPECT_FALSE(made.Load.Scaled()) << "decoded at the scale asked for, not cut down for the pixel limit";
+        EXPECT_EQ(made.Load.Turned, c.turned);
+        EXPECT_EQ(made.Load.Upright(), big.size());
         EXPECT_EQ(seen, big.size());
         TDesignOptions options;
         options.Crop = c.frame.isNull() ? QRectF()
