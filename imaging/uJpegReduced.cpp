@@ -213,12 +213,10 @@ bool TDecoder::resolveShared(const TDeferred& d, std::int64_t to, TJoin& join, T
         join.HelpTo = mid;
         join.HelpPred = pred;
         join.Help.store(TJoin::Offered, std::memory_order_release);
-        // The predictions at mid: the DC differences before it summed as samplesOf sums them.
+        // The predictions at mid: the DC differences before it carried on.
         for (std::int64_t lm = from; lm < mid; ++lm)
-            for (int b = 0; b < FL.Blocks; ++b) {
-                int& p = pred[FL.Comp[std::size_t(b)]];
-                p = int(unsigned(p) + unsigned(d.Dc[std::size_t(lm * FL.Blocks + b)]));
-            }
+            for (int b = 0; b < FL.Blocks; ++b)
+                addDifference(pred, FL.Comp[std::size_t(b)], d.Dc[std::size_t(lm * FL.Blocks + b)]);
     }
     resolve(d, mid, to, join, pred);
     if (mid == from)

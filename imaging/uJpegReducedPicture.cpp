@@ -76,7 +76,7 @@ void samplesOf(const TJpegScan& scan, const TLayout& l, const TMcu& mcu, TPredic
 {
     for (int b = 0; b < l.Blocks; ++b) {
         const std::size_t c = l.Comp[std::size_t(b)];
-        pred[c] = int(unsigned(pred[c]) + unsigned(mcu.Diff[std::size_t(b)]));
+        addDifference(pred, c, mcu.Diff[std::size_t(b)]);
         const int dcq = int(std::int16_t(pred[c])) * int(scan.Comp[c].Quant[0]);
         const int px = l.Px[c];
         std::array<std::uint8_t, 16>& out = c == 0 ? s.Y : c == 1 ? s.Cb : s.Cr;

@@ -63,6 +63,13 @@ private:
 // coefficient as a short.
 using TPredictions = std::array<int, 3>;
 
+// Carries component c's prediction on by a block's DC difference, wrapping
+// as libjpeg's int does.
+inline void addDifference(TPredictions& pred, std::size_t c, int diff)
+{
+    pred[c] = int(unsigned(pred[c]) + unsigned(diff));
+}
+
 // One MCU's blocks: each block's DC difference and, for a block decoded
 // larger than 1 x 1, its AC terms.
 struct TMcu {

@@ -23,12 +23,24 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 // left to small ones.
 std::size_t mappedBytes(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
 
+// Whether a buffer of bytes is mapped (else from the heap): allocation and
+// freeing must agree.
+bool isMapped(std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    return bytes >= LargeMemoryBytes && bytes <= std::numeric_limits<std::size_t>::max() / 2;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
 }  // namespace
 
 void* AllocateLargeMemory(std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= LargeMemoryBytes && bytes <= std::numeric_limits<std::size_t>::max() / 2) {
+    if (isMapped(bytes)) {
         const std::size_t size = mappedBytes(bytes);
         // Mapped one page over and trimmed, so that it starts on a 2 MB boundary.
         void* raw = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -55,7 +67,7 @@ void FreeLargeMemory(void* p, std::size_t bytes) noexcept
     if (!p)
         return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= LargeMemoryBytes && bytes <= std::numeric_limits<std::size_t>::max() / 2) {
+    if (isMapped(bytes)) {
         ZEMBRIK_UNPOISON(p, mappedBytes(bytes));
         munmap(p, mappedBytes(bytes));
         return;
