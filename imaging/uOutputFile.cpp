@@ -14,6 +14,7 @@
 #include <QtGui/QImage>
 
 #include "imaging/uFileName.h"
+#include "imaging/uPngEncode.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ QString WriteNewFile(const QString& path, const QByteArray& bytes)
 QByteArray PngBytes(const QImage& picture)
 {
     QByteArray bytes;
-    if (picture.isNull())
+    if (picture.isNull() || EncodePng8(picture, bytes))
         return bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

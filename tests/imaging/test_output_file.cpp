@@ -13,9 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColorSpace>
+#include <QtGui/QImage>
+#include <QtGui/QImageWriter>
 
 #include "imaging/uOutputFile.h"
 #include "imaging/uFileName.h"
@@ -228,4 +232,59 @@ TEST_F(OutputFile, SameFileIsFoundUnderEveryName)
     EXPECT_EQ(FindSameFile({{QStringLiteral("the output (-o)"), path("link.jpg")}},
                            {{QStringLiteral("the picture"), in}}),
               QStringLiteral("the output (-o) \"%1\" is the same file as the picture \"%2\"").arg(path("link.jpg"), in));
+}
+
+// The program's PNG files are written by libpng for the formats it makes
+// (RGB32, ARGB32, premultiplied ARGB32) and by Qt's writer for the rest: in
+// either case the file is the one Qt's writer writes, byte for byte.
+TEST(PngBytes, AreTheBytesQtsWriterWrites)
+{
+    auto painted = [](QImage::Format format, int w, int h) {
+        QImage picture(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)  // every alpha from clear to opaque, colours apart in each channel
+                picture.setPixel(x, y, qRgba(x * 37 % 256, y * 53 % 256, (x + y) * 29 % 256, (x * 7 + y * 11) % 256));
+        return picture.convertToFormat(format);
+    };
+    struct Case {
+        const char* what;
+        QImage picture;
+    };
+    QImage dpm = painted(QImage::Format_RGB32, 9, 4);
+    dpm.setDotsPerMeterX(5000);
+    dpm.setDotsPerMeterY(1000);
+    QImage text = painted(QImage::Format_ARGB32, 6, 6);
+    text.setText(QStringLiteral("Title"), QStringLiteral("さくら"));
+    QImage space = painted(QImage::Format_RGB32, 6, 6);
+    space.setColorSpace(QColorSpace::SRgb);
+    const std::array cases{
+        Case{"RGB32", painted(QImage::Format_RGB32, 37, 23)},
+        Case{"ARGB32", painted(QImage::Format_ARGB32, 37, 23)},
+        Case{"ARGB32 premultiplied", painted(QImage::Format_ARGB32_Premultiplied, 37, 23)},
+        Case{"one pixel", painted(QImage::Format_ARGB32, 1, 1)},
+        Case{"a large sheet", painted(QImage::Format_ARGB32, 700, 900)},
+        Case{"its own resolution", dpm},
+        Case{"no resolution", [&] {
+                 QImage p = painted(QImage::Format_RGB32, 5, 5);
+                 p.setDotsPerMeterX(0);
+                 p.setDotsPerMeterY(0);
+                 return p;
+             }()},
+        Case{"text (Qt's writer)", text},
+        Case{"a colour space (Qt's writer)", space},
+        Case{"indexed (Qt's writer)", painted(QImage::Format_ARGB32, 16, 16).convertToFormat(QImage::Format_Indexed8)},
+        Case{"grey (Qt's writer)", painted(QImage::Format_Grayscale8, 16, 16)},
+        Case{"16 bits a channel (Qt's writer)", painted(QImage::Format_RGBA64, 16, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray qts;
+        QBuffer buffer(&qts);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QImageWriter(&buffer, "png").write(c.picture));
+        const QByteArray ours = PngBytes(c.picture);
+        EXPECT_EQ(ours.size(), qts.size());
+        EXPECT_TRUE(ours == qts);
+    }
+    EXPECT_TRUE(PngBytes(QImage()).isEmpty());
 }
