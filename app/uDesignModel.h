@@ -27,7 +27,8 @@ public:
     // is the picture as a loader already prepared it (its first shrink kept).
     // A picture given so is worked from as it is; a loaded one is the
     // file's picture decoded at the scale its first design needs
-    // (DesignScale), and decoded again when a frame or mural needs another.
+    // (DesignScale), and decoded again when a kind, frame or mural needs
+    // another.
     void SetPicture(QImage picture, const QString& path, std::unique_ptr<TDesignSource> source = nullptr);
     void SetPicture(TLoadedPicture& loaded);
     // The picture worked from: the file's decoded at Scale().
@@ -75,14 +76,15 @@ public:
     [[nodiscard]] TPictureLoading::TPrepare LoadPrepare(std::function<QImage(const QImage&)> thumb) const;
 
     // What the loader needs to decode the picture at the scale of the
-    // choices now set (a small crop, a large mural), when Rebuild lacks it.
+    // choices now set (another kind, a small crop, a large mural), when
+    // Rebuild lacks it.
     [[nodiscard]] TPictureLoading::TPrepare DetailPrepare() const;
     // The scale the choices now set make their design at (DesignScale).
     [[nodiscard]] int NeededScale() const;
     // True when the picture at NeededScale() is at hand, so Rebuild makes
     // the design without decoding again.
     [[nodiscard]] bool HasNeededScale() const;
-    // The picture decoded again at a finer scale (DetailPrepare's load);
+    // The picture decoded again at another scale (DetailPrepare's load);
     // kept beside the working picture until another replaces it.
     void SetDetail(TLoadedPicture& loaded);
 
@@ -110,7 +112,7 @@ private:
     bool FAsGiven = false;  // a picture given, not loaded: worked from as it is
     QString FPath;
     std::unique_ptr<TDesignSource> FSource;
-    std::unique_ptr<TDesignSource> FDetail;  // the picture at FDetailScale, finer than FScale
+    std::unique_ptr<TDesignSource> FDetail;  // the picture at FDetailScale, not FScale
     int FDetailScale = 0;
     QRectF FCrop;
     TMuralGrid FGrid;

@@ -285,10 +285,11 @@ void TMakeScreen::ImageViewer1Set()
     TBusyCursor busy;
     ModelSet();
     if (!FModel.Rebuild()) {
-        // A frame too small, or a mural too large, for the picture as it was
-        // decoded to work from: it is decoded again at the scale the design
-        // needs beside the window, which shows the design made last until
-        // then.
+        // A kind, frame or mural that needs the picture at another scale
+        // than it was decoded at to work from (a dress's taller parts, a
+        // small frame, a large mural): it is decoded again at the scale the
+        // design needs beside the window, which shows the design made last
+        // until then.
         const int scale = FModel.NeededScale();
         if (!FDetailLoading->Pending() || FDetailPending != scale) {
             FDetailLoading->Start(FModel.Path(), FModel.DetailPrepare());

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "design/uPixelArt.h"
-#include "imaging/uDesignKind.h"
 #include "imaging/uPictureFile.h"
 
 int WorkingScale(QSize picture, const QRectF& crop, QSize design)
@@ -42,22 +41,9 @@ QRectF MapCrop(const QRectF& crop, QSize from, QSize to)
     return {crop.x() * sx, crop.y() * sy, crop.width() * sx, crop.height() * sy};
 }
 
-QSize WorkingDesignPixels()
-{
-    QSize most(0, 0);
-    for (int kind = 0; kind < DesignKindCount; ++kind)
-        most = most.expandedTo(DesignPixels(kind));
-    return most;
-}
-
-int PictureScale(QSize upright)
-{
-    return WorkingScale(upright, QRectF(), WorkingDesignPixels());
-}
-
 int DesignScale(QSize upright, const QRectF& crop, QSize design)
 {
-    return std::min(PictureScale(upright), WorkingScale(upright, crop, design));
+    return WorkingScale(upright, crop, design);
 }
 
 QRectF CropAtScale(const QRectF& crop, QSize upright, QSize decoded, int scale)

@@ -32,18 +32,13 @@ inline constexpr int MaxWorkingScale = 8;
 // The same for a mural of columns x rows plain designs.
 [[nodiscard]] QSize MuralPixels(int columns, int rows);
 
-// The design pixels a picture's working picture is decoded for: the largest
-// single design of any kind (a sleeved garment's parts), so that a change of
-// kind, type, dithering or background never asks for a new decode.
-[[nodiscard]] QSize WorkingDesignPixels();
-// The scale a picture of size upright (at full scale) is decoded at to work
-// from: WorkingScale over the whole picture for WorkingDesignPixels.
-[[nodiscard]] int PictureScale(QSize upright);
 // The scale a design of design pixels (DesignPixels, MuralPixels) from crop
-// (in the full picture's pixels; null: the whole picture) is made at: the
-// picture's working scale, or a finer one when the crop is too small for it
-// or a mural needs more. The window and the command line both make every
-// design from the picture decoded at this scale, so they make the same one.
+// (in the full picture's pixels; null: the whole picture) is made at:
+// WorkingScale for that design, so that a plain design of a phone's photo is
+// decoded at an eighth where a garment's taller parts need a quarter. The
+// window and the command line both make every design from the picture
+// decoded at this scale, so they make the same one; the window decodes the
+// picture again when a change of kind, frame or mural needs another.
 [[nodiscard]] int DesignScale(QSize upright, const QRectF& crop, QSize design);
 // crop, in the full picture's pixels (of size upright), in the picture as
 // decoded at 1/scale to decoded: each decoded pixel stands for a scale x

@@ -3,7 +3,8 @@
 // loading thread, the colours chosen on the window's), then a change of
 // kind, of reduction type and of frame, each rebuilt from the picture worked
 // from, and a frame so small that the photo is decoded again at a finer
-// scale. The yardstick beside them is the same open and change with the
+// scale; and on a 12-megapixel photo a change of kind that needs the photo
+// decoded again. The yardstick beside them is the same open and change with the
 // photo decoded whole, as every picture was before.
 //
 //   QT_QPA_PLATFORM=offscreen [BENCH_PHOTO=photo.jpg] bench_design_model
@@ -26,36 +27,49 @@
 
 namespace {
 
-// A photo-like JPEG of 8000 x 6000: smooth fields with grain; or the photo
-// BENCH_PHOTO names (so that the process's peak memory is the design
-// screen's, not the making of the photo's).
-const QString& Photo()
+// A photo-like JPEG of w x h: smooth fields with grain.
+QString MakePhoto(int w, int h, const QString& name)
 {
     static QTemporaryDir dir;
+    QImage photo(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int((seed >> 16) & 31) - 16;
+            row[x] = qRgb(std::clamp(x * 255 / w + grain, 0, 255), std::clamp(y * 255 / h + grain, 0, 255),
+                          std::clamp(((x / 400 + y / 300) % 2 ? 200 : 60) + grain, 0, 255));
+        }
+    }
+    const QString p = dir.filePath(name);
+    photo.save(p, "JPEG", 90);
+    return p;
+}
+
+// The 48-megapixel photo, or the one BENCH_PHOTO names (so that the
+// process's peak memory is the design screen's, not the making of the
+// photo's).
+const QString& Photo()
+{
     static const QString path = [] {
         if (const QString given = qEnvironmentVariable("BENCH_PHOTO"); !given.isEmpty())
             return given;
-        QImage photo(8000, 6000, QImage::Format_RGB32);
-        std::uint32_t seed = 7;
-        for (int y = 0; y < photo.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-            for (int x = 0; x < photo.width(); ++x) {
-                seed = seed * 1103515245u + 12345u;
-                const int grain = int((seed >> 16) & 31) - 16;
-                row[x] = qRgb(std::clamp(x * 255 / 8000 + grain, 0, 255), std::clamp(y * 255 / 6000 + grain, 0, 255),
-                              std::clamp(((x / 400 + y / 300) % 2 ? 200 : 60) + grain, 0, 255));
-            }
-        }
-        const QString p = dir.filePath(QStringLiteral("photo48.jpg"));
-        photo.save(p, "JPEG", 90);
-        return p;
+        return MakePhoto(8000, 6000, QStringLiteral("photo48.jpg"));
     }();
+    return path;
+}
+
+// A 12-megapixel photo, whose plain design and dress need different scales.
+const QString& Photo12()
+{
+    static const QString path = MakePhoto(4000, 3000, QStringLiteral("photo12.jpg"));
     return path;
 }
 
 // Opens path as the window does and waits for its first design; whole
 // decodes the photo at full size as before.
-void Open(TDesignModel& model, bool whole)
+void Open(TDesignModel& model, bool whole, const QString& photo = Photo())
 {
     TLoadedPicture got;
     bool landed = false;
@@ -67,7 +81,7 @@ void Open(TDesignModel& model, bool whole)
         TPictureLoading::TPrepare prepare = model.LoadPrepare(nullptr);
         if (whole)
             prepare.ScaleOf = nullptr;
-        loading.Start(Photo(), prepare);
+        loading.Start(photo, prepare);
         while (!landed)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -147,6 +161,39 @@ void BM_SmallFrameDecodedAgain(benchmark::State& state)
     state.SetLabel("scale 1/" + std::to_string(model.NeededScale()));
 }
 BENCHMARK(BM_SmallFrameDecodedAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A change of kind on the 12-megapixel photo, from the plain design (made
+// from the photo decoded at an eighth) to a dress, whose 96 rows need a
+// quarter: the photo decoded again at that scale (on the loading thread) and
+// the dress made; then back to the plain design, made at once.
+void BM_KindDecodedAgain(benchmark::State& state)
+{
+    TDesignModel model;
+    model.SetKind(0);
+    model.SetReductionType(3);
+    Open(model, false, Photo12());
+    const int plainScale = model.Scale();
+    for (auto _ : state) {
+        model.SetKind(1);
+        model.SetCrop(model.LargestFrame(model.PictureSize()));
+        TLoadedPicture got;
+        got.Path = Photo12();
+        QImage picture;
+        got.Load = LoadPicture(Photo12(), picture, model.DetailPrepare().ScaleOf);
+        got.Source = std::make_unique<TDesignSource>(std::move(picture));
+        model.SetDetail(got);
+        if (!model.Rebuild())
+            state.SkipWithError("the dress was not made");
+        model.SetKind(0);
+        model.SetCrop(model.LargestFrame(model.PictureSize()));
+        if (!model.Rebuild())
+            state.SkipWithError("the plain design was not made");
+        benchmark::DoNotOptimize(model.Design().Record.data());
+    }
+    model.SetKind(1);
+    state.SetLabel("plain at 1/" + std::to_string(plainScale) + ", dress at 1/" + std::to_string(model.NeededScale()));
+}
+BENCHMARK(BM_KindDecodedAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

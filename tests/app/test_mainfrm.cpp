@@ -1188,8 +1188,8 @@ TEST_F(MainFrmRegistered, WindowFrameAndCommandLineCropMakeTheSameDesign)
 }
 
 // A photo far larger than a design needs is decoded smaller to work from,
-// and a frame too small for that is decoded again beside the window: the
-// records are still those the command line makes of the same frame.
+// and a kind or frame that needs more is decoded again beside the window:
+// the records are still those the command line makes of the same frame.
 TEST_F(MainFrmRegistered, ABigPhotoIsWorkedFromAtTheScaleItsDesignNeeds)
 {
     TMainFrm& f = *frm;
@@ -1197,18 +1197,18 @@ TEST_F(MainFrmRegistered, ABigPhotoIsWorkedFromAtTheScaleItsDesignNeeds)
     const QString picture = Picture(QStringLiteral("big.jpg"), size);
     Open(picture);
     ASSERT_EQ(f.MenuMode, 1);
-    // The frame is in the photo's own pixels; the picture worked from is a
-    // quarter of it each way.
+    // The frame is in the photo's own pixels; the picture worked from for
+    // the plain design is an eighth of it each way.
     EXPECT_EQ(f.CropView->PictureSize(), size);
-    EXPECT_EQ(f.MasterBitmap.size(), size / 4);
+    EXPECT_EQ(f.MasterBitmap.size(), size / 8);
     struct Case {
         int kind;
         QRect frame;  // empty: the largest centred frame of the kind's aspect
         QSize worked; // the picture the design was made from
     };
     const std::array<Case, 4> cases{{
-        {0, {}, size / 4},
-        {1, {}, size / 4},
+        {0, {}, size / 8},
+        {1, {}, size / 4},                     // a dress's 96 rows from 1800: decoded at a quarter
         {0, {1000, 700, 300, 300}, size / 2},  // too small for a quarter: decoded at half
         {4, {100, 50, 200, 210}, size},        // a shirt of 64 x 64 from 200 pixels: at full size
     }};

@@ -25,6 +25,7 @@
 #include "design/uMural.h"
 #include "imaging/uDesignShape.h"
 #include "imaging/uMoriBitmap.h"
+#include "imaging/uPictureFile.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"
 #include "ui/uCropView.h"
@@ -172,7 +173,12 @@ TEST_F(MainFrmMural, EveryPageIsSavedBesideTheNameChosenAndNothingIsOverwrittenU
     f.FlatMakeExecute();
     ASSERT_TRUE(dlg->errors.isEmpty()) << dlg->errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(f.MenuMode, 2);
-    const TMural expected = MakeMural(f.MasterBitmap, {8, 8}, RdcPopular, QStringLiteral("big"), RegIdentity());
+    // 8 x 8 designs need every pixel of the picture, decoded again at full
+    // scale beside the window (the plain design's was at half).
+    QImage full;
+    ASSERT_TRUE(LoadPicture(dir.filePath(QStringLiteral("big-3.png")), full, 1).Ok());
+    ASSERT_EQ(f.MasterBitmap.size(), QSize(200, 200));
+    const TMural expected = MakeMural(full, {8, 8}, RdcPopular, QStringLiteral("big"), RegIdentity());
     const std::vector<QImage> pages = MakeMuralSheets(expected, QStringLiteral("big"), QRSheetFooter());
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_TRUE(f.LabelError->text().contains(QStringLiteral("(4 ページ)")));

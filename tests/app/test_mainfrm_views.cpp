@@ -280,6 +280,8 @@ TEST_F(MainFrmViews, RealSizeBesideThePreview)
     for (const auto& [kind, size] : {std::pair{0, QSize(32, 32)}, std::pair{1, QSize(64, 96)}, std::pair{6, QSize(32, 64)}}) {
         SCOPED_TRACE(kind);
         click(f.FlatDsns()[kind]);
+        // A dress needs the picture at full scale, decoded again beside the window.
+        f.WaitForPictureLoad();
         TImageViewer* real = f.DesignArea->RealSize;
         EXPECT_TRUE(real->isVisible());
         EXPECT_EQ(real->Bitmap().size(), size);

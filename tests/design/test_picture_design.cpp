@@ -130,10 +130,10 @@ TEST_F(PictureDesignTest, ABigPictureIsDecodedAtTheScaleItsDesignNeeds)
         int scale;
     };
     const std::array<Case, 7> cases{{
-        {"jpeg whole", "a.jpg", false, 0, {}, 4},
+        {"jpeg whole", "a.jpg", false, 0, {}, 8},
         {"jpeg dress", "a.jpg", false, 1, {}, 4},
         {"jpeg small frame", "a.jpg", false, 0, {301, 97, 300, 280}, 2},
-        {"png whole", "a.png", false, 0, {}, 4},
+        {"png whole", "a.png", false, 0, {}, 8},
         {"png frame", "a.png", false, 5, {3, 5, 900, 901}, 2},
         {"turned jpeg", "t.jpg", true, 0, {10, 700, 500, 500}, 2},
         {"turned jpeg at full scale", "t.jpg", true, 0, {10, 700, 200, 200}, 1},

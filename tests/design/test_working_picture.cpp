@@ -62,32 +62,35 @@ TEST(WorkingScale, CoarsestScaleThatKeepsEnoughPixelsAlongBothAxes)
             << " design " << c.Design.width() << "x" << c.Design.height();
 }
 
-// The scale a design is made at: the picture's own working scale (enough
-// for the largest garment over the whole picture), finer for a small frame
-// or a large mural; and its frame at that scale.
+// The scale a design is made at: the coarsest that gives the design at
+// hand enough pixels over its frame, so that the plain design of a phone's
+// photo is decoded at an eighth and a dress's 96 rows at a quarter; and its
+// frame at that scale.
 TEST(WorkingScale, DesignScaleAndTheFrameAtIt)
 {
-    EXPECT_EQ(WorkingDesignPixels(), QSize(64, 96));
     const QSize photo(4000, 3000);  // 12 megapixels
-    EXPECT_EQ(PictureScale(photo), 4);
     struct TCase {
+        QSize Picture;
         QRectF Crop;
         QSize Design;
         int Scale;
     };
     const TCase cases[] = {
-        {{}, DesignPixels(0), 4},             // a plain design alone could go to 1/8; the picture's scale holds
-        {{0, 0, 3000, 3000}, DesignPixels(0), 4},
-        {{0, 0, 600, 600}, DesignPixels(0), 4},
-        {{0, 0, 500, 500}, DesignPixels(0), 2},
-        {{0, 0, 100, 100}, DesignPixels(0), 1},
-        {{}, MuralPixels(8, 8), 2},
-        {{}, MuralPixels(2, 2), 4},
+        {photo, {}, DesignPixels(0), 8},
+        {photo, {0, 0, 3000, 3000}, DesignPixels(0), 8},
+        {photo, {0, 0, 600, 600}, DesignPixels(0), 4},
+        {photo, {0, 0, 500, 500}, DesignPixels(0), 2},
+        {photo, {0, 0, 100, 100}, DesignPixels(0), 1},
+        {photo, {}, DesignPixels(1), 4},  // a long-sleeved dress: 375 rows at an eighth fall short of 384
+        {photo, {}, DesignPixels(4), 8},  // a long-sleeved shirt: 64 x 64
+        {photo, {}, MuralPixels(8, 8), 2},
+        {photo, {}, MuralPixels(2, 2), 8},
+        {QSize(8000, 6000), {}, DesignPixels(1), 8},
+        {QSize(32, 32), {}, DesignPixels(0), 1},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(DesignScale(photo, c.Crop, c.Design), c.Scale) << c.Crop.width() << " " << c.Design.width();
-    EXPECT_EQ(PictureScale(QSize(32, 32)), 1);
-    EXPECT_EQ(PictureScale(QSize(8000, 6000)), 8);
+        EXPECT_EQ(DesignScale(c.Picture, c.Crop, c.Design), c.Scale)
+            << c.Picture.width() << " " << c.Crop.width() << " " << c.Design.width() << "x" << c.Design.height();
 
     // A decoded pixel stands for a scale x scale block from the top left.
     EXPECT_EQ(CropAtScale(QRectF(8, 4, 40, 20), photo, ScaledPictureSize(photo, 4), 4), QRectF(2, 1, 10, 5));
