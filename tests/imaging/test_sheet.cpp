@@ -183,12 +183,13 @@ TEST_F(SheetTest, PlainQRSheetFramesTheSymbolUnscaled)
     EXPECT_EQ(sheet.copy(16, 32, 202, 202), qr);
 
     // The background repeats the tile from the top-left corner (checked in the
-    // left margin, where no text is drawn).
+    // side margins, where no text is drawn; the right one ends mid-tile).
     QImage tile;
     LoadResourceBitmap(tile, QStringLiteral("BGSAKURA"));
     for (int y = 0; y < sheet.height(); ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(sheet.pixel(x, y), tile.pixel(x % 32, y % 32)) << x << "," << y;
+        for (const int x0 : {0, sheet.width() - 16})
+            for (int x = x0; x < x0 + 16; ++x)
+                ASSERT_EQ(sheet.pixel(x, y), tile.pixel(x % 32, y % 32)) << x << "," << y;
 
     // One title line centred over the symbol, one footer line centred under it.
     const InkBox title = inkIn(sheet, QRect(0, 0, sheet.width(), 32));
