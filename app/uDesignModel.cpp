@@ -74,12 +74,15 @@ bool TDesignModel::HasNeededScale() const
     return FPicture.isNull() || scale == FScale || (FDetail && scale == FDetailScale);
 }
 
-void TDesignModel::SetDetail(TLoadedPicture& loaded)
+bool TDesignModel::SetDetail(TLoadedPicture& loaded)
 {
     if (!loaded.Source || loaded.Path != FPath || loaded.Load.Scale == FScale)
-        return;
+        return true;
+    if (loaded.Load.Upright() != FUpright)
+        return false;
     FDetailScale = loaded.Load.Scale;
     FDetail = std::move(loaded.Source);
+    return true;
 }
 
 const TDesignSource* TDesignModel::SourceAt(int scale)

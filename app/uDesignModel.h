@@ -85,8 +85,11 @@ public:
     // the design without decoding again.
     [[nodiscard]] bool HasNeededScale() const;
     // The picture decoded again at another scale (DetailPrepare's load);
-    // kept beside the working picture until another replaces it.
-    void SetDetail(TLoadedPicture& loaded);
+    // kept beside the working picture until another replaces it. A load of
+    // another picture, or of the open one's scale, is let go. False when the
+    // file now holds a picture of another size than the one open (changed
+    // since it was opened): a design of it would be unlike what was framed.
+    bool SetDetail(TLoadedPicture& loaded);
 
     // ---- The design
     // Makes the design (or mural) of the picture with the choices now set;

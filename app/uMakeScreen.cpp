@@ -419,7 +419,11 @@ void TMakeScreen::DetailLoaded(TLoadedPicture& loaded)
     FDetailPending = 0;
     if (LoadFailed(loaded))
         return;
-    FModel.SetDetail(loaded);
+    if (!FModel.SetDetail(loaded)) {
+        // The file holds another picture now: the design made last stays.
+        FFrm.ShowError(T(OpenPictureFailText).arg(QDir::toNativeSeparators(loaded.Path)));
+        return;
+    }
     // Only when it is the picture the choices need, else the next click
     // asks again.
     if (FModel.HasPicture() && FModel.HasNeededScale() && FFrm.MenuMode == 1)

@@ -1253,6 +1253,30 @@ TEST_F(MainFrmRegistered, ABigPhotoIsWorkedFromAtTheScaleItsDesignNeeds)
     }
 }
 
+// A photo changed on disk after it was opened is not taken for the one open
+// when another kind needs it decoded again: the window says it cannot open
+// it and keeps the design it shows, and makes no sheet of the other picture.
+TEST_F(MainFrmRegistered, APhotoChangedOnDiskIsNotTakenForTheOneOpen)
+{
+    TMainFrm& f = *frm;
+    click(f.FlatDsns()[0]);
+    const QString picture = Picture(QStringLiteral("big.jpg"), QSize(2400, 1800));
+    Open(picture);
+    ASSERT_EQ(f.MenuMode, 1);
+    ASSERT_EQ(f.Maker().Model().Scale(), 8);
+    const auto before = f.Mori;
+    Picture(QStringLiteral("big.jpg"), QSize(2000, 1500));
+    click(f.FlatDsns()[1]);  // a dress's 96 rows need the photo at a quarter
+    f.WaitForPictureLoad();
+    ASSERT_EQ(dlg->errors.size(), 1);
+    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("big.jpg"))) << dlg->errors[0].toStdString();
+    EXPECT_EQ(f.Mori, before);
+    EXPECT_FALSE(f.Maker().Model().HasNeededScale());
+    click(f.FlatMake);
+    EXPECT_EQ(f.MenuMode, 1);
+    EXPECT_EQ(dlg->errors.size(), 2);
+}
+
 TEST_F(MainFrmRegistered, SaveWritesPng)
 {
     TMainFrm& f = *frm;
