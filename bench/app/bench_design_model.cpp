@@ -139,6 +139,18 @@ BENCHMARK(BM_Change)
     ->UseRealTime()
     ->Iterations(6);
 
+// The photo decoded again at the scale the model's choices need, as the
+// loading thread decodes it, and the design made of it.
+bool DecodedAgain(TDesignModel& model, const QString& photo)
+{
+    TLoadedPicture got;
+    got.Path = photo;
+    QImage picture;
+    got.Load = LoadPicture(photo, picture, model.DetailPrepare().ScaleOf);
+    got.Source = std::make_unique<TDesignSource>(std::move(picture));
+    return model.SetDetail(got) && model.Rebuild();
+}
+
 // A frame too small for the picture worked from: the photo decoded again at
 // the scale the frame needs (on the loading thread) and the design made.
 void BM_SmallFrameDecodedAgain(benchmark::State& state)
@@ -149,13 +161,8 @@ void BM_SmallFrameDecodedAgain(benchmark::State& state)
     Open(model, false);
     model.SetCrop(QRectF(3000, 2000, 300, 300));
     for (auto _ : state) {
-        TLoadedPicture got;
-        got.Path = Photo();
-        QImage picture;
-        got.Load = LoadPicture(Photo(), picture, model.DetailPrepare().ScaleOf);
-        got.Source = std::make_unique<TDesignSource>(std::move(picture));
-        model.SetDetail(got);
-        model.Rebuild();
+        if (!DecodedAgain(model, Photo()))
+            state.SkipWithError("the design was not made");
         benchmark::DoNotOptimize(model.Design().Record.data());
     }
     state.SetLabel("scale 1/" + std::to_string(model.NeededScale()));
@@ -176,13 +183,7 @@ void BM_KindDecodedAgain(benchmark::State& state)
     for (auto _ : state) {
         model.SetKind(1);
         model.SetCrop(model.LargestFrame(model.PictureSize()));
-        TLoadedPicture got;
-        got.Path = Photo12();
-        QImage picture;
-        got.Load = LoadPicture(Photo12(), picture, model.DetailPrepare().ScaleOf);
-        got.Source = std::make_unique<TDesignSource>(std::move(picture));
-        model.SetDetail(got);
-        if (!model.Rebuild())
+        if (!DecodedAgain(model, Photo12()))
             state.SkipWithError("the dress was not made");
         model.SetKind(0);
         model.SetCrop(model.LargestFrame(model.PictureSize()));
