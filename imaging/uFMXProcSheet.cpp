@@ -2,8 +2,6 @@
 
 #include "imaging/uFMXProcSheet.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -57,22 +55,6 @@ QFont pixelFont(const QPaintDevice& device, qreal pixels)
     QFont font;
     font.setPointSizeF(pixels * 72.0 / device.logicalDpiY());
     return font;
-}
-
-// Repeats the (opaque) tile over sheet from its top-left corner: what a
-// brush of it paints, copied row by row. The painter takes each pixel
-// through a texture fetch and a blend, milliseconds for one sheet.
-void tileOver(QImage& sheet, const QImage& tile)
-{
-    const QImage t = tile.convertToFormat(sheet.format());
-    if (t.isNull() || t.width() < 1)
-        return;
-    for (int y = 0; y < sheet.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(t.constScanLine(y % t.height()));
-        auto* to = reinterpret_cast<QRgb*>(sheet.scanLine(y));
-        for (int x = 0; x < sheet.width(); x += t.width())
-            std::memcpy(to + x, from, sizeof(QRgb) * std::size_t(std::min(t.width(), sheet.width() - x)));
-    }
 }
 
 // One line, centred both ways, never wrapped; wider text runs over the sides.
@@ -169,8 +151,9 @@ void FrameQRSheet(QImage& qr, const QString& title, int dsnType, const QString& 
     const int qh = qr.height();
     QImage sheet(qw + 2 * QRSheetMargin, qh + QRSheetTitleBand + QRSheetMargin, QImage::Format_ARGB32);
     const qreal hs = sheet.height();
-    tileOver(sheet, tile);
     QPainter p(&sheet);
+    // The brush repeats the tile from the sheet's top-left corner.
+    p.fillRect(sheet.rect(), QBrush(tile));
     p.setPen(QColor::fromRgba(SheetText));
     p.setFont(pixelFont(sheet, SheetTextSize));
     p.drawImage(QPoint(QRSheetMargin, QRSheetTitleBand), qr);
