@@ -1,6 +1,11 @@
 #include "app/uDesignModel.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <numeric>
@@ -8,8 +13,27 @@
 #include "settings/uReg.h"
 #include "design/uWorkingPicture.h"
 #include "imaging/uDesignKind.h"
+#include "imaging/uFileName.h"
 
 namespace {
+
+// Which file path leads to and how it stands: device, inode, size and time
+// of last change; all -1 when it cannot be looked at.
+std::array<qint64, 5> fileStamp(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(EncodeFileName(path).constData(), &st) != 0)
+        return {-1, -1, -1, -1, -1};
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+            qint64(st.st_mtim.tv_nsec)};
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {-1, -1, -1, -1, -1};
+    return {0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(), 0};
+#endif
+}
 
 // The largest frame of shape on a picture of size, in its middle; null when
 // that is the whole picture (no crop at all).
@@ -44,6 +68,7 @@ void TDesignModel::SetPicture(TLoadedPicture& loaded)
         FUpright = loaded.Load.Upright();
         FScale = loaded.Load.Scale;
         FAsGiven = false;
+        FFileStamp = fileStamp(FPath);
     }
 }
 
@@ -78,7 +103,7 @@ bool TDesignModel::SetDetail(TLoadedPicture& loaded)
 {
     if (!loaded.Source || loaded.Path != FPath || loaded.Load.Scale == FScale)
         return true;
-    if (loaded.Load.Upright() != FUpright)
+    if (loaded.Load.Upright() != FUpright || fileStamp(FPath) != FFileStamp)
         return false;
     FDetailScale = loaded.Load.Scale;
     FDetail = std::move(loaded.Source);

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -87,8 +88,9 @@ public:
     // The picture decoded again at another scale (DetailPrepare's load);
     // kept beside the working picture until another replaces it. A load of
     // another picture, or of the open one's scale, is let go. False when the
-    // file now holds a picture of another size than the one open (changed
-    // since it was opened): a design of it would be unlike what was framed.
+    // file has changed since the picture was opened (another file under its
+    // name, other bytes, a picture of another size): a design of it would be
+    // unlike the picture framed.
     bool SetDetail(TLoadedPicture& loaded);
 
     // ---- The design
@@ -116,6 +118,9 @@ private:
     QString FPath;
     std::unique_ptr<TDesignSource> FSource;
     std::unique_ptr<TDesignSource> FDetail;  // the picture at FDetailScale, not FScale
+    // The open file as it was when its picture was read: device, inode, size
+    // and time of last change (all -1 when it could not be looked at).
+    std::array<qint64, 5> FFileStamp{};
     int FDetailScale = 0;
     QRectF FCrop;
     TMuralGrid FGrid;

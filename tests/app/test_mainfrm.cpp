@@ -3,6 +3,7 @@
 
 #include "app/uMainFrm.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -1259,22 +1260,41 @@ TEST_F(MainFrmRegistered, ABigPhotoIsWorkedFromAtTheScaleItsDesignNeeds)
 TEST_F(MainFrmRegistered, APhotoChangedOnDiskIsNotTakenForTheOneOpen)
 {
     TMainFrm& f = *frm;
-    click(f.FlatDsns()[0]);
-    const QString picture = Picture(QStringLiteral("big.jpg"), QSize(2400, 1800));
-    Open(picture);
-    ASSERT_EQ(f.MenuMode, 1);
-    ASSERT_EQ(f.Maker().Model().Scale(), 8);
-    const auto before = f.Mori;
-    Picture(QStringLiteral("big.jpg"), QSize(2000, 1500));
-    click(f.FlatDsns()[1]);  // a dress's 96 rows need the photo at a quarter
-    f.WaitForPictureLoad();
-    ASSERT_EQ(dlg->errors.size(), 1);
-    EXPECT_TRUE(dlg->errors[0].contains(QStringLiteral("big.jpg"))) << dlg->errors[0].toStdString();
-    EXPECT_EQ(f.Mori, before);
-    EXPECT_FALSE(f.Maker().Model().HasNeededScale());
-    click(f.FlatMake);
-    EXPECT_EQ(f.MenuMode, 1);
-    EXPECT_EQ(dlg->errors.size(), 2);
+    const QSize size(2400, 1800);
+    // Another picture of the photo's size, written over the photo's own bytes.
+    const auto rewrite = [&](const QString& path) {
+        QImage other(size, QImage::Format_RGB32);
+        other.fill(qRgb(30, 160, 90));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && other.save(&buffer, "JPEG"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "the same size" : "another size");
+        click(f.FlatDsns()[0]);
+        const QString picture = Picture(QStringLiteral("big.jpg"), size);
+        Open(picture);
+        ASSERT_EQ(f.MenuMode, 1);
+        ASSERT_EQ(f.Maker().Model().Scale(), 8);
+        const auto before = f.Mori;
+        const qsizetype errors = dlg->errors.size();
+        if (sameSize)
+            rewrite(picture);
+        else
+            Picture(QStringLiteral("big.jpg"), QSize(2000, 1500));
+        click(f.FlatDsns()[1]);  // a dress's 96 rows need the photo at a quarter
+        f.WaitForPictureLoad();
+        ASSERT_EQ(dlg->errors.size(), errors + 1);
+        EXPECT_TRUE(dlg->errors.back().contains(QStringLiteral("big.jpg"))) << dlg->errors.back().toStdString();
+        EXPECT_EQ(f.Mori, before);
+        EXPECT_FALSE(f.Maker().Model().HasNeededScale());
+        click(f.FlatMake);
+        EXPECT_EQ(f.MenuMode, 1);
+        EXPECT_EQ(dlg->errors.size(), errors + 2);
+    }
 }
 
 TEST_F(MainFrmRegistered, SaveWritesPng)
