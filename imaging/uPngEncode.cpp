@@ -1,7 +1,7 @@
 #include "imaging/uPngEncode.h"
 
-#include <csetjmp>
 #include <algorithm>
+#include <csetjmp>
 #include <new>
 
 #include <QtGui/QColorSpace>
