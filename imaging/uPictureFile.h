@@ -152,11 +152,10 @@ private:
 // Opens path for reading row by row when it is a picture that can be read
 // so: a colour or grey JPEG within the pixel limit, stored upright (one
 // stored turned at a reduced scale is decoded whole and turned, then read
-// row by row). A null
-// result with load.Ok() means "load it whole with LoadPicture" (a file of
-// another format is then not looked into); a fault in load is what
-// LoadPicture would report for the file. On success load is what
-// LoadPicture would return.
+// row by row). A null result with load.Ok() means "load it whole with
+// LoadPicture" (a file of another format is then not looked into); a fault
+// in load is what LoadPicture would report for the file. On success load is
+// what LoadPicture would return.
 // At a scale of 2, 4 or 8 the rows are those of the picture decoded that much
 // smaller, exactly as LoadPicture gives it at that scale.
 [[nodiscard]] std::unique_ptr<TPictureRows> OpenPictureRows(const QString& path, TPictureLoad& load, int scale = 1);
